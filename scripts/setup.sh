@@ -1,0 +1,35 @@
+# Shared set-up for run.sh and test.sh: installs the Debian packages the build
+# and the tests need when they are missing. Sourced, not run.
+
+OSTREL_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qtbase5-dev qtdeclarative5-dev libqt5webkit5-dev libqt5svg5-dev
+  qml-module-qtquick-controls qml-module-qtquick-layouts qml-module-qtquick-dialogs
+  qml-module-qtquick-xmllistmodel qml-module-qtgraphicaleffects
+  qml-module-qtquick-window2 qml-module-qtqml-models2
+  libraw-dev libtiff-dev liblcms2-dev
+)
+OSTREL_TEST_PACKAGES=(
+  argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
+  libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data
+)
+
+ostrel_install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  $sudo apt-get update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+ostrel_jobs() {
+  nproc 2>/dev/null || echo 2
+}

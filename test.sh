@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with sanitizers and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+ostrel_install_packages "${OSTREL_PACKAGES[@]}" "${OSTREL_TEST_PACKAGES[@]}"
+
+build=build/test
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_TESTS=ON
+cmake --build "$build" -j "$(ostrel_jobs)"
+ctest --test-dir "$build" --output-on-failure -j "$(ostrel_jobs)" "$@"
