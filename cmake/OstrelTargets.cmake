@@ -27,6 +27,7 @@ function(ostrel_add_test name)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)

@@ -1,0 +1,724 @@
+#include "kvlr_ColorProfileDCP.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// TIFF field types used by DCP tags.
+enum TiffType : quint16 {
+    kTypeByte = 1,
+    kTypeAscii = 2,
+    kTypeShort = 3,
+    kTypeLong = 4,
+    kTypeRational = 5,
+    kTypeSByte = 6,
+    kTypeUndefined = 7,
+    kTypeSShort = 8,
+    kTypeSLong = 9,
+    kTypeSRational = 10,
+    kTypeFloat = 11,
+    kTypeDouble = 12
+};
+
+// DCP tags read by the profile.
+enum DcpTag : quint16 {
+    kTagColorMatrix1 = 50721,
+    kTagColorMatrix2 = 50722,
+    kTagDNGPrivateData = 50740,
+    kTagCalibrationIlluminant1 = 50778,
+    kTagCalibrationIlluminant2 = 50779,
+    kTagProfileName = 50936,
+    kTagProfileHueSatMapDims = 50937,
+    kTagProfileHueSatMapData1 = 50938,
+    kTagProfileHueSatMapData2 = 50939,
+    kTagProfileToneCurve = 50940,
+    kTagProfileEmbedPolicy = 50941,
+    kTagForwardMatrix1 = 50964,
+    kTagForwardMatrix2 = 50965,
+    kTagProfileLookTableDims = 50981,
+    kTagProfileLookTableData = 50982,
+    kTagProfileHueSatMapEncoding = 51107,
+    kTagDefaultBlackRender = 51110
+};
+
+const int kHeaderSize = 8;
+const int kEntrySize = 12;
+// Directory offset + count (2) + one entry (12) must fit.
+const quint64 kMinDirectorySpan = 14;
+// Larger files are not taken for camera profiles (real ones are a few MB).
+const qint64 kMaxDcpFileSize = qint64(256) * 1024 * 1024;
+const int kReadChunk = 64 * 1024;
+
+const int kMaxEmbedPolicy = 3;
+const int kMaxHueSatMapEncoding = 1;
+const int kMaxDefaultBlackRender = 1;
+
+const char* const kDefaultCurveLabel = "toneCurve";
+const char* const kDefaultMatrixLabel = "matrix";
+const char* const kDefaultVectorLabel = "vector";
+const char* const kDefaultMapLabel = "hueSatMap";
+// Dumps print every 16th point of a curve longer than this.
+const int kDumpCurveFull = 32;
+const int kDumpCurveStep = 16;
+
+// Byte size of one value of a TIFF type; 0 for types we do not know.
+quint64 typeSize(quint16 type)
+{
+    switch (type) {
+    case kTypeByte: case kTypeAscii: case kTypeSByte: case kTypeUndefined:
+        return 1;
+    case kTypeShort: case kTypeSShort:
+        return 2;
+    case kTypeLong: case kTypeSLong: case kTypeFloat:
+        return 4;
+    case kTypeRational: case kTypeSRational: case kTypeDouble:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Little-endian reads; callers have checked the bounds.
+quint16 rd16(const uchar* p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+quint32 rd32(const uchar* p)
+{
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
+         | (static_cast<quint32>(p[3]) << 24);
+}
+
+float rdFloat(const uchar* p)
+{
+    const quint32 bits = rd32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+struct Entry {
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    quint32 valueField;
+    const uchar* valueFieldPtr; // the 4 bytes of the value field
+};
+
+// View of the DCP bytes with 64-bit bounds checks.
+class DcpData
+{
+public:
+    explicit DcpData(QByteArray const& d)
+        : m_data(reinterpret_cast<const uchar*>(d.constData()))
+        , m_size(static_cast<quint64>(d.size()))
+    {
+    }
+
+    // Start of count values of the type at offset, or null when they do not lie in the data.
+    const uchar* span(quint64 offset, quint64 count, quint64 unitSize) const
+    {
+        if (unitSize == 0)
+            return nullptr;
+        // count < 2^32 and unitSize <= 8, so the product fits in 64 bits.
+        const quint64 bytes = count * unitSize;
+        if (offset > m_size || bytes > m_size - offset)
+            return nullptr;
+        return m_data + offset;
+    }
+
+    const uchar* data() const { return m_data; }
+    quint64 size() const { return m_size; }
+
+private:
+    const uchar* m_data;
+    quint64 m_size;
+};
+
+// Reads a 3x3 SRATIONAL matrix; false (out untouched) on a zero denominator.
+bool readMatrix(const uchar* p, double out[3][3])
+{
+    double m[3][3];
+    for (int i = 0; i < 9; ++i) {
+        const qint32 num = static_cast<qint32>(rd32(p + 8 * i));
+        const qint32 den = static_cast<qint32>(rd32(p + 8 * i + 4));
+        if (den == 0)
+            return false;
+        m[i / 3][i % 3] = static_cast<double>(num) / static_cast<double>(den);
+    }
+    kvlr_ColorimetryIF::copy(m, out);
+    return true;
+}
+
+void readFloats(const uchar* p, quint32 n, QVector<double>& out)
+{
+    out.resize(static_cast<int>(n));
+    for (quint32 i = 0; i < n; ++i)
+        out[static_cast<int>(i)] = rdFloat(p + 4 * static_cast<quint64>(i));
+}
+
+// Product of three dimensions times 3 entries, or 0 when not three positive values.
+quint64 tableEntries(QVector<int> const& dims)
+{
+    if (dims.size() != 3 || dims[0] <= 0 || dims[1] <= 0 || dims[2] <= 0)
+        return 0;
+    return static_cast<quint64>(dims[0]) * static_cast<quint64>(dims[1]) * static_cast<quint64>(dims[2]) * 3u;
+}
+
+void readTable(Entry const& e, DcpData const& data, QVector<int> const& dims, QVector<double>& table)
+{
+    table.clear();
+    if (e.type != kTypeFloat || e.count == 0)
+        return;
+    const quint64 n = tableEntries(dims);
+    if (n == 0 || n != e.count)
+        return;
+    const uchar* p = data.span(e.valueField, e.count, 4);
+    if (!p)
+        return;
+    readFloats(p, e.count, table);
+}
+
+void readDims(Entry const& e, DcpData const& data, QVector<int>& dims)
+{
+    if (e.type != kTypeLong || e.count != 3)
+        return;
+    const uchar* p = data.span(e.valueField, 3, 4);
+    if (!p)
+        return;
+    dims.resize(3);
+    for (int i = 0; i < 3; ++i) {
+        // Values above INT_MAX are not dimensions any table could have.
+        const quint32 v = rd32(p + 4 * i);
+        dims[i] = v > 0x7fffffffu ? 0 : static_cast<int>(v);
+    }
+}
+
+std::string spaces(size_t n)
+{
+    return std::string(n, ' ');
+}
+
+} // namespace
+
+// ---- construction ----
+
+kvlr_ColorProfileDCP::kvlr_ColorProfileDCP(QByteArray const& bytes)
+    : m_buffer(bytes)
+{
+    parse(m_buffer);
+}
+
+kvlr_ColorProfileDCP::kvlr_ColorProfileDCP(QString const& path)
+    : m_path(path)
+{
+    m_profileName = QFileInfo(path).completeBaseName();
+    readFile(path);
+}
+
+kvlr_ColorProfileDCP::kvlr_ColorProfileDCP(kvlr_ColorProfileIF const& other)
+{
+    m_temperature = other.temperature();
+    m_privateData = other.privateData();
+    auto const* dcp = dynamic_cast<kvlr_ColorProfileDCP const*>(&other);
+    if (dcp && dcp->isValid()) {
+        if (!dcp->m_path.isEmpty()) {
+            kvlr_ColorProfileDCP fresh(dcp->m_path);
+            swap(fresh);
+        } else {
+            kvlr_ColorProfileDCP fresh(dcp->m_buffer);
+            swap(fresh);
+        }
+        m_temperature = other.temperature();
+    }
+}
+
+kvlr_ColorProfileDCP::~kvlr_ColorProfileDCP() = default;
+
+void kvlr_ColorProfileDCP::readFile(QString const& path)
+{
+    // Regular files only: a device or a pipe never ends.
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    // Read in chunks up to the limit, so a huge file is refused without being read whole.
+    QByteArray bytes;
+    std::vector<char> chunk(kReadChunk);
+    for (;;) {
+        const qint64 n = f.read(chunk.data(), kReadChunk);
+        if (n < 0)
+            return;
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kMaxDcpFileSize)
+            return;
+        bytes.append(chunk.data(), static_cast<int>(n));
+    }
+    parse(bytes);
+}
+
+kvlr_ColorProfileDCP* kvlr_ColorProfileDCP::createProfile(QByteArray const& bytes)
+{
+    auto* p = new kvlr_ColorProfileDCP(bytes);
+    if (!p->isValid()) {
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+kvlr_ColorProfileDCP* kvlr_ColorProfileDCP::createProfile(QString const& path)
+{
+    auto* p = new kvlr_ColorProfileDCP(path);
+    if (!p->isValid()) {
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+kvlr_ColorProfileDCP* kvlr_ColorProfileDCP::createProfile(kvlr_ColorProfileIF const& other)
+{
+    auto* p = new kvlr_ColorProfileDCP(other);
+    if (!p->isValid()) {
+        delete p;
+        return nullptr;
+    }
+    return p;
+}
+
+// ---- reading ----
+
+void kvlr_ColorProfileDCP::parse(QByteArray const& bytes)
+{
+    m_wellFormed = false;
+    const DcpData data(bytes);
+    if (data.size() < static_cast<quint64>(kHeaderSize))
+        return;
+    const uchar* d = data.data();
+    const bool markOk = (d[0] == 'I' && d[1] == 'I') || (d[0] == 'M' && d[1] == 'M');
+    if (!markOk || d[2] != 'R' || d[3] != 'C')
+        return;
+    const quint64 dirOffset = rd32(d + 4);
+    if (dirOffset + kMinDirectorySpan > data.size())
+        return;
+    const quint16 count = rd16(d + dirOffset);
+    // The directory is whole, and every entry's value lies in the data, or the file is cut or damaged.
+    bool wellFormed = data.span(dirOffset + 2, count, kEntrySize) != nullptr;
+
+    for (quint32 i = 0; i < count; ++i) {
+        const quint64 at = dirOffset + 2 + static_cast<quint64>(kEntrySize) * i;
+        const uchar* p = data.span(at, 1, kEntrySize);
+        if (!p)
+            break;
+        Entry e;
+        e.tag = rd16(p);
+        e.type = rd16(p + 2);
+        e.count = rd32(p + 4);
+        e.valueField = rd32(p + 8);
+        e.valueFieldPtr = p + 8;
+        const quint64 unit = typeSize(e.type);
+        if (unit != 0 && static_cast<quint64>(e.count) * unit > 4 && !data.span(e.valueField, e.count, unit))
+            wellFormed = false;
+
+        switch (e.tag) {
+        case kTagColorMatrix1:
+        case kTagColorMatrix2:
+        case kTagForwardMatrix1:
+        case kTagForwardMatrix2: {
+            if (e.type != kTypeSRational || e.count != 9)
+                break;
+            const uchar* v = data.span(e.valueField, 9, 8);
+            if (!v)
+                break;
+            double(*target)[3] = e.tag == kTagColorMatrix1   ? m_colorMatrix1
+                               : e.tag == kTagColorMatrix2   ? m_colorMatrix2
+                               : e.tag == kTagForwardMatrix1 ? m_forwardMatrix1
+                                                             : m_forwardMatrix2;
+            // A zero denominator leaves the matrix absent (all zero).
+            if (!readMatrix(v, target))
+                kvlr_ColorimetryIF::setNull(target);
+            break;
+        }
+        case kTagDNGPrivateData: {
+            m_privateData.clear();
+            if (e.type != kTypeByte)
+                break;
+            const uchar* v = data.span(e.valueField, e.count, 1);
+            if (v)
+                m_privateData = QByteArray(reinterpret_cast<const char*>(v), static_cast<int>(e.count));
+            break;
+        }
+        case kTagCalibrationIlluminant1:
+        case kTagCalibrationIlluminant2:
+            if (e.type != kTypeShort || e.count != 1)
+                break;
+            (e.tag == kTagCalibrationIlluminant1 ? m_calibrationIlluminant1 : m_calibrationIlluminant2) =
+                rd16(e.valueFieldPtr);
+            break;
+        case kTagProfileName: {
+            if (e.type != kTypeByte && e.type != kTypeAscii)
+                break;
+            const uchar* v = data.span(e.valueField, e.count, 1);
+            if (!v)
+                break;
+            const void* nul = std::memchr(v, 0, e.count);
+            const quint64 len = nul ? static_cast<quint64>(static_cast<const uchar*>(nul) - v) : e.count;
+            m_profileName = QString::fromLatin1(reinterpret_cast<const char*>(v), static_cast<int>(len));
+            break;
+        }
+        case kTagProfileHueSatMapDims:
+            m_hueSatMapDims.clear();
+            m_hueSatMap1.clear();
+            m_hueSatMap2.clear();
+            readDims(e, data, m_hueSatMapDims);
+            break;
+        case kTagProfileHueSatMapData1:
+            readTable(e, data, m_hueSatMapDims, m_hueSatMap1);
+            break;
+        case kTagProfileHueSatMapData2:
+            readTable(e, data, m_hueSatMapDims, m_hueSatMap2);
+            break;
+        case kTagProfileLookTableDims:
+            m_lookTableDims.clear();
+            m_lookTable.clear();
+            readDims(e, data, m_lookTableDims);
+            break;
+        case kTagProfileLookTableData:
+            readTable(e, data, m_lookTableDims, m_lookTable);
+            break;
+        case kTagProfileToneCurve: {
+            if (e.type != kTypeFloat || e.count < 2)
+                break;
+            const uchar* v = data.span(e.valueField, e.count, 4);
+            if (!v)
+                break;
+            // Points add to those of an earlier tone-curve entry; a repeated x replaces its y.
+            QMap<double, double> points;
+            for (int i = 0; i < m_toneCurve.size(); ++i)
+                points.insert(m_toneCurve.x(i), m_toneCurve.y(i));
+            for (quint64 k = 0; k + 1 < e.count; k += 2) {
+                const double x = rdFloat(v + 4 * k);
+                // A NaN key would break the map's ordering.
+                if (std::isfinite(x))
+                    points.insert(x, rdFloat(v + 4 * k + 4));
+            }
+            m_toneCurve.setPoints(points);
+            break;
+        }
+        case kTagProfileEmbedPolicy:
+            if (e.type == kTypeLong && e.count == 1)
+                m_embedPolicy = e.valueField > static_cast<quint32>(kMaxEmbedPolicy) ? 0 : static_cast<int>(e.valueField);
+            break;
+        case kTagProfileHueSatMapEncoding:
+            if (e.type == kTypeLong && e.count == 1)
+                m_hueSatMapEncoding =
+                    e.valueField > static_cast<quint32>(kMaxHueSatMapEncoding) ? 0 : static_cast<int>(e.valueField);
+            break;
+        case kTagDefaultBlackRender:
+            if (e.type == kTypeLong && e.count == 1)
+                m_defaultBlackRender =
+                    e.valueField > static_cast<quint32>(kMaxDefaultBlackRender) ? 0 : static_cast<int>(e.valueField);
+            break;
+        default:
+            break;
+        }
+    }
+    m_wellFormed = wellFormed;
+}
+
+// ---- interface answers ----
+
+bool kvlr_ColorProfileDCP::isDCP() const
+{
+    return true;
+}
+
+int kvlr_ColorProfileDCP::lightSource1() const
+{
+    return m_calibrationIlluminant1;
+}
+
+int kvlr_ColorProfileDCP::lightSource2() const
+{
+    return m_calibrationIlluminant2;
+}
+
+QByteArray kvlr_ColorProfileDCP::privateData() const
+{
+    return m_privateData;
+}
+
+double kvlr_ColorProfileDCP::temperature() const
+{
+    return m_temperature;
+}
+
+void kvlr_ColorProfileDCP::setTemperature(double kelvin)
+{
+    m_temperature = kelvin;
+}
+
+bool kvlr_ColorProfileDCP::isValid() const
+{
+    if (!m_wellFormed)
+        return false;
+    if (m_path.isEmpty())
+        return !m_buffer.isEmpty();
+    return QFileInfo::exists(m_path);
+}
+
+kvlr_ColorProfileIF::eColorSpace kvlr_ColorProfileDCP::dataColorSpace() const
+{
+    return eCS_RGB;
+}
+
+kvlr_ColorProfileIF::eColorSpace kvlr_ColorProfileDCP::profileConnectionSpace() const
+{
+    return eCS_XYZ;
+}
+
+kvlr_ColorProfileIF::eProfileClass kvlr_ColorProfileDCP::profileClass() const
+{
+    return ePC_Input;
+}
+
+QString kvlr_ColorProfileDCP::description() const
+{
+    return m_profileName;
+}
+
+QByteArray kvlr_ColorProfileDCP::buffer() const
+{
+    return m_buffer;
+}
+
+QString kvlr_ColorProfileDCP::path() const
+{
+    return m_path;
+}
+
+bool kvlr_ColorProfileDCP::save(QString const&) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getColorants(double (*)[3]) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getColorants(kvlr_ColorimetryIF::xyzColor*) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getColorants(kvlr_ColorimetryIF::xyzColor*, kvlr_ColorimetryIF::xyzColor*,
+                                        kvlr_ColorimetryIF::xyzColor*) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getTRCs(std::vector<int>*, double*, bool*, bool*) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getMatrixTag(eTagID, double (*)[3]) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getTextTag(eTagID, QString&) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getXYZTag(eTagID, kvlr_ColorimetryIF::xyzColor&, int* err) const
+{
+    if (err)
+        *err = -1;
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::setXYZTag(eTagID, kvlr_ColorimetryIF::xyzColor const&, int* err)
+{
+    if (err)
+        *err = -1;
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getTRCTag(eTagID, std::vector<int>&, double*) const
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::setTRCTag(eTagID, double)
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::getProfileTag(unsigned int, unsigned int*, void*, int*)
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::setProfileTag(unsigned int, unsigned int*, void*, int*)
+{
+    return false;
+}
+
+bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const&, kvlr_ColorImageIF&, double const*) const
+{
+    // Camera RGB to XYZ conversion is provided with the DCP image processing.
+    return false;
+}
+
+void kvlr_ColorProfileDCP::swap(kvlr_ColorProfileDCP& o)
+{
+    m_buffer.swap(o.m_buffer);
+    m_path.swap(o.m_path);
+    m_profileName.swap(o.m_profileName);
+    m_toneCurve.swap(o.m_toneCurve);
+    std::swap(m_defaultBlackRender, o.m_defaultBlackRender);
+    std::swap(m_embedPolicy, o.m_embedPolicy);
+    std::swap(m_hueSatMapEncoding, o.m_hueSatMapEncoding);
+    m_hueSatMapDims.swap(o.m_hueSatMapDims);
+    m_hueSatMap1.swap(o.m_hueSatMap1);
+    m_hueSatMap2.swap(o.m_hueSatMap2);
+    m_lookTableDims.swap(o.m_lookTableDims);
+    m_lookTable.swap(o.m_lookTable);
+    std::swap(m_colorMatrix1, o.m_colorMatrix1);
+    std::swap(m_colorMatrix2, o.m_colorMatrix2);
+    std::swap(m_forwardMatrix1, o.m_forwardMatrix1);
+    std::swap(m_forwardMatrix2, o.m_forwardMatrix2);
+    std::swap(m_calibrationIlluminant1, o.m_calibrationIlluminant1);
+    std::swap(m_calibrationIlluminant2, o.m_calibrationIlluminant2);
+    std::swap(m_temperature, o.m_temperature);
+    m_privateData.swap(o.m_privateData);
+    std::swap(m_wellFormed, o.m_wellFormed);
+}
+
+void swap(kvlr_ColorProfileDCP& a, kvlr_ColorProfileDCP& b)
+{
+    a.swap(b);
+}
+
+// ---- dumps ----
+
+void kvlr_ColorProfileDCP::dumpCurve(kvlr_GradationCurve const& curve, char const* label)
+{
+    const char* lab = label ? label : kDefaultCurveLabel;
+    const std::string pad = spaces(std::strlen(lab));
+    const int n = curve.size();
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        if (n > kDumpCurveFull && i % kDumpCurveStep != 0 && i != n - 1)
+            continue;
+        const double x = curve.x(i);
+        const double y = curve.y(i);
+        std::fprintf(stderr, "%s[%10.6lf] = %10.6lf", first ? lab : pad.c_str(), x, y);
+        if (x > 0.0 && y > 0.0 && y < 1.0)
+            std::fprintf(stderr, " - approx.slope = %10.6lf", y / x);
+        std::fprintf(stderr, "\n");
+        first = false;
+    }
+}
+
+void kvlr_ColorProfileDCP::dumpMatrix(double const (*m)[3], char const* label)
+{
+    if (!m)
+        return;
+    const char* lab = label ? label : kDefaultMatrixLabel;
+    const std::string pad = spaces(std::strlen(lab) + 2);
+    for (int r = 0; r < 3; ++r) {
+        std::fprintf(stderr, r == 0 ? "%s =" : "%s", r == 0 ? lab : pad.c_str());
+        for (int c = 0; c < 3; ++c)
+            std::fprintf(stderr, " %10.6lf", m[r][c]);
+        std::fprintf(stderr, "\n");
+    }
+}
+
+void kvlr_ColorProfileDCP::dumpVector(double const* v, char const* label)
+{
+    if (!v)
+        return;
+    const char* lab = label ? label : kDefaultVectorLabel;
+    const std::string pad = spaces(std::strlen(lab) + 2);
+    std::fprintf(stderr, "%s = %10.6lf\n", lab, v[0]);
+    std::fprintf(stderr, "%s %10.6lf\n", pad.c_str(), v[1]);
+    std::fprintf(stderr, "%s %10.6lf\n", pad.c_str(), v[2]);
+}
+
+void kvlr_ColorProfileDCP::dumpHueSatMap(QVector<double> const& map, QVector<int> const& dims, char const* label)
+{
+    const int h = dims.size() > 0 ? dims[0] : 0;
+    const int s = dims.size() > 1 ? dims[1] : 0;
+    const int v = dims.size() > 2 ? dims[2] : 0;
+    // Entries are only printed when the map is as large as its dimensions say.
+    const quint64 needed = tableEntries(dims);
+    const bool whole = needed != 0 && static_cast<quint64>(map.size()) >= needed;
+    dumpHueSatMap(whole ? map.constData() : nullptr, h, s, v, label);
+}
+
+void kvlr_ColorProfileDCP::dumpHueSatMap(double const* map, int hueDivs, int satDivs, int valDivs, char const* label)
+{
+    const char* lab = label ? label : kDefaultMapLabel;
+    const std::string pad = spaces(std::strlen(lab));
+    std::fprintf(stderr, "%s           :   hueDim = %d   satDim = %d   valDim = %d\n", lab, hueDivs, satDivs, valDivs);
+    if (!map || hueDivs <= 0 || satDivs <= 0 || valDivs <= 0)
+        return;
+    auto uniq = [](std::vector<int> idx) {
+        std::vector<int> out;
+        for (int i : idx)
+            if (out.empty() || out.back() != i)
+                out.push_back(i);
+        return out;
+    };
+    const std::vector<int> vs = uniq({ 0, (valDivs - 1) / 2, valDivs - 1 });
+    const std::vector<int> hs = uniq({ 0, (hueDivs - 1) / 3, (2 * hueDivs - 2) / 3, hueDivs - 1 });
+    const std::vector<int> ss = uniq({ 0, (satDivs - 1) / 2, satDivs - 1 });
+    for (int vi : vs) {
+        for (int hi : hs) {
+            for (int si : ss) {
+                const size_t at = ((static_cast<size_t>(vi) * hueDivs + hi) * satDivs + si) * 3;
+                std::fprintf(stderr, "%s[%2d,%2d,%2d] :   hDelta = %10.6lf   sScale = %10.6lf   vScale = %10.6lf\n",
+                             pad.c_str(), hi, si, vi, map[at], map[at + 1], map[at + 2]);
+            }
+        }
+    }
+}
+
+void kvlr_ColorProfileDCP::fillHueSatMap(double* map, int hueDivs, int satDivs, int valDivs)
+{
+    if (!map || hueDivs <= 0 || satDivs <= 0 || valDivs <= 0)
+        return;
+    const size_t n = static_cast<size_t>(hueDivs) * satDivs * valDivs;
+    for (size_t i = 0; i < n; ++i) {
+        map[3 * i] = 0.0;
+        map[3 * i + 1] = 1.0;
+        map[3 * i + 2] = 1.0;
+    }
+}
+
+void kvlr_ColorProfileDCP::fillHueSatMap(QVector<double>& map, QVector<int> const& dims)
+{
+    if (dims.isEmpty() || dims[0] <= 0)
+        return;
+    for (int i = 0; i + 2 < map.size(); i += 3) {
+        map[i] = 0.0;
+        map[i + 1] = 1.0;
+        map[i + 2] = 1.0;
+    }
+}

@@ -1,0 +1,113 @@
+// The polynomial colour model: device values to XYZ by a polynomial without a
+// constant term in the linearised channels, fitted by least squares.
+#ifndef OSTREL_ENGINE_POLYDATA_H
+#define OSTREL_ENGINE_POLYDATA_H
+
+#include <cstdint>
+
+#include "ColorCorrStruct.h"
+#include "ColorRecords.h"
+#include "GamutMap.h"
+#include "MatrixToolkit.h"
+#include "RunRecords.h"
+
+class CollectData;
+class Curves;
+
+static const int kPolyExponents = 8;
+
+// Linearisation of the device values before the terms are formed.
+enum PolyGammaType { kPolyGammaPower = 0, kPolyGammaBias = 1, kPolyGammaGain = 2 };
+
+class PolyData {
+public:
+    short mDegree;
+    int mReserved;
+    short mChannels;
+    int mNumTerms;
+    int mAllocTerms;
+    int mGammaType;
+    VECTOR* mTerms;             // terms of the last colour; singular values in an inversion
+    MATRIX* mWork1;
+    MATRIX* mWork2;
+    MATRIX* mWork3;
+    MATRIX* mWork4;
+    VECTOR* mWorkVector;
+    MATRIX* mTransform;         // rows 0..2: X, Y, Z over the terms
+    float mGamma[kPolyExponents];
+    FLOAT_LUT mGrayCorrection[3];
+    MATRIX* mAltTransform;      // rows 0 = not set
+    float mAltGamma[kPolyExponents];
+    ColorCorrTable mColorCorrection;
+    FLOAT_LUT mAltGrayCorrection[3];
+    GamutMAP mGamutMap;
+    MATRIX* mInverseTransform;  // rows 0 = not set
+    float mInverseGamma[kPolyExponents];
+    uint8_t mNeutralAxis;
+
+    // *err: 0 or -108 (the object must then be deleted unused).
+    PolyData(short degree, short* err);
+    PolyData(short degree, short channels, short* err);
+    ~PolyData();
+    PolyData(const PolyData&) = delete;
+    PolyData& operator=(const PolyData&) = delete;
+
+    short mInit();
+    void mDispose();
+
+    // Least-squares fit of device to reference (both with the reference's
+    // count, in the same order). 0, -108, -32759, a patch lookup code,
+    // -32767 when the device set holds fewer patches, or kMatrixSizeError
+    // for a model of fewer than three terms or more patches than a matrix holds.
+    short mComputePoly(CollectData* device, CollectData* reference, float* exponents,
+                       DeltaE_Report* report, int deltaEType, bool withInverse);
+    short mComputePoly(CollectData* device, CollectData* reference, Curves** curves,
+                       DeltaE_Report* report, int deltaEType, bool withInverse);
+    void mSetGammaType(int type);
+    // Copies m (with its counts) into mTransform; kMatrixSizeError when it does not fit.
+    short mSetTransform(MATRIX* m, float* exponents);
+    void mExecuteTransform(RGBCol* device, XYZCol* xyz, float* exponents);
+    void mSetGrayCorrection(FLOAT_LUT* tables);
+    int mAddAlt(MATRIX* alt, float* exponents, ColorCorrTable* correction, FLOAT_LUT* tables,
+                MATRIX* inverse);
+
+    MATRIX* mMatrixAllocate(short rows, short cols, short* err);
+    void mMatrixDispose(MATRIX* m);
+    VECTOR* mVectorAllocate(short count, short* err);
+    void mVectorDispose(VECTOR* v);
+    // Inverts a square matrix in place through the object's work storage;
+    // 0, -32759, or kMatrixSizeError when it exceeds the term count.
+    short mGetInverseMatrix(MATRIX* m);
+
+private:
+    short mFit(CollectData* device, CollectData* reference, float* exponents, Curves** curves,
+               DeltaE_Report* report, int deltaEType, bool withInverse);
+};
+
+// Number of monomials of degree 1..d in n variables.
+int PolyTermCount(short channels, short degree);
+
+// Rows n..T-1 of every column from rows 0..n-1, generic layout.
+void GenerateDMatrix(MATRIX* m, short channels, short degree);
+// Fixed layout: rows 4..32 for 'CMYK', rows 3..54 for any other code (as far
+// as the matrix has rows).
+void GenerateDMatrix(MATRIX* m, uint32_t colorSpace);
+void ApplyGamma(MATRIX* src, MATRIX* dst, float* exponents, short channels, short degree);
+void ApplyGamma(MATRIX* src, MATRIX* dst, float* exponents, uint32_t colorSpace);
+void ApplyBiasGain(MATRIX* src, MATRIX* dst, float* params, short channels, short degree, int type);
+void ApplyLUTs(MATRIX* src, MATRIX* dst, Curves** curves, short channels, short degree);
+
+// Three-channel evaluations: device 0..1 in, XYZ 0..1 out (negatives become
+// 0). rows are the coefficient rows, terms a work array of the term count.
+void ExecuteTransform(short degree, RGBCol* device, XYZCol* xyz, double** rows, double* terms,
+                      float* exponents);
+void ExecuteTransform(RGBCol* device, XYZCol* xyz, double** rows, double* terms, float* exponents,
+                      short termCount);
+// As above; *outOfRange = 1 when X, Y or Z left 0..1, else 0.
+void ExecuteTransform(RGBCol* device, XYZCol* xyz, double** rows, double* terms, float* exponents,
+                      short termCount, float* outOfRange);
+
+// Colour difference of kind 0 (1976), 1 (1994), 2 (2000) or 3 (2000, SL = 1).
+float deltaE_T(LABCol first, LABCol second, int type);
+
+#endif // OSTREL_ENGINE_POLYDATA_H

@@ -1,0 +1,557 @@
+#include "PowMat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CollectData.h"
+#include "ColorConversions.h"
+#include "DeltaE.h"
+
+namespace {
+
+const short kOutOfMemory = -108;
+const int kAborted = -1;
+const double kPowellTolerance = 1e-6;
+
+// Start values of the best criteria of a fit.
+const float kStartBestMean = 100.0f;
+const float kStartBestMax = 1000.0f;
+const float kStartBestMixed = 100.0f;
+const float kStartBestWeighted = 1000.0f;
+
+// Objective 5: extra weight of large differences.
+const float kLargeDeltaE = 10.0f;
+const float kGroupComponentLimit = 2.0f;
+const float kGroupDeltaELimit = 2.86f;
+
+const unsigned kCurve8Entries = 256;
+const unsigned kCurve16Entries = 65536;
+
+// One packed group: where its values live and how many there are.
+struct Segment {
+    double* values;
+    int count;
+};
+
+const int kMaxSegments = 20;
+
+// The packed layout of p: the three matrix rows, then each selected group in
+// flag order. Per-output groups hold at most the three outputs. Returns the
+// number of segments, or -1 when a group's array is missing or a count
+// exceeds the model's storage.
+int Layout(const OptimParams* p, Segment* seg, int* total, int* groups)
+{
+    const uint32_t f = p->flags;
+    const int n = p->numChannels > 0 ? p->numChannels : 0;
+    if (n > kPowMatMaxInputs)
+        return -1;
+    const int perOutput = std::min(n, kPowMatOutputs);
+    int count = 0;
+    *groups = 3;
+    auto add = [&](double* values, int c) {
+        seg[count].values = values;
+        seg[count].count = c;
+        ++count;
+    };
+    add(p->matrix, n);
+    add(p->matrix ? p->matrix + n : nullptr, (f & kFitRow1ThreeColumns) ? std::min(n, 3) : n);
+    add(p->matrix ? p->matrix + 2 * n : nullptr, n);
+    struct Group {
+        uint32_t bit;
+        double* values;
+        int count;
+    };
+    const Group table[] = {
+        {kFitInOffset, p->inOffset, n},
+        {kFitSumOffset, p->sumOffset, n},
+        {kFitOutOffset, p->outOffset, kPowMatOutputs},
+        {kFitOutOffsetCommon, p->outOffset, 1},
+        {kFitInBiasCommon, p->inBias, 1},
+        {kFitInBias, p->inBias, n},
+        {kFitInGainCommon, p->inGain, 1},
+        {kFitInGain, p->inGain, n},
+        {kFitInGammaCommon, p->inGamma, 1},
+        {kFitInGamma, p->inGamma, n},
+        {kFitOutBiasCommon, p->outBias, 1},
+        {kFitOutBias, p->outBias, perOutput},
+        {kFitOutGainCommon, p->outGain, 1},
+        {kFitOutGain, p->outGain, perOutput},
+        {kFitOutGammaCommon, p->outGamma, 1},
+        {kFitOutGamma, p->outGamma, perOutput},
+    };
+    for (const Group& g : table) {
+        if (f & g.bit) {
+            add(g.values, g.count);
+            ++*groups;
+        }
+    }
+    *total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (seg[i].count > 0 && !seg[i].values)
+            return -1;
+        *total += seg[i].count;
+    }
+    if (*total > kPowMatMaxValues)
+        return -1;
+    return count;
+}
+
+// Bias curve with parameter k: t / ((1/k - 2)(1 - t) + 1), capped at 1.
+double Bias(double t, double k)
+{
+    double kf = float(k);
+    double r = t / ((1.0 / kf - 2.0) * (1.0 - t) + 1.0);
+    return r > 1.0 ? 1.0 : r;
+}
+
+// Gain curve with parameter k, its factor formed in single precision.
+double Gain(double t, double k)
+{
+    float kf = float(k);
+    float v = (1.0f / kf - 2.0f) * float(1.0 - 2.0 * t);
+    double r = (v - t) / (v - 1.0);
+    return r > 1.0 ? 1.0 : r;
+}
+
+double Clamp01(double t)
+{
+    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+}
+
+bool IsGroup(const char* control, const char* code)
+{
+    return control[0] == code[0] && control[1] == code[1];
+}
+
+} // namespace
+
+PowMat::PowMat(PROGRESS* progress, short* err)
+    : mBestVector(new (std::nothrow) double[kPowMatMaxValues]()), mProgress(progress),
+      mProgressFrom(0), mProgressTo(100), mLineSize(0), mLinePoint(nullptr), mLineDir(nullptr),
+      mData(nullptr), mBestMean(kStartBestMean), mBestMax(kStartBestMax),
+      mBestMixed(kStartBestMixed), mBestWeighted(kStartBestWeighted), mDeltaEFormula(2),
+      mObjective(0), mGreyCurve(nullptr), mHueCorrCount(0), mRegionCorrCount(0),
+      mTransfer(nullptr)
+{
+    *err = mBestVector ? 0 : kOutOfMemory;
+    std::memset(mOwnMatrix, 0, sizeof(mOwnMatrix));
+    std::memset(mOwnSumOffset, 0, sizeof(mOwnSumOffset));
+    std::memset(mOwnInOffset, 0, sizeof(mOwnInOffset));
+    std::memset(mOwnOutOffset, 0, sizeof(mOwnOutOffset));
+    // Bias and gain 0.5 and exponent 1 leave a value unchanged.
+    std::fill(mOwnInBias, mOwnInBias + kPowMatMaxInputs, 0.5);
+    std::fill(mOwnInGain, mOwnInGain + kPowMatMaxInputs, 0.5);
+    std::fill(mOwnInGamma, mOwnInGamma + kPowMatMaxInputs, 1.0);
+    std::fill(mOwnOutBias, mOwnOutBias + kPowMatOutputs, 0.5);
+    std::fill(mOwnOutGain, mOwnOutGain + kPowMatOutputs, 0.5);
+    std::fill(mOwnOutGamma, mOwnOutGamma + kPowMatOutputs, 1.0);
+    mParams.numValues = 0;
+    mParams.numChannels = 3;
+    mParams.numGroups = 3;
+    mParams.flags = kFitMatrix;
+    mParams.matrix = mOwnMatrix;
+    mParams.sumOffset = mOwnSumOffset;
+    mParams.inOffset = mOwnInOffset;
+    mParams.outOffset = mOwnOutOffset;
+    mParams.inBias = mOwnInBias;
+    mParams.inGain = mOwnInGain;
+    mParams.inGamma = mOwnInGamma;
+    mParams.outBias = mOwnOutBias;
+    mParams.outGain = mOwnOutGain;
+    mParams.outGamma = mOwnOutGamma;
+    mGreyLutX.count = 0;
+    mGreyLutY.count = 0;
+    mGreyLutZ.count = 0;
+    std::memset(mHueCorr, 0, sizeof(mHueCorr));
+}
+
+PowMat::~PowMat()
+{
+    delete[] mBestVector;
+}
+
+short PowMat::mInit(OptimParams* p)
+{
+    Segment seg[kMaxSegments];
+    int total = 0, groups = 0;
+    int count = Layout(p, seg, &total, &groups);
+    if (count < 0 || !mBestVector)
+        return kPowMatCountError;
+    double* dst = mBestVector;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < seg[i].count; ++k)
+            *dst++ = seg[i].values[k];
+    p->numValues = short(total);
+    p->numGroups = short(groups);
+    return 0;
+}
+
+short PowMat::mResults(OptimParams* p, const double* v)
+{
+    Segment seg[kMaxSegments];
+    int total = 0, groups = 0;
+    int count = Layout(p, seg, &total, &groups);
+    if (count < 0 || !v)
+        return kPowMatCountError;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < seg[i].count; ++k)
+            seg[i].values[k] = *v++;
+    const int n = p->numChannels;
+    if ((p->flags & kFitRow1ThreeColumns) && p->matrix)
+        for (int j = 3; j < n; ++j)
+            p->matrix[n + j] = 0.0;
+    return 0;
+}
+
+short PowMat::mSetVector(double* v, int /*ignored*/, int n, unsigned flags)
+{
+    if (n > kPowMatMaxInputs)
+        return kPowMatCountError;
+    mParams.flags = flags;
+    mParams.numChannels = short(n);
+    short err = mResults(&mParams, v);
+    if (err != 0)
+        return err;
+    return mInit(&mParams);
+}
+
+int PowMat::mGetVector(double* dst, int* numValues, int* n, unsigned* flags)
+{
+    *numValues = mParams.numValues;
+    *n = mParams.numChannels;
+    *flags = mParams.flags;
+    if (dst && mParams.numValues > 0 && mBestVector)
+        std::memcpy(dst, mBestVector, sizeof(double) * size_t(mParams.numValues));
+    return mParams.numValues;
+}
+
+void PowMat::mSetIdentityMatrix()
+{
+    const int n = mParams.numChannels;
+    for (int i = 0; i < kPowMatOutputs; ++i)
+        for (int j = 0; j < 3 && j < n; ++j)
+            mParams.matrix[i * n + j] = (i == j) ? 1.0 : 0.0;
+}
+
+short PowMat::mSetTransferFunction(transferFunction* t)
+{
+    if (t && t->curveCount != 0 &&
+        (!t->curves || (t->curveCount != 1 && t->curveCount != 3)))
+        return kPowMatCountError;
+    if (t && t->curves)
+        for (unsigned i = 0; i < t->curveCount; ++i)
+            if (!t->curves[i])
+                return kPowMatCountError;
+    mTransfer = t;
+    return 0;
+}
+
+float PowMat::mInputStage(int j, float value, unsigned flags, bool cube) const
+{
+    double t = value;
+    if (cube)
+        t = t * t * t;
+
+    if (mTransfer && mTransfer->curves && (mTransfer->curveCount == 1 || mTransfer->curveCount == 3)) {
+        const unsigned short* curve = nullptr;
+        if (mTransfer->curveCount == 1)
+            curve = mTransfer->curves[0];
+        else if (j < 3)
+            curve = mTransfer->curves[j];
+        if (curve && mTransfer->entries == kCurve8Entries) {
+            double c = 255.0 * std::max(-1.0, std::min(t, 256.0));
+            int d = int(c);
+            double f = c - d;
+            int i0 = std::max(0, std::min(d, 255));
+            int i1 = std::max(0, std::min(d + 1, 255));
+            double v = (1.0 - f) * curve[i0] + f * curve[i1];
+            v = std::max(0.0, std::min(v, 65535.0));
+            t = double(static_cast<unsigned short>(v)) / 65535.0;
+        } else if (curve && mTransfer->entries == kCurve16Entries) {
+            long long idx = static_cast<long long>(65535.0 * std::max(-1e6, std::min(t, 1e6)));
+            idx = ((idx % 65536) + 65536) % 65536;
+            t = curve[idx] / 65535.0;
+        }
+    }
+
+    if (flags & kFitInOffset)
+        t += mParams.inOffset[j];
+
+    if (flags & (kFitInBiasCommon | kFitInGainCommon)) {
+        if (flags & kFitInBiasCommon)
+            t = Bias(t, mParams.inBias[0]);
+        if (flags & kFitInGainCommon)
+            t = Gain(t, mParams.inGain[0]);
+    } else if (flags & (kFitInBias | kFitInGain)) {
+        if (flags & kFitInBias)
+            t = Bias(t, mParams.inBias[j]);
+        if (flags & kFitInGain)
+            t = Gain(t, mParams.inGain[j]);
+    }
+
+    if (flags & kFitInGammaCommon)
+        t = std::pow(Clamp01(t), mParams.inGamma[0]);
+    else if (flags & kFitInGamma)
+        t = std::pow(Clamp01(t), mParams.inGamma[j]);
+    return float(t);
+}
+
+void PowMat::mExecuteTransform(short n, float* in, float* out, unsigned flags, bool cube)
+{
+    // The parameter arrays hold numChannels inputs.
+    const int stride = mParams.numChannels;
+    n = short(std::max(0, std::min<int>(n, std::min(stride, kPowMatMaxInputs))));
+    float stage[kPowMatMaxInputs];
+    for (int j = 0; j < n; ++j)
+        stage[j] = mInputStage(j, in[j], flags, cube);
+
+    double sumOffsets = 0.0;
+    if (flags & kFitSumOffset)
+        for (int j = 0; j < n; ++j)
+            sumOffsets += mParams.sumOffset[j];
+
+    for (int i = 0; i < kPowMatOutputs; ++i) {
+        double o = 0.0;
+        const double* row = mParams.matrix + i * stride;
+        for (int j = 0; j < n; ++j)
+            o += double(stage[j]) * row[j];
+        o += sumOffsets;
+        if (flags & kFitOutOffset)
+            o += mParams.outOffset[i];
+        else if (flags & kFitOutOffsetCommon)
+            o += mParams.outOffset[0];
+        out[i] = float(o);
+    }
+
+    for (int j = 0; j < kPowMatOutputs; ++j) {
+        double w = Clamp01(out[j]);
+        if (flags & (kFitOutBiasCommon | kFitOutGainCommon)) {
+            if (flags & kFitOutBiasCommon)
+                w = Bias(w, mParams.outBias[0]);
+            if (flags & kFitOutGainCommon)
+                w = Gain(w, mParams.outGain[0]);
+        } else {
+            if (flags & kFitOutBias)
+                w = Bias(w, mParams.outBias[j]);
+            if (flags & kFitOutGain)
+                w = Gain(w, mParams.outGain[j]);
+        }
+        if (flags & kFitOutGammaCommon)
+            w = std::pow(Clamp01(w), mParams.outGamma[0]);
+        else if (flags & kFitOutGamma)
+            w = std::pow(Clamp01(w), mParams.outGamma[j]);
+        out[j] = float(w);
+    }
+}
+
+void PowMat::mApplyCurves(short n, float* in, float* out, unsigned flags, bool cube)
+{
+    n = short(std::max(0, std::min<int>(n, std::min<int>(mParams.numChannels, kPowMatMaxInputs))));
+    for (int i = 0; i < n; ++i)
+        out[i] = mInputStage(i, in[i], flags, cube);
+}
+
+float PowMat::mDeltaE(const LABCol& fitted, const LABCol& reference, LCHCol* parts) const
+{
+    switch (mDeltaEFormula) {
+    case 0:
+        return DeltaE(fitted, reference, parts);
+    case 1:
+        return DeltaE96(fitted, reference, parts);
+    case 3:
+        return DeltaE2000L(fitted, reference, parts);
+    default:
+        return DeltaE2000(fitted, reference, parts, false);
+    }
+}
+
+double PowMat::mFunc(const NRVec<double>& v)
+{
+    mResults(&mParams, v.data);
+    const unsigned flags = mParams.flags;
+    const short n = mParams.numChannels;
+
+    double sum = 0.0, maxDE = 0.0;
+    double lcSum = 0.0, bkSum = 0.0, gbSum = 0.0;
+    int lcCount = 0, bkCount = 0, gbCount = 0, count = 0;
+    const int entries = mData ? mData->mCount : 0;
+    for (int e = 0; e < entries; ++e) {
+        const G_COLOR& entry = mData->mEntries[e];
+        LABCol reference;
+        if (mData->mLAB_Entry(e, &reference) != 0)
+            continue;
+        float in[kPowMatMaxInputs];
+        for (int j = 0; j < n; ++j)
+            in[j] = entry.device[j] / 255.0f;
+        float out[kPowMatOutputs];
+        mExecuteTransform(n, in, out, flags, false);
+        XYZCol xyz = {100.0f * out[0], 100.0f * out[1], 100.0f * out[2]};
+        LABCol lab;
+        XYZ2LabNoLimit(&xyz, &lab);
+        LCHCol parts = {0, 0, 0};
+        double dE = mDeltaE(lab, reference, &parts);
+        ++count;
+        sum += dE;
+        if (mObjective == 5 && dE > kLargeDeltaE)
+            sum += 2.0 * dE;
+        if (dE > maxDE)
+            maxDE = dE;
+
+        double* groupSum = nullptr;
+        if (IsGroup(entry.control, "LC")) {
+            groupSum = &lcSum;
+            ++lcCount;
+        } else if (IsGroup(entry.control, "BK")) {
+            groupSum = &bkSum;
+            ++bkCount;
+        } else if (IsGroup(entry.control, "GB")) {
+            groupSum = &gbSum;
+            ++gbCount;
+        }
+        if (groupSum) {
+            *groupSum += dE;
+            if (mObjective == 5) {
+                if (std::fabs(parts.L) > kGroupComponentLimit)
+                    *groupSum += 2.0 * dE;
+                if (std::fabs(parts.C) > kGroupComponentLimit)
+                    *groupSum += 2.0 * dE;
+                if (dE > kGroupDeltaELimit)
+                    *groupSum += 2.0 * dE;
+            }
+        }
+    }
+
+    // Means of empty groups count 0.
+    const double mean = count > 0 ? sum / count : 0.0;
+    const double lcMean = lcCount > 0 ? lcSum / lcCount : 0.0;
+    const double bkMean = bkCount > 0 ? bkSum / bkCount : 0.0;
+    const double gbMean = gbCount > 0 ? gbSum / gbCount : 0.0;
+    const double mixed = 0.5 * mean + 0.5 * maxDE;
+
+    double criterion = mixed;
+    double returned = mixed;
+    float* best = nullptr;
+    switch (mObjective) {
+    case 0:
+        criterion = returned = mean;
+        best = &mBestMean;
+        break;
+    case 1:
+        criterion = returned = maxDE;
+        best = &mBestMax;
+        break;
+    case 2:
+        best = &mBestMixed;
+        break;
+    case 3:
+        criterion = returned = mixed + 0.5 * lcMean;
+        best = &mBestMixed;
+        break;
+    case 4:
+        criterion = returned = mixed + 0.5 * lcMean + 0.5 * bkMean;
+        best = &mBestMixed;
+        break;
+    case 5:
+        criterion = mean + lcMean + (bkCount > 0 ? bkMean + lcMean : 0.0) + gbMean;
+        best = &mBestWeighted;
+        break;
+    default:
+        break;
+    }
+    if (best && criterion < *best) {
+        *best = float(criterion);
+        const int values = std::min(v.size, kPowMatMaxValues);
+        std::memcpy(mBestVector, v.data, sizeof(double) * size_t(values));
+    }
+    return returned;
+}
+
+void PowMat::mComputeDeltaE(DeltaE_Report* report, double* perPatch, int perPatchCount)
+{
+    const unsigned flags = mParams.flags;
+    const short n = mParams.numChannels;
+    double sum = 0.0, maxDE = 0.0, lcSum = 0.0, bkSum = 0.0;
+    int count = 0, lcCount = 0, bkCount = 0;
+    const int entries = mData ? mData->mCount : 0;
+    for (int e = 0; e < entries; ++e) {
+        const G_COLOR& entry = mData->mEntries[e];
+        LABCol reference;
+        if (mData->mLAB_Entry(e, &reference) != 0)
+            continue;
+        float in[kPowMatMaxInputs];
+        for (int j = 0; j < n; ++j)
+            in[j] = entry.device[j] / 255.0f;
+        float out[kPowMatOutputs];
+        mExecuteTransform(n, in, out, flags, false);
+        XYZCol xyz = {100.0f * out[0], 100.0f * out[1], 100.0f * out[2]};
+        LABCol lab;
+        XYZ2LabNoLimit(&xyz, &lab);
+        double dE = mDeltaE(lab, reference, nullptr);
+        if (perPatch && e < perPatchCount)
+            perPatch[e] = dE;
+        ++count;
+        sum += dE;
+        if (dE > maxDE)
+            maxDE = dE;
+        if (IsGroup(entry.control, "LC")) {
+            lcSum += dE;
+            ++lcCount;
+        } else if (IsGroup(entry.control, "BK")) {
+            bkSum += dE;
+            ++bkCount;
+        }
+    }
+    if (!report)
+        return;
+    report->meanDE = count > 0 ? float(sum / count) : 0.0f;
+    report->maxDE = float(maxDE);
+    report->controlMeanDE = lcCount > 0 ? float(lcSum / lcCount) : -1.0f;
+    report->blackMeanDE = bkCount > 0 ? float(bkSum / bkCount) : -1.0f;
+}
+
+int PowMat::mComputeMatrix(CollectData* set, OptimParams* p, DeltaE_Report* report,
+                           double* perPatch, int perPatchCount)
+{
+    if (!set || !p || !mBestVector)
+        return kPowMatCountError;
+    if (set->mCount <= 0 || !set->mEntries)
+        return kResultEmptyOrNotSpectral;
+    for (int e = 0; e < set->mCount; ++e) {
+        LABCol lab;
+        int err = set->mLAB_Entry(e, &lab);
+        if (err != 0)
+            return err;
+    }
+    p->numChannels = set->mChannels;
+    short err = mInit(p);
+    if (err != 0)
+        return err;
+    const int n = p->numValues;
+    NRVec<double> start(n);
+    NRMat<double> xi(n, n);
+    if (n > 0 && (start.size != n || xi.rows != n))
+        return kOutOfMemory;
+    for (int i = 0; i < n; ++i) {
+        start[i] = mBestVector[i];
+        for (int j = 0; j < n; ++j)
+            xi[i][j] = (i == j) ? 1.0 : 0.0;
+    }
+    mParams = *p;
+    mBestMean = kStartBestMean;
+    mBestMax = kStartBestMax;
+    mBestMixed = kStartBestMixed;
+    mBestWeighted = kStartBestWeighted;
+    mData = set;
+
+    int iter = 0;
+    double fret = 0.0;
+    int result = mPowell(start, xi, kPowellTolerance, iter, fret);
+    if (result == kAborted)
+        return kAborted;
+    if (result != 0)
+        return result;
+    mResults(&mParams, mBestVector);
+    mComputeDeltaE(report, perPatch, perPatchCount);
+    return 0;
+}

@@ -1,0 +1,143 @@
+// The camera model of the matrix method: a per-channel input stage, a 3 x n
+// matrix with offsets and a per-channel output stage from camera values to XYZ,
+// fitted to a patch set by Powell minimisation of the colour difference.
+#ifndef OSTREL_ENGINE_POWMAT_H
+#define OSTREL_ENGINE_POWMAT_H
+
+#include <cstdint>
+
+#include "ColorCorrStruct.h"
+#include "ColorRecords.h"
+#include "NRVec.h"
+#include "RunRecords.h"
+
+class CollectData;
+class Curves;
+
+static const int kPowMatMaxValues = 81;  // capacity of the packed parameter vector
+static const int kPowMatMaxInputs = 9;   // model inputs held by the own storage
+static const int kPowMatOutputs = 3;     // X, Y, Z
+
+// Result codes of the model besides 0, -1 (aborted) and -108.
+static const short kPowMatCountError = -50; // a vector or group that the storage cannot hold
+
+// Parameter groups of OptimParams::flags, in packing order after the matrix rows.
+enum : uint32_t {
+    kFitMatrix = 0x1,            // no group of its own: the matrix alone
+    kFitInOffset = 0x2,
+    kFitSumOffset = 0x4,
+    kFitOutOffset = 0x8,
+    kFitOutOffsetCommon = 0x10,
+    kFitInBiasCommon = 0x20,
+    kFitInBias = 0x40,
+    kFitInGainCommon = 0x80,
+    kFitInGain = 0x100,
+    kFitInGammaCommon = 0x200,
+    kFitInGamma = 0x400,
+    kFitOutBiasCommon = 0x800,
+    kFitOutBias = 0x1000,
+    kFitOutGainCommon = 0x2000,
+    kFitOutGain = 0x4000,
+    kFitOutGammaCommon = 0x8000,
+    kFitOutGamma = 0x10000,
+    kFitRow1ThreeColumns = 0x20000 // matrix row 1 uses only its first three columns
+};
+
+// Which parameters take part in a fit; the arrays belong to the caller.
+struct OptimParams {
+    short numValues;    // set by mInit: length of the packed vector
+    short numChannels;  // model inputs n
+    short numGroups;    // set by mInit: 3 plus one per group packed
+    uint32_t flags;
+    double* matrix;     // 3 rows of n, row stride n
+    double* sumOffset;  // n
+    double* inOffset;   // n
+    double* outOffset;  // 3
+    double* inBias;     // n
+    double* inGain;     // n
+    double* inGamma;    // n
+    double* outBias;    // 3
+    double* outGain;    // 3
+    double* outGamma;   // 3
+};
+
+class PowMat {
+public:
+    double* mBestVector;        // kPowMatMaxValues doubles
+    PROGRESS* mProgress;        // may be null
+    int mProgressFrom;          // progress range of the current fit, out of 100
+    int mProgressTo;
+    int mLineSize;              // line minimisation state
+    NRVec<double>* mLinePoint;
+    NRVec<double>* mLineDir;
+    CollectData* mData;         // the set being fitted
+    float mBestMean;
+    float mBestMax;
+    float mBestMixed;
+    float mBestWeighted;
+    int mDeltaEFormula;         // 0 dE76, 1 dE94, 2 dE2000, 3 dE2000 with SL = 1
+    int mObjective;             // 0 to 5
+    double mOwnMatrix[kPowMatOutputs * kPowMatMaxInputs];
+    double mOwnSumOffset[kPowMatOutputs * kPowMatMaxInputs];
+    double mOwnInOffset[kPowMatMaxInputs];
+    double mOwnOutOffset[kPowMatMaxInputs];
+    double mOwnInBias[kPowMatMaxInputs];
+    double mOwnInGain[kPowMatMaxInputs];
+    double mOwnInGamma[kPowMatMaxInputs];
+    double mOwnOutBias[kPowMatOutputs];
+    double mOwnOutGain[kPowMatOutputs];
+    double mOwnOutGamma[kPowMatOutputs];
+    OptimParams mParams;        // the description in use
+    FLOAT_LUT mGreyLutX;
+    FLOAT_LUT mGreyLutY;
+    FLOAT_LUT mGreyLutZ;
+    Curves* mGreyCurve;
+    ColorCorrStruct mHueCorr[kMaxColorCorrEntries];
+    short mHueCorrCount;
+    short mRegionCorrCount;
+    transferFunction* mTransfer; // applied first in the input stage; not owned
+
+    // *err is 0, or -108 when the parameter buffer cannot be allocated.
+    PowMat(PROGRESS* progress, short* err);
+    ~PowMat();
+    PowMat(const PowMat&) = delete;
+    PowMat& operator=(const PowMat&) = delete;
+
+    // Packs p's selected groups into mBestVector; 0, or kPowMatCountError
+    // when the vector or a group exceeds the model's storage (nothing packed).
+    short mInit(OptimParams* p);
+    // Unpacks v into p's arrays; 0 or kPowMatCountError.
+    short mResults(OptimParams* p, const double* v);
+    short mSetVector(double* v, int ignored, int n, unsigned flags);
+    int mGetVector(double* dst, int* numValues, int* n, unsigned* flags);
+    void mSetIdentityMatrix();
+    // Stores t (not owned; null removes it). A record of 2 curves, or with a
+    // curve count but no tables, is refused with kPowMatCountError.
+    short mSetTransferFunction(transferFunction* t);
+
+    // Model on n inputs (0..1; at most numChannels are read) into 3 outputs (0..1).
+    void mExecuteTransform(short n, float* in, float* out, unsigned flags, bool cube);
+    // Input stage alone, input i into output i.
+    void mApplyCurves(short n, float* in, float* out, unsigned flags, bool cube);
+
+    // Fits the model to set from p's start values; 0, -1 when aborted, -32761
+    // for an empty set, a lookup code when a patch has no colorimetry,
+    // kPowMatCountError or -108.
+    int mComputeMatrix(CollectData* set, OptimParams* p, DeltaE_Report* report, double* perPatch,
+                       int perPatchCount);
+    void mComputeDeltaE(DeltaE_Report* report, double* perPatch, int perPatchCount);
+    double mFunc(const NRVec<double>& v);
+
+    // Powell's direction-set method: 0, -1 when aborted, -108.
+    int mPowell(NRVec<double>& p, NRMat<double>& xi, double ftol, int& iter, double& fret);
+    int mLinmin(NRVec<double>& p, NRVec<double>& xi, double& fret);
+    void mMnbrak(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc);
+    double mBrent(double ax, double bx, double cx, double tol, double& xmin);
+    double mF1dim(double x);
+
+private:
+    float mInputStage(int j, float value, unsigned flags, bool cube) const;
+    float mDeltaE(const LABCol& fitted, const LABCol& reference, LCHCol* parts) const;
+};
+
+#endif // OSTREL_ENGINE_POWMAT_H

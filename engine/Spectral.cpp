@@ -1,0 +1,483 @@
+#include "Spectral.h"
+
+#include "ColorConversions.h"
+#include "Curves.h"
+#include "SysBeep.h"
+
+namespace {
+
+const short kBeepTicks = 1;
+const long kMidpointCurveLength = 65536;
+const double kMidpointCurveScale = 655.35;   // 16-bit table units per curve y unit
+
+// Number of values a spectrum holds, or 0 when its range, step or size is unusable.
+int valueCount(int start, int end, int step)
+{
+    if (step <= 0 || end < start)
+        return 0;
+    const long count = (long(end) - long(start)) / step + 1;
+    return count <= kMaxSpectralValues ? int(count) : 0;
+}
+
+int valueCount(const SPECTRUM& s)
+{
+    return valueCount(s.start, s.end, s.step);
+}
+
+// Entry of a null-ended table, or null when the index passes its end.
+template <typename T>
+T* tableEntry(T** table, short index)
+{
+    if (table == nullptr || index < 0)
+        return nullptr;
+    for (short i = 0; i < index; ++i)
+        if (table[i] == nullptr)
+            return nullptr;
+    return table[index];
+}
+
+// One sampled grid walked by wavelength.
+struct Grid {
+    int start;
+    int end;
+    int step;
+    int count;
+
+    // Index of the sample at wavelength w, or -1 when w is not on the grid.
+    int indexAt(long w) const
+    {
+        if (w < start || w > end || (w - start) % step != 0)
+            return -1;
+        const long i = (w - start) / step;
+        return i < count ? int(i) : -1;
+    }
+};
+
+bool stepsPair(int a, int b)
+{
+    return a == b || a == 2 * b || b == 2 * a;
+}
+
+// Illuminant factor source of the weighted sum.
+struct Weighting {
+    enum Kind { None, Table, Spectrum } kind = None;
+    const ILLUM_COEFFS* table = nullptr;
+    const SPECTRUM* spectrum = nullptr;
+    double divisor = 1.0;   // factor = value / divisor
+};
+
+// The weighted sum over spectrum, observer and illuminant grids. Returns false
+// (output zero) when the steps cannot be paired.
+bool weightedSum(const SPECTRUM& spec, const XYZ_COEFFS& obs, const Weighting& weight, XYZCol* xyz)
+{
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const int specCount = valueCount(spec);
+    if (specCount == 0 || obs.step <= 0 || obs.end < obs.start || obs.coeffs == nullptr)
+        return false;
+    if (!stepsPair(spec.step, obs.step))
+        return false;
+    const Grid specGrid = {spec.start, spec.end, spec.step, specCount};
+    const Grid obsGrid = {obs.start, obs.end, obs.step, (obs.end - obs.start) / obs.step + 1};
+    Grid illGrid = {0, 0, 1, 0};
+    if (weight.kind == Weighting::Table) {
+        const ILLUM_COEFFS& t = *weight.table;
+        if (t.step <= 0 || t.end < t.start || t.coeffs == nullptr || !stepsPair(t.step, obs.step))
+            return false;
+        illGrid = {t.start, t.end, t.step, (t.end - t.start) / t.step + 1};
+    } else if (weight.kind == Weighting::Spectrum) {
+        const SPECTRUM& s = *weight.spectrum;
+        const int n = valueCount(s);
+        if (n == 0 || !stepsPair(s.step, obs.step) || weight.divisor == 0.0)
+            return false;
+        illGrid = {s.start, s.end, s.step, n};
+    }
+
+    // The walk runs from the smallest start in steps of the largest step; only
+    // wavelengths inside every grid count, so it is entered where they overlap.
+    long first = spec.start < obs.start ? spec.start : obs.start;
+    long overlapStart = spec.start > obs.start ? spec.start : obs.start;
+    long overlapEnd = spec.end < obs.end ? spec.end : obs.end;
+    long walk = spec.step > obs.step ? spec.step : obs.step;
+    if (weight.kind != Weighting::None) {
+        first = illGrid.start < first ? illGrid.start : first;
+        overlapStart = illGrid.start > overlapStart ? illGrid.start : overlapStart;
+        overlapEnd = illGrid.end < overlapEnd ? illGrid.end : overlapEnd;
+        walk = illGrid.step > walk ? illGrid.step : walk;
+    }
+    const long firstInside = first + (overlapStart - first + walk - 1) / walk * walk;
+
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (long w = firstInside; w <= overlapEnd; w += walk) {
+        const int si = specGrid.indexAt(w);
+        const int oi = obsGrid.indexAt(w);
+        if (si < 0 || oi < 0)
+            continue;
+        double f = 1.0;
+        if (weight.kind != Weighting::None) {
+            const int ii = illGrid.indexAt(w);
+            if (ii < 0)
+                continue;
+            const double v = weight.kind == Weighting::Table ? double(weight.table->coeffs[ii])
+                                                             : weight.spectrum->values[ii];
+            f = v / weight.divisor;
+        }
+        const float* cmf = obs.coeffs + 3 * oi;
+        const double v = spec.values[si];
+        X = float(X + double(cmf[0]) * f * v);
+        Y = float(Y + double(cmf[1]) * f * v);
+        Z = float(Z + double(cmf[2]) * f * v);
+        sx += cmf[0];
+        sy += cmf[1];
+        sz += cmf[2];
+    }
+    xyz->X = sx != 0.0f ? X / sx : 0.0f;
+    xyz->Y = sy != 0.0f ? Y / sy : 0.0f;
+    xyz->Z = sz != 0.0f ? Z / sz : 0.0f;
+    return true;
+}
+
+// Linear midpoints: halves the step in place. False when the step is not
+// `fromStep` or the result would not fit.
+bool linearMidpoints(SPECTRUM* spec, int fromStep)
+{
+    const int n = valueCount(*spec);
+    if (spec->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues)
+        return false;
+    SPECTRUM out = *spec;
+    out.step = fromStep / 2;
+    for (int k = 0; k < n; ++k) {
+        out.values[2 * k] = spec->values[k];
+        if (k + 1 < n)
+            out.values[2 * k + 1] = (spec->values[k] + spec->values[k + 1]) / 2.0;
+    }
+    *spec = out;
+    return true;
+}
+
+enum MidpointResult { kMidpointsDone, kMidpointsRefused };
+
+// Curve midpoints through a 65536-entry control-point curve.
+short curveMidpoints(SPECTRUM* spec, int fromStep, MidpointResult* outcome)
+{
+    *outcome = kMidpointsRefused;
+    const int n = valueCount(*spec);
+    if (spec->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues || n > kMaxCurvePoints)
+        return kResultOK;
+    SPECTRUM out = *spec;
+    out.step = fromStep / 2;
+    if (n == 1) {
+        *spec = out;
+        *outcome = kMidpointsDone;
+        return kResultOK;
+    }
+    short err = kResultOK;
+    Curves curve(kMidpointCurveLength, &err);
+    if (err != kResultOK)
+        return err;
+    for (int k = 0; k < n; ++k) {
+        curve.mX[k] = float(100.0 * k / (n - 1));
+        curve.mY[k] = float(spec->values[k] / 2.0);
+    }
+    curve.mNumPoints = short(n);
+    curve.mCompute();
+    const long last = kMidpointCurveLength - 1;
+    for (int k = 0; k < n; ++k) {
+        out.values[2 * k] = spec->values[k];
+        if (k + 1 < n) {
+            const long i = (k * last / (n - 1) + (k + 1) * last / (n - 1)) / 2;
+            out.values[2 * k + 1] = curve.mTable16[i] / kMidpointCurveScale * 2.0;
+        }
+    }
+    *spec = out;
+    *outcome = kMidpointsDone;
+    return kResultOK;
+}
+
+// Brings a copy to 5 nm: 20 nm by curve midpoints, then 10 nm by linear ones.
+// False when a step refuses (the result would not fit, or no memory).
+bool to5nm(SPECTRUM* spec)
+{
+    if (spec->step == 20) {
+        MidpointResult outcome;
+        if (curveMidpoints(spec, 20, &outcome) != kResultOK || outcome != kMidpointsDone)
+            return false;
+    }
+    if (spec->step == 10)
+        return linearMidpoints(spec, 10);
+    return true;
+}
+
+// Range extension to [start, end] at the spectrum's own step, repeating edge values.
+bool expandRange(SPECTRUM* spec, int start, int end)
+{
+    const int n = valueCount(*spec);
+    if (n == 0)
+        return false;
+    const int newStart = start < spec->start ? start : spec->start;
+    const int newEnd = end > spec->end ? end : spec->end;
+    const int count = valueCount(newStart, newEnd, spec->step);
+    if (count == 0)
+        return false;
+    SPECTRUM out = *spec;
+    out.start = newStart;
+    out.end = newEnd;
+    for (int k = 0; k < count; ++k) {
+        const long w = newStart + long(k) * spec->step;
+        long i = (w - spec->start) / spec->step;
+        if (w < spec->start)
+            i = 0;
+        else if (i >= n)
+            i = n - 1;
+        out.values[k] = spec->values[i];
+    }
+    *spec = out;
+    return true;
+}
+
+// XYZ under an illuminant spectrum; also gives the illuminant's white scaled to Y = 100.
+bool illuminantSum(const SPECTRUM& sample, const SPECTRUM& illuminant, const XYZ_COEFFS& obs,
+                   XYZCol* xyz, XYZCol* white)
+{
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    SPECTRUM spec = sample;
+    SPECTRUM ill = illuminant;
+    if (!to5nm(&spec))
+        return false;
+    if (ill.step == 10 && !linearMidpoints(&ill, 10))
+        return false;
+    XYZCol w;
+    if (!weightedSum(ill, obs, Weighting(), &w) || w.Y == 0.0f)
+        return false;
+    Weighting weight;
+    weight.kind = Weighting::Spectrum;
+    weight.spectrum = &ill;
+    weight.divisor = w.Y;
+    if (!weightedSum(spec, obs, weight, xyz))
+        return false;
+    white->X = 100.0f * w.X / w.Y;
+    white->Y = 100.0f;
+    white->Z = 100.0f * w.Z / w.Y;
+    return true;
+}
+
+// The sample extended over the observer's range when the observer starts first.
+bool extendedSample(const SPECTRUM& sample, const XYZ_COEFFS& obs, SPECTRUM* out)
+{
+    *out = sample;
+    if (obs.start < sample.start)
+        return expandRange(out, obs.start, obs.end);
+    return true;
+}
+
+} // namespace
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, XYZ_COEFFS** observers, short observer)
+{
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    if (obs == nullptr) {
+        xyz->X = xyz->Y = xyz->Z = 0.0f;
+        return kResultBadIndex;
+    }
+    return weightedSum(*spec, *obs, Weighting(), xyz) ? kResultOK : kResultBadSpace;
+}
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+                   XYZ_COEFFS** observers, short observer)
+{
+    const ILLUM_COEFFS* ill = tableEntry(illuminants, illuminant);
+    if (ill == nullptr)
+        return kResultBadIndex;
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    SPECTRUM copy = *spec;
+    if (obs == nullptr || !to5nm(&copy))
+        return kResultBadSpace;
+    Weighting weight;
+    weight.kind = Weighting::Table;
+    weight.table = ill;
+    weight.divisor = 100.0;
+    return weightedSum(copy, *obs, weight, xyz) ? kResultOK : kResultBadSpace;
+}
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz)
+{
+    return Spectral2XYZ(spec, xyz, Illuminants, kIlluminantD50, Observers, kObserver2);
+}
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+                   XYZ_COEFFS** observers, short observer, bool ownStep)
+{
+    ILLUM_COEFFS* ill = tableEntry(illuminants, illuminant);
+    if (ill == nullptr)
+        return kResultBadIndex;
+    if (!ownStep) {
+        SPECTRUM illSpec = {};
+        Illu2Spectral(ill, &illSpec);
+        if (valueCount(illSpec) == 0) {
+            xyz->X = xyz->Y = xyz->Z = 0.0f;
+            return kResultBadSpace;
+        }
+        return Spectral2XYZ(spec, xyz, &illSpec, observers, observer);
+    }
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    SPECTRUM copy = *spec;
+    if (obs == nullptr)
+        return kResultBadIndex;
+    if (copy.step == 20) {
+        MidpointResult outcome;
+        if (curveMidpoints(&copy, 20, &outcome) != kResultOK || outcome != kMidpointsDone)
+            return kResultBadSpace;
+    }
+    Weighting weight;
+    weight.kind = Weighting::Table;
+    weight.table = ill;
+    weight.divisor = 100.0;
+    return weightedSum(copy, *obs, weight, xyz) ? kResultOK : kResultBadSpace;
+}
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, bool ownStep)
+{
+    return Spectral2XYZ(spec, xyz, Illuminants, kIlluminantD50, Observers, kObserver2, ownStep);
+}
+
+short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS** observers,
+                   short observer)
+{
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    if (obs == nullptr || illuminant == nullptr)
+        return kResultBadIndex;
+    XYZCol white;
+    return illuminantSum(*spec, *illuminant, *obs, xyz, &white) ? kResultOK : kResultBadSpace;
+}
+
+short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+                      XYZ_COEFFS** observers, short observer)
+{
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    if (obs == nullptr || illuminant == nullptr)
+        return kResultBadIndex;
+    SPECTRUM sample;
+    XYZCol white;
+    if (!extendedSample(*spec, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
+        return kResultBadSpace;
+    XYZ2Lab(xyz, lab, &white);
+    return kResultOK;
+}
+
+short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant)
+{
+    return Spectral2XYZLAB(spec, xyz, lab, illuminant, Observers, kObserver2);
+}
+
+short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab)
+{
+    SPECTRUM d50 = {};
+    Illu2Spectral(&IlluminantD50, &d50);
+    return Spectral2XYZLAB(spec, xyz, lab, &d50, Observers, kObserver2);
+}
+
+short Spectral2XYZHunterLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+                            XYZ_COEFFS** observers, short observer)
+{
+    xyz->X = xyz->Y = xyz->Z = 0.0f;
+    const XYZ_COEFFS* obs = tableEntry(observers, observer);
+    if (obs == nullptr || illuminant == nullptr)
+        return kResultBadIndex;
+    SPECTRUM sample;
+    XYZCol white;
+    if (!extendedSample(*spec, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
+        return kResultBadSpace;
+    XYZ2HunterLab(xyz, lab, &white);
+    return kResultOK;
+}
+
+short Spectral2XYZ(float* values, XYZCol* xyz, short /*unused*/)
+{
+    double X = 0.0, Y = 0.0, Z = 0.0;
+    for (int i = 0; i < kWeightRows; ++i) {
+        X += double(values[i]) * Ill_D50_2deg_400_700[i][0];
+        Y += double(values[i]) * Ill_D50_2deg_400_700[i][1];
+        Z += double(values[i]) * Ill_D50_2deg_400_700[i][2];
+    }
+    xyz->X = float(X / 100000.0);
+    xyz->Y = float(Y / 100000.0);
+    xyz->Z = float(Z / 100000.0);
+    return kResultOK;
+}
+
+void Spectral20toSpectral10(SPECTRUM* spec)
+{
+    if (!linearMidpoints(spec, 20))
+        SysBeep(kBeepTicks);
+}
+
+void Spectral10toSpectral5(SPECTRUM* spec)
+{
+    if (!linearMidpoints(spec, 10))
+        SysBeep(kBeepTicks);
+}
+
+short Spectral20toSpectral10c(SPECTRUM* spec)
+{
+    MidpointResult outcome;
+    const short err = curveMidpoints(spec, 20, &outcome);
+    if (err == kResultOK && outcome != kMidpointsDone)
+        SysBeep(kBeepTicks);
+    return err;
+}
+
+short Spectral10toSpectral5c(SPECTRUM* spec)
+{
+    MidpointResult outcome;
+    const short err = curveMidpoints(spec, 10, &outcome);
+    if (err == kResultOK && outcome != kMidpointsDone)
+        SysBeep(kBeepTicks);
+    return err;
+}
+
+void SpectralExpand(SPECTRUM* spec, short start, short end, short /*unused*/)
+{
+    if (!expandRange(spec, start, end))
+        SysBeep(kBeepTicks);
+}
+
+void Spectral2Spectral(SPECTRUM* spec, short start, short end, short step)
+{
+    const int oldCount = valueCount(*spec);
+    if (oldCount == 0 || step <= 0 || step / spec->step < 1)
+        return;
+    const int count = valueCount(start, end, step);
+    if (count == 0) {
+        // The new range would not fit a SPECTRUM.
+        SysBeep(kBeepTicks);
+        return;
+    }
+    const Grid old = {spec->start, spec->end, spec->step, oldCount};
+    SPECTRUM out = *spec;
+    out.start = start;
+    out.end = end;
+    out.step = step;
+    for (int k = 0; k < count; ++k) {
+        const int i = old.indexAt(long(start) + long(k) * step);
+        out.values[k] = i >= 0 ? spec->values[i] : 0.0;
+    }
+    *spec = out;
+}
+
+void Illu2Spectral(ILLUM_COEFFS* illuminant, SPECTRUM* spec)
+{
+    const int count = valueCount(illuminant->start, illuminant->end, illuminant->step);
+    if (count == 0 || illuminant->coeffs == nullptr) {
+        SysBeep(kBeepTicks);
+        return;
+    }
+    spec->start = illuminant->start;
+    spec->end = illuminant->end;
+    spec->step = illuminant->step;
+    for (int k = 0; k < count; ++k)
+        spec->values[k] = illuminant->coeffs[k];
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Writes data to a temporary file in the target's folder, syncs it and
+// renames it over path. A failure removes the temporary file, leaves any old
+// file untouched and returns false with a reason in error (optional).
+bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// Folders of the program. Every one follows HOME and the XDG variables; a
+// folder path ends in "/" and is empty when it cannot be formed.
+namespace platform {
+
+// $HOME, else the user database's home folder; no trailing "/".
+std::string homeFolder();
+// $XDG_DATA_HOME when absolute, else <home>/.local/share; no trailing "/".
+std::string dataHomeFolder();
+
+// ICC profile folders: user ($XDG_DATA_HOME/icc/), local and system.
+std::string userIccFolder();
+std::string localIccFolder();
+std::string systemIccFolder();
+// The program's camera ICC profiles below the user ICC folder.
+std::string cameraIccProfileFolder();
+// DNG camera profiles; the one folder every module reads and writes.
+std::string dcpFolder();
+// Named standard profiles made by LittleCMS and kept as files:
+// $XDG_CACHE_HOME/OstrelRAW/icc/ (default <home>/.cache/OstrelRAW/icc/).
+std::string standardIccFolder();
+
+// The private work folder: $XDG_RUNTIME_DIR/tmpostrel when that is set (and
+// absolute), else <temp>/tmpostrel-<uid>. The path only; nothing is created.
+std::string workFolderPath();
+// Creates the work folder with mode 0700 when missing and checks it: refused
+// (false, reason in error) when it is a symbolic link, not a folder, or
+// belongs to another user. A folder of ours with a wider mode is narrowed.
+bool preparePrivateWorkFolder(std::string* path, std::string* error = nullptr);
+
+} // namespace platform

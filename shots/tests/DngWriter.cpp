@@ -1,0 +1,137 @@
+#include "DngWriter.h"
+
+#include <cmath>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace {
+
+const uint8_t kDngVersion[4] = { 1, 4, 0, 0 };
+const uint8_t kDngBackwardVersion[4] = { 1, 1, 0, 0 };
+const uint16_t kCfaRepeat[2] = { 2, 2 };
+const uint8_t kCfaPlaneColor[3] = { 0, 1, 2 };
+const uint16_t kPhotometricCfa = 32803;
+const uint16_t kPhotometricLinearRaw = 34892;
+const uint16_t kIlluminantD65 = 21;
+const int kRowsPerStrip = 16;
+
+// Band colours of the default scene (linear RGB).
+const double kBands[6][3] = {
+    { 0.60, 0.20, 0.10 }, { 0.15, 0.55, 0.20 }, { 0.10, 0.20, 0.70 },
+    { 0.80, 0.80, 0.80 }, { 0.05, 0.05, 0.05 }, { 0.70, 0.60, 0.15 },
+};
+
+bool fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+uint16_t dngRawValue(const DngSpec& spec, double v)
+{
+    const double range = spec.white - spec.black;
+    double raw = spec.black + std::floor(v * range + 0.5);
+    if (raw < 0)
+        raw = 0;
+    if (raw > spec.white)
+        raw = spec.white;
+    return static_cast<uint16_t>(raw);
+}
+
+double dngDefaultScene(const DngSpec& spec, int x, int y, int c)
+{
+    const int band = spec.height > 0 ? (y * 6) / spec.height : 0;
+    const double ramp = spec.width > 1 ? 0.4 + 0.6 * x / (spec.width - 1) : 1.0;
+    return kBands[band % 6][c] * ramp;
+}
+
+bool writeDng(const std::string& path, const DngSpec& spec, std::string* error)
+{
+    if (spec.width < 2 || spec.height < 2 || spec.white <= spec.black)
+        return fail(error, "bad DNG geometry or levels");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return fail(error, "cannot create " + path);
+
+    // The EXIF directory goes first; the image directory then points at it.
+    uint64_t exifOffset = 0;
+    if (TIFFCreateEXIFDirectory(tif) != 0) {
+        TIFFClose(tif);
+        return fail(error, "cannot create the EXIF directory");
+    }
+    TIFFSetField(tif, EXIFTAG_EXPOSURETIME, spec.exposureTime);
+    TIFFSetField(tif, EXIFTAG_FNUMBER, spec.fNumber);
+    const uint16_t iso = static_cast<uint16_t>(spec.iso);
+    TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
+    TIFFSetField(tif, EXIFTAG_FOCALLENGTH, spec.focalLength);
+    if (!TIFFWriteCustomDirectory(tif, &exifOffset)) {
+        TIFFClose(tif);
+        return fail(error, "cannot write the EXIF directory");
+    }
+    TIFFFreeDirectory(tif);
+    TIFFCreateDirectory(tif);
+
+    const int samples = spec.linear ? 3 : 1;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(spec.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(spec.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.linear ? kPhotometricLinearRaw : kPhotometricCfa);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+    TIFFSetField(tif, TIFFTAG_MAKE, spec.make.c_str());
+    TIFFSetField(tif, TIFFTAG_MODEL, spec.model.c_str());
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "DngWriter");
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, kDngVersion);
+    TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, kDngBackwardVersion);
+    if (!spec.uniqueModel.empty())
+        TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, spec.uniqueModel.c_str());
+    if (!spec.linear) {
+        TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, kCfaRepeat);
+        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, spec.cfa.data());
+        TIFFSetField(tif, TIFFTAG_CFAPLANECOLOR, 3, kCfaPlaneColor);
+        TIFFSetField(tif, TIFFTAG_CFALAYOUT, 1);
+    }
+    const float black = spec.black;
+    TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
+    const uint32_t white = spec.white;
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, spec.colorMatrix.data());
+    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, kIlluminantD65);
+    const float neutral[3] = { 0.5f, 1.0f, 0.7f };
+    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+
+    std::vector<uint16_t> row(static_cast<size_t>(spec.width) * static_cast<size_t>(samples));
+    for (int y = 0; y < spec.height; ++y) {
+        for (int x = 0; x < spec.width; ++x) {
+            if (spec.linear) {
+                for (int c = 0; c < 3; ++c) {
+                    const double v = spec.scene ? spec.scene(x, y, c) : dngDefaultScene(spec, x, y, c);
+                    row[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] = dngRawValue(spec, v);
+                }
+            } else {
+                const int c = spec.cfa[static_cast<size_t>((y & 1) * 2 + (x & 1))];
+                const double v = spec.scene ? spec.scene(x, y, c) : dngDefaultScene(spec, x, y, c);
+                row[static_cast<size_t>(x)] = dngRawValue(spec, v);
+            }
+        }
+        if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+            TIFFClose(tif);
+            return fail(error, "cannot write row data");
+        }
+    }
+    if (!TIFFWriteDirectory(tif)) {
+        TIFFClose(tif);
+        return fail(error, "cannot write the image directory");
+    }
+    TIFFClose(tif);
+    return true;
+}
