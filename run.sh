@@ -6,6 +6,7 @@ source scripts/setup.sh
 ostrel_install_packages "${OSTREL_PACKAGES[@]}"
 
 build=build/release
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCHMARKS=ON
 cmake --build "$build" -j "$(ostrel_jobs)"

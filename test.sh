@@ -6,6 +6,8 @@ source scripts/setup.sh
 ostrel_install_packages "${OSTREL_PACKAGES[@]}" "${OSTREL_TEST_PACKAGES[@]}"
 
 build=build/test
+# Share the compiler cache between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_TESTS=ON

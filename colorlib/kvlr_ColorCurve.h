@@ -28,7 +28,7 @@ public:
 
     static const QString cMultiChannelToken;
     // Most channels a curve holds, whatever its type says.
-    static const int kMaxChannels = 256;
+    static constexpr int kMaxChannels = 256;
 
     kvlr_ColorCurve();
     // Loads the curve file at path.

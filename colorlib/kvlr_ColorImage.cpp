@@ -7,6 +7,9 @@
 
 #include <QImage>
 
+#include "kvlr_BezierLut.h"
+#include "kvlr_Spline1.h"
+
 namespace {
 
 // 16-bit ICC Lab (v2) puts L* 100 at 0xFF00; TIFF CIELab at 0xFFFF.
@@ -294,9 +297,6 @@ bool kvlr_ColorImage::applyNeutralizeAndGamma(double const* gains, kvlr_BezierLu
 {
     if (!isByteEntry() && !isWordEntry())
         return false;
-    // Applying a curve needs the curve classes, which this library does not link yet: refuse.
-    if (lut || spline)
-        return false;
     const bool byteEntry = isByteEntry();
     const double max = std::ldexp(1.0, _bits) - 1.0;
     const double p = gamma > 0.0 ? 1.0 / gamma : 1.0;
@@ -304,7 +304,11 @@ bool kvlr_ColorImage::applyNeutralizeAndGamma(double const* gains, kvlr_BezierLu
         double v = readSample(sample, byteEntry) / max;
         if (gains)
             v = std::min(v * gains[c], 1.0);
-        if (p != 1.0)
+        if (lut)
+            v = lut->apply(v);
+        else if (spline)
+            v = spline->apply(v, 1.0);
+        else if (p != 1.0)
             v = std::pow(v, p);
         if (scale != 0.0 && scale != 1.0)
             v = std::min(v * scale, 1.0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CollectData.h"
+#include "Curves.h"
 #include "ColorConversions.h"
 #include "DeltaE.h"
 
@@ -169,6 +170,7 @@ PowMat::PowMat(PROGRESS* progress, short* err)
 PowMat::~PowMat()
 {
     delete[] mBestVector;
+    delete mGreyCurve;
 }
 
 short PowMat::mInit(OptimParams* p)

@@ -13,6 +13,8 @@
 
 class CollectData;
 class Curves;
+struct CLUT;
+struct CLUT_mAB;
 
 static const int kPowMatMaxValues = 81;  // capacity of the packed parameter vector
 static const int kPowMatMaxInputs = 9;   // model inputs held by the own storage
@@ -119,6 +121,22 @@ public:
     void mExecuteTransform(short n, float* in, float* out, unsigned flags, bool cube);
     // Input stage alone, input i into output i.
     void mApplyCurves(short n, float* in, float* out, unsigned flags, bool cube);
+
+    // Grey correction from a grey wedge (lightest patch first); 0, or a
+    // patch lookup code. With makeCurve a new mGreyCurve replaces the old one.
+    short mComputeGrayCorr(CollectData* wedge, bool makeCurve);
+    // One hue entry per patch (at most kMaxColorCorrEntries), stored in
+    // ascending fromHue; 0, or a patch lookup code.
+    short mComputeColorCorr(CollectData* set);
+    // Moves the worst-fitting patch's reference in target; the largest difference.
+    float mCorrect(CollectData* measured, CollectData* target);
+
+    // Lookup-table content of the model in tables the caller allocated:
+    // 0, or -1 for an unsupported colour space.
+    short mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned flags);
+    short mComputeCLUT_Lab(CLUT* lut, uint32_t colorSpace, unsigned flags);
+    short mComputeCLUT_Lab(CLUT_mAB* lut, uint32_t colorSpace, unsigned flags);
+    short mComputeCLUT(CLUT* lut, uint32_t colorSpace, unsigned flags);
 
     // Fits the model to set from p's start values; 0, -1 when aborted, -32761
     // for an empty set, a lookup code when a patch has no colorimetry,

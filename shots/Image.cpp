@@ -23,6 +23,17 @@ const int kSignatureBytes = 10;
 // Options for linear 16-bit camera RGB without white balance or brightening.
 const char kRawOptions[] = "-v -T -4 -o 0 -r 1 1 1 1";
 
+// JPEG markers (second byte after 0xFF) and the APP segment headers read from them.
+const unsigned char kMarkerPrefix = 0xFF;
+const unsigned char kMarkerSOI = 0xD8;
+const unsigned char kMarkerEOI = 0xD9;
+const unsigned char kMarkerSOS = 0xDA;
+const unsigned char kMarkerAPP1 = 0xE1;
+const unsigned char kMarkerAPP2 = 0xE2;
+const char kExifHeader[] = "Exif\0";         // 5 bytes compared, then one pad byte
+const char kIccHeader[] = "ICC_PROFILE\0";   // 12 bytes
+const int kIccMinSegment = 16;               // length field + header + sequence + count
+
 bool hasImageExtension(const QString& path)
 {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -253,15 +264,15 @@ bool Image::loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsi
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray soi = file.read(2);
-        if (soi.size() == 2 && static_cast<unsigned char>(soi[0]) == 0xFF
-            && static_cast<unsigned char>(soi[1]) == 0xD8) {
+        if (soi.size() == 2 && static_cast<unsigned char>(soi[0]) == kMarkerPrefix
+            && static_cast<unsigned char>(soi[1]) == kMarkerSOI) {
             for (;;) {
                 const QByteArray marker = file.read(2);
                 if (marker.size() < 2)
                     break;
                 const unsigned char m0 = static_cast<unsigned char>(marker[0]);
                 const unsigned char m1 = static_cast<unsigned char>(marker[1]);
-                if (m0 == 0xFF && (m1 == 0xD9 || m1 == 0xDA))
+                if (m0 == kMarkerPrefix && (m1 == kMarkerEOI || m1 == kMarkerSOS))
                     break;
                 const QByteArray lengthBytes = file.read(2);
                 if (lengthBytes.size() < 2)
@@ -272,12 +283,12 @@ bool Image::loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsi
                     break;
                 qint64 remaining = length - 2;
 
-                if (m0 == 0xFF && m1 == 0xE1 && remaining >= 6) {
+                if (m0 == kMarkerPrefix && m1 == kMarkerAPP1 && remaining >= 6) {
                     const QByteArray header = file.read(6);
                     if (header.size() < 6)
                         break;
                     remaining -= 6;
-                    if (std::memcmp(header.constData(), "Exif\0", 5) == 0) {
+                    if (std::memcmp(header.constData(), kExifHeader, 5) == 0) {
                         const QByteArray payload = file.read(remaining);
                         if (payload.size() < remaining)
                             break;
@@ -285,12 +296,12 @@ bool Image::loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsi
                                                static_cast<unsigned long>(payload.size()), make, model);
                         continue;
                     }
-                } else if (m0 == 0xFF && m1 == 0xE2 && length >= 16) {
+                } else if (m0 == kMarkerPrefix && m1 == kMarkerAPP2 && length >= kIccMinSegment) {
                     const QByteArray header = file.read(12);
                     if (header.size() < 12)
                         break;
                     remaining -= 12;
-                    if (std::memcmp(header.constData(), "ICC_PROFILE\0", 12) == 0) {
+                    if (std::memcmp(header.constData(), kIccHeader, 12) == 0) {
                         const QByteArray numbers = file.read(2);
                         if (numbers.size() < 2)
                             break;
@@ -303,7 +314,7 @@ bool Image::loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsi
                         }
                         const int slotCount = static_cast<int>(chunks.size());
                         int slot = -1;
-                        if (length >= 17 && sequence >= 1 && sequence <= slotCount) {
+                        if (length > kIccMinSegment && sequence >= 1 && sequence <= slotCount) {
                             if (!filled[static_cast<size_t>(sequence - 1)]) {
                                 slot = sequence - 1;
                             } else {

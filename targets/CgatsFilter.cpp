@@ -333,13 +333,16 @@ std::vector<std::string> CgatsFilter::unterscheideZiffernWorte_(std::string& tex
     std::string out;
     std::string::size_type copied = 0;
     std::string::size_type c = 0;
+    std::string::size_type q = text.find('"');
     while (c < text.size()) {
         const std::string::size_type w = text.find_first_of(cgats_alnum_, c);
         if (w == std::string::npos)
             break;
 
+        // First double quote at or after c, searched again only once passed.
+        if (q != std::string::npos && q < c)
+            q = text.find('"', c);
         bool quoted = false;
-        const std::string::size_type q = text.find('"', c);
         if (q != std::string::npos && q < w) {
             bool marker = true;
             for (std::string::size_type i = q + 1; i < w; ++i)

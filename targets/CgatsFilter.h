@@ -38,9 +38,9 @@ public:
 
     // Bounds that keep the repair of hostile texts linear: lines one repair may insert,
     // and field names KEYWORD lines may add to the known names.
-    static const int kMaxEingefuegteZeilen = 2500;
-    static const int kMaxKeywordZeilen = 2000;
-    static const int kMaxWoerter = 2047;
+    static constexpr int kMaxEingefuegteZeilen = 2500;
+    static constexpr int kMaxKeywordZeilen = 2000;
+    static constexpr int kMaxWoerter = 2047;
 
     CgatsFilter();
     ~CgatsFilter();

@@ -22,9 +22,9 @@ class ISO12642_Parser : public QObject
 {
 public:
     // Bounds for outside input: larger counts are a parse error.
-    static const int kMaxFields = 2000;
-    static const int kMaxSets = 200000;
-    static const qint64 kMaxValues = 4000000;
+    static constexpr int kMaxFields = 2000;
+    static constexpr int kMaxSets = 200000;
+    static constexpr qint64 kMaxValues = 4000000;
 
     explicit ISO12642_Parser(ISO12642_Scanner& scanner);
     ~ISO12642_Parser() override;

@@ -14,9 +14,9 @@ class Illuminant : public IlluminantIF
 {
 public:
     // Plausible wavelengths of a spectral column, nm.
-    static const int kMinWavelength = 100;
-    static const int kMaxWavelength = 2500;
-    static const int kMaxBands = 2401;
+    static constexpr int kMinWavelength = 100;
+    static constexpr int kMaxWavelength = 2500;
+    static constexpr int kMaxBands = 2401;
 
     Illuminant();
     Illuminant(const Illuminant& other);

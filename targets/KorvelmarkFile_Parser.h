@@ -9,7 +9,7 @@ class KorvelmarkFile_Parser : public ISO12642_Parser
 {
 public:
     // Most spectral columns one BEGIN_SPECTRUM block may define.
-    static const int kMaxSpectrumColumns = 2001;
+    static constexpr int kMaxSpectrumColumns = 2001;
 
     explicit KorvelmarkFile_Parser(ISO12642_Scanner& scanner);
     ~KorvelmarkFile_Parser() override;
@@ -38,8 +38,8 @@ public:
     void setLinearization(int color, int index, double value);
     bool hasLinearizationForColor(const QString& color) const;
 
-    static const int kColors = 4;
-    static const int kLinearizationValues = 10;
+    static constexpr int kColors = 4;
+    static constexpr int kLinearizationValues = 10;
 
 protected:
     double linearization[kColors][kLinearizationValues];

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kvlr_BezierLut.h"
 #include "kvlr_ColorImageIF.h"
+#include "kvlr_Spline1.h"
 
 namespace {
 
@@ -249,4 +251,35 @@ TEST(ColorImage, EmptyImagesAllocateNothing)
     EXPECT_EQ(empty->width(), 0);
     EXPECT_TRUE(empty->convertLab_CIE2ICC());
     EXPECT_TRUE(empty->applyNeutralizeAndGamma(nullptr, nullptr, nullptr, 2.2, 1.0));
+}
+
+TEST(ColorImage, NeutralizeThroughCurves)
+{
+    QMap<double, double> diagonal;
+    diagonal.insert(0.0, 0.0);
+    diagonal.insert(1.0, 1.0);
+    QMap<double, double> steep;
+    steep.insert(0.0, 0.0);
+    steep.insert(1.0, 2.0);
+    const kvlr_Spline1 identity(diagonal);
+    const kvlr_Spline1 doubling(steep);
+    const kvlr_BezierLut noCurve;
+
+    auto image = make(256, 1, kRGB, 8, 3);
+    for (int x = 0; x < 256; ++x)
+        for (int c = 0; c < 3; ++c)
+            set(image.get(), 0, x, c, static_cast<unsigned>(x));
+    // A straight spline leaves the samples as they are, whatever the gamma.
+    ASSERT_TRUE(image->applyNeutralizeAndGamma(nullptr, nullptr, &identity, 2.2, 1.0));
+    for (int x = 0; x < 256; ++x)
+        EXPECT_EQ(get(image.get(), 0, x, 2), static_cast<unsigned>(x));
+
+    // Values a curve pushes past full scale are stored at full scale.
+    ASSERT_TRUE(image->applyNeutralizeAndGamma(nullptr, nullptr, &doubling, 1.0, 1.0));
+    EXPECT_EQ(get(image.get(), 0, 64, 0), 128u);
+    EXPECT_EQ(get(image.get(), 0, 200, 0), 255u);
+
+    // The lookup table comes before the spline: a table without a curve gives 0.
+    ASSERT_TRUE(image->applyNeutralizeAndGamma(nullptr, &noCurve, &identity, 1.0, 1.0));
+    EXPECT_EQ(get(image.get(), 0, 255, 1), 0u);
 }

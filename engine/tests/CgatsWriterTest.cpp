@@ -1,5 +1,7 @@
 #include "CollectData.h"
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -318,6 +320,35 @@ TEST(CgatsWriter, FixedLayouts)
               "END_DATA_FORMAT\n\nBEGIN_DATA\n"
               "0000\t0\tN\t 10\t  2\t255\t  0\t 5.0000\t 5.0000\t 5.0000\t20.00\t21.00\t22.50\t"
               "50.00\t-1.25\t 3.00\nEND_DATA\n");
+}
+
+// Run under a locale with a decimal comma when OSTREL_TEST_LOCALE names one.
+TEST(CgatsLocale, NumbersIgnoreTheDecimalComma)
+{
+    const char* name = std::getenv("OSTREL_TEST_LOCALE");
+    if (!name || !*name)
+        GTEST_SKIP() << "OSTREL_TEST_LOCALE is not set";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, name), nullptr);
+    struct Restore {
+        ~Restore() { std::setlocale(LC_NUMERIC, "C"); }
+    } restore;
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    auto s = rgbSet(1);
+    s->mEntries[0].device[0] = 10.5f;
+    s->mEntries[0].Lab = {50.125f, -3.5f, 0.25f};
+    SetsTempDir dir;
+    const std::string path = dir.file("l.pix");
+    ASSERT_EQ(s->mSave(path.c_str(), 0x431, -1, nullptr), 0);
+    EXPECT_NE(SetsReadFile(path).find("1\tN\t10.50\t 2.50\t255.00\t50.125\t-3.500\t 0.250\t\n"),
+              std::string::npos);
+    CollectData back;
+    CollectData* p = &back;
+    ASSERT_EQ(CollectTheData(path.c_str(), &p), 0);
+    ASSERT_EQ(back.mCount, 1);
+    EXPECT_EQ(back.mEntries[0].device[0], 10.5f);
+    EXPECT_EQ(back.mEntries[0].Lab.L, 50.125f);
+    EXPECT_EQ(back.mEntries[0].Lab.a, -3.5f);
 }
 
 } // namespace

@@ -361,3 +361,29 @@ TEST(WhiteBlack, OneSetForm)
 }
 
 } // namespace
+
+namespace {
+
+// Empty sets have no white: every branch ends without dividing by zero.
+TEST(WhiteBlack, EmptySetsGiveFiniteResults)
+{
+    uint8_t DATA_FLAGS::*const options[] = {&DATA_FLAGS::mapToD50Chromaticity, &DATA_FLAGS::mapRelative,
+                                            &DATA_FLAGS::mapInXYZ, &DATA_FLAGS::mapInLab};
+    for (auto option : options) {
+        CollectData m, r;
+        Make({}, kSpaceXYZ, kSpaceRGB, &m, &r);
+        CollectData* pm = &m;
+        CollectData* pr = &r;
+        DATA_FLAGS f = NoOptions();
+        f.*option = 1;
+        f.useTargetWhiteRGB = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LinData(&pm, &pr, &f), 0);
+        EXPECT_EQ(LinData_neutral(&pm, &pr, &f), 0);
+        testing::internal::GetCapturedStderr();
+        for (float v : f.whiteXYZ)
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+} // namespace

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef OSTREL_HAVE_X11
 #include <QX11Info>
 
 #include <xcb/xcb.h>
+#endif
 
 #include "CmsProfile.h"
 
 namespace platform {
 
+#ifdef OSTREL_HAVE_X11
 namespace {
 
 const char kIccAtom[] = "_ICC_PROFILE";
@@ -22,8 +25,14 @@ struct FreeDeleter {
 
 } // namespace
 
+#endif
+
 QByteArray x11RootIccProfile(int screen)
 {
+#ifndef OSTREL_HAVE_X11
+    Q_UNUSED(screen);
+    return QByteArray();
+#else
     if (screen < 0 || !QX11Info::isPlatformX11())
         return QByteArray();
     xcb_connection_t* c = QX11Info::connection();
@@ -44,6 +53,7 @@ QByteArray x11RootIccProfile(int screen)
     if (length <= 0)
         return QByteArray();
     return QByteArray(static_cast<const char*>(xcb_get_property_value(prop.get())), length);
+#endif
 }
 
 QByteArray displayProfileBytes(int screen)

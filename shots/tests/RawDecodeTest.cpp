@@ -253,6 +253,15 @@ TEST_F(RawDecode, ProgressRisesToTheEndValue)
     };
     for (double milestone : { 0.05, 0.06, 0.07, 0.08, 0.09, 0.10, 0.90, 0.92 })
         EXPECT_TRUE(seen(milestone)) << milestone;
+    // Reading the raw data and writing the rows report on the way.
+    int loading = 0;
+    int writing = 0;
+    for (double x : recorder.values) {
+        loading += x > 0.0 && x < 0.05;
+        writing += x > 0.92 && x < 0.94;
+    }
+    EXPECT_GT(loading, 2);
+    EXPECT_GT(writing, 100);
     EXPECT_GE(recorder.polls.load(), static_cast<int>(recorder.values.size()));
 }
 

@@ -185,6 +185,27 @@ TEST(CgatsFilterTest, MembersAndLog)
                                                 "new key word added OTHER", "missing NUMBER_OF_FIELDS inserted" }));
     EXPECT_NE(std::find(g.woerter().begin(), g.woerter().end(), "MY_KEY"), g.woerter().end());
     EXPECT_EQ(std::find(g.woerter().begin(), g.woerter().end(), "OTHER"), g.woerter().end());
+    // A format block without data before the next one, and a second BEGIN_DATA.
+    const std::string blocks = "IS12642\nBEGIN_DATA_FORMAT\nLAB_L\nEND_DATA_FORMAT\nBEGIN_DATA_FORMAT\nLAB_A\n"
+                               "END_DATA_FORMAT\nBEGIN_DATA\n1\nBEGIN_DATA\n2\nEND_DATA\n";
+    CgatsFilter b;
+    b.lade(blocks.c_str(), blocks.size());
+    EXPECT_EQ(b.cgats_korrigieren_(),
+              "IS12642\nNUMBER_OF_FIELDS 1\nBEGIN_DATA_FORMAT\nLAB_L\nEND_DATA_FORMAT\nNUMBER_OF_FIELDS 1\n"
+              "BEGIN_DATA_FORMAT\nLAB_A\nEND_DATA_FORMAT\nBEGIN_DATA\n1\nNUMBER_OF_SETS 3\nBEGIN_DATA\n2\nEND_DATA\n");
+    std::vector<std::string> blockTexts;
+    for (const CgatsFilter::Log& l : b.log())
+        blockTexts.push_back(l.text);
+    EXPECT_EQ(blockTexts, (std::vector<std::string>{ "missing NUMBER_OF_FIELDS inserted",
+                                                     "more field blocks than date blocks: erase",
+                                                     "missing NUMBER_OF_FIELDS inserted",
+                                                     "oops zwei mal BEGIN_DATA  Zeile",
+                                                     "missing NUMBER_OF_SETS inserted" }));
+    ASSERT_EQ(b.messungen().size(), 2u);
+    EXPECT_EQ(b.messungen()[0].formatzeilen, (std::vector<std::string>{ "LAB_A" }));
+    // The second BEGIN_DATA line counts as a data row.
+    EXPECT_EQ(b.messungen()[0].datenzeilen, (std::vector<std::string>{ "1", "BEGIN_DATA", "2" }));
+
     // lade takes at most the given length.
     CgatsFilter h;
     h.lade("IS12642\nFOO", 7);

@@ -279,4 +279,71 @@ TEST(CgatsReferenceFilesTest, ColordIlluminantsLoad)
     }
 }
 
+// Deterministic byte mutations of real files: repair, parse and illuminant loading end with a
+// result, never a crash, a hang or a sanitizer report.
+TEST(CgatsReferenceFilesTest, MutatedFilesFailCleanly)
+{
+    const char* const files[] = {
+        "/usr/share/color/argyll/ref/ColorChecker.cie",
+        "/usr/share/color/argyll/ref/ColorChecker.ti2",
+        "/usr/share/color/argyll/ref/F1.sp",
+    };
+    const char kBytes[] = { ' ', '\n', '\r', '#', '"', ',', '.', '-', '0', '9', 'A', '_', '\xff', '\0', '\xe4' };
+    QTemporaryDir tmp;
+    unsigned state = 12345u;
+    auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        for (int round = 0; round < 100; ++round) {
+            QByteArray text = original;
+            const int edits = 1 + int(next(4));
+            for (int e = 0; e < edits; ++e) {
+                const int pos = int(next(unsigned(text.size())));
+                switch (next(3)) {
+                case 0:
+                    text[pos] = kBytes[next(sizeof kBytes)];
+                    break;
+                case 1:
+                    text.remove(pos, int(next(40)));
+                    break;
+                default:
+                    text.insert(pos, text.mid(int(next(unsigned(text.size()))), int(next(60))));
+                    break;
+                }
+            }
+            SCOPED_TRACE(round);
+            ParsedText<KorvelmarkFile_Parser> raw(text);
+            EXPECT_TRUE(raw.result == 0 || raw.result == -1);
+            const std::string repaired = cgats_max_korrigieren(text.constData(), text.size());
+            ParsedText<KorvelmarkFile_Parser> fixed(QByteArray::fromStdString(repaired));
+            EXPECT_TRUE(fixed.result == 0 || fixed.result == -1);
+            if (fixed.result == 0) {
+                EXPECT_GE(fixed.parser->numberOfSets, 0);
+                EXPECT_LE(fixed.parser->numberOfSets, ISO12642_Parser::kMaxSets);
+            }
+
+            const QString path = tmp.filePath("mutated.sp");
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text.replace("SPEC_", "nm"));
+            out.close();
+            std::unique_ptr<IlluminantIF> ill(IlluminantIF::create());
+            QString message;
+            const int status = ill->loadFromFile(path, message);
+            EXPECT_TRUE(status >= 0 && status <= 5);
+            if (status == 0) {
+                EXPECT_GT(ill->spinc(), 0);
+                EXPECT_GE(ill->spmin(), Illuminant::kMinWavelength);
+                EXPECT_LE(ill->spmax(), Illuminant::kMaxWavelength);
+            }
+        }
+    }
+}
+
 } // namespace

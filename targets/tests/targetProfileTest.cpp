@@ -1,0 +1,6 @@
+#include "target.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+} // namespace
