@@ -26,11 +26,13 @@ function(ostrel_add_test name)
   else()
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
+  # Run through env(1): a list-valued ENVIRONMENT property does not survive test discovery.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(ostrel_add_benchmark name)

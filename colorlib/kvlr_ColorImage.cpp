@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include <QImage>
 
 #include "kvlr_BezierLut.h"
+#include "kvlr_ColorMatchIF.h"
 #include "kvlr_Spline1.h"
 
 namespace {
@@ -49,6 +52,68 @@ int roundToInt(double v)
     return static_cast<int>(std::floor(v + 0.5));
 }
 
+// Channels up to which applyNeutralizeAndGamma keeps one table per channel.
+const int kMaxTableChannels = 16;
+
+// One row's first sample and its steps.
+struct RowWalk {
+    uint8_t* first;
+    int64_t column;
+    int64_t channel;
+    int channels;
+};
+
+template <typename T>
+T load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Copies one row between layouts; channels the source lacks become 0.
+template <typename S, typename D>
+void copyRow(RowWalk const& from, RowWalk const& to, int width, double scale)
+{
+    const double top = static_cast<double>(std::numeric_limits<D>::max());
+    const uint8_t* s = from.first;
+    uint8_t* d = to.first;
+    if (scale == 1.0) {
+        for (int x = 0; x < width; ++x, s += from.column, d += to.column)
+            for (int c = 0; c < to.channels; ++c)
+                store<D>(d + c * to.channel, c < from.channels ? static_cast<D>(load<S>(s + c * from.channel)) : D(0));
+        return;
+    }
+    for (int x = 0; x < width; ++x, s += from.column, d += to.column) {
+        for (int c = 0; c < to.channels; ++c) {
+            double v = c < from.channels ? load<S>(s + c * from.channel) : 0;
+            if (scale != 1.0)
+                v = std::min(std::floor(v * scale + 0.5), top);
+            store<D>(d + c * to.channel, static_cast<D>(v));
+        }
+    }
+}
+
+// Replaces every sample of a row by its channel's table entry.
+template <typename T>
+void mapRow(RowWalk const& row, int width, uint16_t const* tables, size_t codes)
+{
+    uint8_t* p = row.first;
+    for (int x = 0; x < width; ++x, p += row.column) {
+        for (int c = 0; c < row.channels; ++c) {
+            uint8_t* sample = p + c * row.channel;
+            const size_t code = std::min<size_t>(load<T>(sample), codes - 1);
+            store<T>(sample, static_cast<T>(tables[static_cast<size_t>(c) * codes + code]));
+        }
+    }
+}
+
 } // namespace
 
 kvlr_ColorImageIF* kvlr_ColorImageIF::createColorImage(int width, int height, eColorSpace space, int bits,
@@ -64,6 +129,9 @@ kvlr_ColorImageIF* kvlr_ColorImageIF::createColorImage(int width, int height, eC
 
 kvlr_ColorImageIF* kvlr_ColorImageIF::createColorImage(QImage const& image, eColorSpace space)
 {
+    // The strides assume four bytes per pixel; any other depth would reach past the pixels.
+    if (image.depth() != 32)
+        return nullptr;
     uint8_t* first = const_cast<uint8_t*>(image.constBits());
     return new kvlr_ColorImage(first ? first + 2 : nullptr, image.width(), image.height(), space, 8, 3,
                                4 * static_cast<int64_t>(image.width()), 4, -1);
@@ -90,6 +158,31 @@ kvlr_ColorImageIF* kvlr_ColorImageIF::createColorImage(void* data, int width, in
                                                        int64_t columnOffset, int64_t channelOffset)
 {
     return new kvlr_ColorImage(data, width, height, space, bits, channels, rowOffset, columnOffset, channelOffset);
+}
+
+kvlr_ColorImageIF* kvlr_ColorImageIF::createMatched(kvlr_ColorProfileIF const& target,
+                                                    kvlr_ColorWorldIF::eRenderingIntent intent,
+                                                    kvlr_ColorimetryIF::xyzColor const* white) const
+{
+    kvlr_ColorProfileIF const* source = colorProfile();
+    if (!source)
+        return nullptr;
+    std::unique_ptr<kvlr_ColorMatchIF> match(kvlr_ColorMatchIF::createColorMatch(*source, target, intent));
+    if (!match)
+        return nullptr;
+    if (white)
+        match->setOutputXYZTag(kvlr_ColorProfileIF::eTag_wtpt, *white);
+    const eColorSpace space = target.dataColorSpace();
+    const int channels = kvlr_ColorProfileIF::colorChannelsFromSpace(space);
+    const int bits = bitsPerChannel();
+    const int64_t bpc = kvlr_ColorImage::bytesForBits(bits);
+    std::unique_ptr<kvlr_ColorImageIF> image(createColorImage(width(), height(), space, bits, channels,
+                                                              width() * channels * bpc, channels * bpc, bpc));
+    if (!image || image->width() != width() || image->height() != height()
+        || !match->matchImage(*this, *image, nullptr))
+        return nullptr;
+    image->setColorProfile(&target);
+    return image.release();
 }
 
 kvlr_ColorImage::kvlr_ColorImage(int width, int height, eColorSpace space, int bits, int channels,
@@ -276,19 +369,23 @@ bool kvlr_ColorImage::copyRowFrom(kvlr_ColorImageIF const* source, int sourceRow
     const bool dstByte = isByteEntry();
     if ((!srcByte && !source->isWordEntry()) || (!dstByte && !isWordEntry()))
         return false;
+    if (_width < 1)
+        return true;
     const int srcBits = source->bitsPerChannel();
     const double scale = (srcBits == 0 || _bits == 0)
                              ? 1.0
                              : (std::ldexp(1.0, _bits) - 1.0) / (std::ldexp(1.0, srcBits) - 1.0);
-    const int srcChannels = source->channels();
-    for (int x = 0; x < _width; ++x) {
-        for (int c = 0; c < _channels; ++c) {
-            unsigned int v = c < srcChannels ? readSample(source->data(sourceRow, x, c), srcByte) : 0;
-            if (scale != 1.0)
-                v = roundHalfUp(v * scale);
-            writeSample(data(destinationRow, x, c), dstByte, v);
-        }
-    }
+    RowWalk from{ const_cast<uint8_t*>(source->data(sourceRow, 0, 0)), source->columnOffset(), source->channelOffset(),
+                  source->channels() };
+    RowWalk to{ data(destinationRow, 0, 0), _columnOffset, _channelOffset, _channels };
+    if (srcByte && dstByte)
+        copyRow<uint8_t, uint8_t>(from, to, _width, scale);
+    else if (srcByte)
+        copyRow<uint8_t, uint16_t>(from, to, _width, scale);
+    else if (dstByte)
+        copyRow<uint16_t, uint8_t>(from, to, _width, scale);
+    else
+        copyRow<uint16_t, uint16_t>(from, to, _width, scale);
     return true;
 }
 
@@ -297,11 +394,13 @@ bool kvlr_ColorImage::applyNeutralizeAndGamma(double const* gains, kvlr_BezierLu
 {
     if (!isByteEntry() && !isWordEntry())
         return false;
+    if (_width < 1 || _height < 1 || _channels < 1)
+        return true;
     const bool byteEntry = isByteEntry();
     const double max = std::ldexp(1.0, _bits) - 1.0;
     const double p = gamma > 0.0 ? 1.0 / gamma : 1.0;
-    forEachSample(this, [&](uint8_t* sample, int c) {
-        double v = readSample(sample, byteEntry) / max;
+    auto neutralize = [&](unsigned int code, int c) {
+        double v = code / max;
         if (gains)
             v = std::min(v * gains[c], 1.0);
         if (lut)
@@ -314,7 +413,31 @@ bool kvlr_ColorImage::applyNeutralizeAndGamma(double const* gains, kvlr_BezierLu
             v = std::min(v * scale, 1.0);
         // A curve may leave 0..1: keep the stored value within the sample width.
         v = std::min(std::max(v, 0.0), 1.0);
-        writeSample(sample, byteEntry, roundHalfUp(v * max));
+        return roundHalfUp(v * max);
+    };
+    // Every sample's result depends only on its code and channel: with more pixels than
+    // codes, one table per channel (a code above the sample width's maximum reads as the maximum).
+    const size_t codes = static_cast<size_t>(max) + 1;
+    const uint64_t pixels = static_cast<uint64_t>(_width) * static_cast<uint64_t>(_height);
+    if (pixels > codes && _channels <= kMaxTableChannels) {
+        std::unique_ptr<uint16_t[]> tables(new (std::nothrow) uint16_t[codes * static_cast<size_t>(_channels)]);
+        if (tables) {
+            for (int c = 0; c < _channels; ++c)
+                for (size_t code = 0; code < codes; ++code)
+                    tables[static_cast<size_t>(c) * codes + code] =
+                        static_cast<uint16_t>(neutralize(static_cast<unsigned int>(code), c));
+            for (int y = 0; y < _height; ++y) {
+                RowWalk row{ data(y, 0, 0), _columnOffset, _channelOffset, _channels };
+                if (byteEntry)
+                    mapRow<uint8_t>(row, _width, tables.get(), codes);
+                else
+                    mapRow<uint16_t>(row, _width, tables.get(), codes);
+            }
+            return true;
+        }
+    }
+    forEachSample(this, [&](uint8_t* sample, int c) {
+        writeSample(sample, byteEntry, neutralize(readSample(sample, byteEntry), c));
     });
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kvlr_ColorProfileIF.h"
+#include "kvlr_ColorWorldIF.h"
 
 class QImage;
 class kvlr_BezierLut;
@@ -32,6 +33,12 @@ public:
                                                int64_t channelOffset);
 
     virtual ~kvlr_ColorImageIF() = default;
+
+    // A new packed image matched from the attached profile into target (a copy of target
+    // attached), owned by the caller; null without an attached profile or when matching fails.
+    // A given white becomes the target's media white point for the match.
+    kvlr_ColorImageIF* createMatched(kvlr_ColorProfileIF const& target, kvlr_ColorWorldIF::eRenderingIntent intent,
+                                     kvlr_ColorimetryIF::xyzColor const* white) const;
 
     virtual const uint8_t* data(int row) const = 0;
     virtual uint8_t* data(int row) = 0;

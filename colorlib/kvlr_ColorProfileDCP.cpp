@@ -1,14 +1,20 @@
 #include "kvlr_ColorProfileDCP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include "kvlr_ColorImageIF.h"
 
 namespace {
 
@@ -579,10 +585,401 @@ bool kvlr_ColorProfileDCP::setProfileTag(unsigned int, unsigned int*, void*, int
     return false;
 }
 
-bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const&, kvlr_ColorImageIF&, double const*) const
+namespace {
+
+typedef kvlr_ColorProfileDCP::Matrix3x3 Matrix3x3;
+
+// XYZ (D50, white Y = 1) to linear ProPhoto RGB.
+const double kXYZ2ProPhotoRGB[3][3] = {
+    { 1.3457530096, -0.25560312, -0.0510246682 },
+    { -0.5444259963, 1.5080962194, 0.0204718467 },
+    { 0.0, 0.0, 1.2119675456 },
+};
+
+const double kD50[3] = { 0.96422, 1.0, 0.82521 };
+
+// 16-bit PCS XYZ: 1.0 is 32768.
+const double kXyzWordScale = 32768.0;
+
+// Below this many pixels the conversion stays on the calling thread.
+const int64_t kMinPixelsPerThread = 1 << 18;
+const unsigned kMaxThreads = 8;
+
+double clamp01(double v)
 {
-    // Camera RGB to XYZ conversion is provided with the DCP image processing.
-    return false;
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+bool isZero(double const m[3][3])
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m[r][c] != 0.0)
+                return false;
+    return true;
+}
+
+// Matrix blend of two optional matrices: the present one, or w * a + (1 - w) * b.
+bool blend(double const a[3][3], bool hasA, double const b[3][3], bool hasB, double w, Matrix3x3& out)
+{
+    if (!hasA && !hasB)
+        return false;
+    if (!hasB)
+        kvlr_ColorimetryIF::copy(a, out);
+    else if (!hasA)
+        kvlr_ColorimetryIF::copy(b, out);
+    else
+        kvlr_ColorimetryIF::addWeighted(w, a, 1.0 - w, b, out);
+    return true;
+}
+
+struct ProPhotoMatrices {
+    Matrix3x3 toXYZ;
+    ProPhotoMatrices() { kvlr_ColorimetryIF::invert(kXYZ2ProPhotoRGB, toXYZ); }
+};
+
+// The inverse of kXYZ2ProPhotoRGB, made once (thread-safe static).
+ProPhotoMatrices const& proPhoto()
+{
+    static const ProPhotoMatrices m;
+    return m;
+}
+
+uint16_t toXyzWord(double v)
+{
+    const double r = std::round(v * kXyzWordScale);
+    if (!(r > 0.0))
+        return 0;
+    return r >= 65535.0 ? 65535 : static_cast<uint16_t>(r);
+}
+
+// The tone curve's piecewise-linear value as kvlr_GradationCurve::apply gives it, with the
+// segment found through a grid of start indexes instead of a search over all points.
+class ToneLookup
+{
+public:
+    explicit ToneLookup(kvlr_GradationCurve const& curve)
+    {
+        const int n = curve.size();
+        for (int i = 0; i < n; ++i) {
+            m_x.push_back(curve.x(i));
+            m_y.push_back(curve.y(i));
+        }
+        if (n < 2 || !(m_x.back() > m_x.front()))
+            return;
+        m_scale = kCells / (m_x.back() - m_x.front());
+        m_start.resize(kCells + 1);
+        size_t i = 0;
+        for (size_t cell = 0; cell <= kCells; ++cell) {
+            const double x = m_x.front() + cell / m_scale;
+            while (i + 1 < m_x.size() && m_x[i + 1] <= x)
+                ++i;
+            m_start[cell] = i;
+        }
+    }
+
+    double apply(double v) const
+    {
+        const size_t n = m_x.size();
+        if (n == 0)
+            return v;
+        if (v <= m_x[0])
+            return m_y[0];
+        if (v >= m_x[n - 1])
+            return m_y[n - 1];
+        size_t lo = 0;
+        if (!m_start.empty()) {
+            const double c = (v - m_x[0]) * m_scale;
+            lo = m_start[std::min(static_cast<size_t>(c), kCells)];
+            // Grid rounding may place the start one segment late.
+            while (lo > 0 && m_x[lo] > v)
+                --lo;
+        }
+        while (lo + 2 < n && m_x[lo + 1] <= v)
+            ++lo;
+        const double x0 = m_x[lo];
+        const double x1 = m_x[lo + 1];
+        const double y0 = m_y[lo];
+        if (x1 == x0)
+            return y0;
+        return y0 + (m_y[lo + 1] - y0) * (v - x0) / (x1 - x0);
+    }
+
+private:
+    static constexpr size_t kCells = 4096;
+    std::vector<double> m_x;
+    std::vector<double> m_y;
+    std::vector<size_t> m_start;
+    double m_scale = 0.0;
+};
+
+unsigned readCameraSample(uint8_t const* p, bool byteEntry)
+{
+    if (byteEntry)
+        return *p;
+    uint16_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+} // namespace
+
+double kvlr_ColorProfileDCP::getWeightFromTemperature() const
+{
+    const double t1 = kvlr_ColorimetryIF::lightSourceTemperature(
+        static_cast<kvlr_ColorimetryIF::eExifLightSource>(m_calibrationIlluminant1));
+    const double t2 = kvlr_ColorimetryIF::lightSourceTemperature(
+        static_cast<kvlr_ColorimetryIF::eExifLightSource>(m_calibrationIlluminant2));
+    // A temperature of 0 or less (or not a number) is no temperature.
+    if (!(t1 > 0.0) || !(t2 > 0.0) || !(m_temperature > 0.0))
+        return 0.0;
+    const double a1 = 1.0 / t1;
+    const double a2 = 1.0 / t2;
+    const double a = 1.0 / m_temperature;
+    const double lo = std::min(a1, a2);
+    const double hi = std::max(a1, a2);
+    double f;
+    if (hi == lo || a <= lo)
+        f = 0.0;
+    else if (a >= hi)
+        f = 1.0;
+    else
+        f = (a - lo) / (hi - lo);
+    return a1 >= a2 ? f : 1.0 - f;
+}
+
+bool kvlr_ColorProfileDCP::getCam2xyzOLD(Matrix3x3& out) const
+{
+    Matrix3x3 i1;
+    Matrix3x3 i2;
+    const bool has1 = kvlr_ColorimetryIF::invert(m_colorMatrix1, i1);
+    const bool has2 = kvlr_ColorimetryIF::invert(m_colorMatrix2, i2);
+    return blend(i1, has1, i2, has2, getWeightFromTemperature(), out);
+}
+
+bool kvlr_ColorProfileDCP::getColorMatrix(Matrix3x3& out) const
+{
+    return blend(m_colorMatrix1, !isZero(m_colorMatrix1), m_colorMatrix2, !isZero(m_colorMatrix2),
+                 getWeightFromTemperature(), out);
+}
+
+bool kvlr_ColorProfileDCP::getForwardMatrix(Matrix3x3& out) const
+{
+    return blend(m_forwardMatrix1, !isZero(m_forwardMatrix1), m_forwardMatrix2, !isZero(m_forwardMatrix2),
+                 getWeightFromTemperature(), out);
+}
+
+bool kvlr_ColorProfileDCP::getCam2xyz(double const* neutral, Matrix3x3& out) const
+{
+    if (!neutral)
+        return false;
+    const double mx = kvlr_ColorimetryIF::maxV(neutral);
+    if (!(mx != 0.0))
+        return false;
+    const double n[3] = { neutral[0] / mx, neutral[1] / mx, neutral[2] / mx };
+    Matrix3x3 fm;
+    Matrix3x3 diag;
+    Matrix3x3 diagInv;
+    kvlr_ColorimetryIF::setDiag(n, diag);
+    if (getForwardMatrix(fm) && kvlr_ColorimetryIF::invert(diag, diagInv)) {
+        kvlr_ColorimetryIF::mult(fm, diagInv, out);
+        return true;
+    }
+    Matrix3x3 cm;
+    Matrix3x3 m;
+    if (!getColorMatrix(cm) || !kvlr_ColorimetryIF::invert(cm, m))
+        return false;
+    double mn[3];
+    kvlr_ColorimetryIF::mult(m, n, mn);
+    if (mn[1] == 0.0)
+        return false;
+    kvlr_ColorimetryIF::mult(1.0 / mn[1], m, m);
+    double white[3];
+    kvlr_ColorimetryIF::mult(m, neutral, white);
+    const double wmax = kvlr_ColorimetryIF::maxV(white);
+    if (wmax == 0.0)
+        return false;
+    kvlr_ColorimetryIF::mult(1.0 / wmax, white, white);
+    Matrix3x3 bradford;
+    kvlr_ColorimetryIF::getBradfordMapWhite(white, kD50, bradford);
+    kvlr_ColorimetryIF::mult(bradford, m, out);
+    return true;
+}
+
+double* kvlr_ColorProfileDCP::createHueSatMap() const
+{
+    if (m_hueSatMapDims.size() != 3 || m_hueSatMapDims[0] < 1 || m_hueSatMapDims[1] < 2 || m_hueSatMapDims[2] < 1)
+        return nullptr;
+    // Entries the dimensions call for; a map of another size is not used.
+    const int64_t entries = int64_t(m_hueSatMapDims[0]) * m_hueSatMapDims[1] * m_hueSatMapDims[2] * 3;
+    const bool has1 = m_hueSatMap1.size() == entries;
+    const bool has2 = m_hueSatMap2.size() == entries;
+    if (!has1 && !has2)
+        return nullptr;
+    double* map = new (std::nothrow) double[static_cast<size_t>(entries)];
+    if (!map)
+        return nullptr;
+    const double w = getWeightFromTemperature();
+    for (int64_t i = 0; i < entries; ++i) {
+        const int k = static_cast<int>(i);
+        if (!has1)
+            map[i] = m_hueSatMap2[k];
+        else if (!has2)
+            map[i] = m_hueSatMap1[k];
+        else
+            map[i] = w * m_hueSatMap1[k] + (1.0 - w) * m_hueSatMap2[k];
+    }
+    return map;
+}
+
+void kvlr_ColorProfileDCP::applyHueSatMap(int hueDivs, int satDivs, int valDivs, double const* map,
+                                          kvlr_ColorimetryIF::xyzColor& xyz) const
+{
+    if (!map || hueDivs < 1 || satDivs < 2 || valDivs < 1)
+        return;
+    const double in[3] = { xyz.x, xyz.y, xyz.z };
+    double p[3];
+    kvlr_ColorimetryIF::mult(kXYZ2ProPhotoRGB, in, p);
+    const kvlr_ColorimetryIF::rgbColor rgb(clamp01(p[0]), clamp01(p[1]), clamp01(p[2]));
+    double h;
+    double s;
+    double v;
+    rgb.setToHsv(&h, &s, &v);
+
+    const bool encoded = valDivs > 1 && m_hueSatMapEncoding == 1;
+    const double hf = hueDivs < 2 ? 0.0 : h * hueDivs / 6.0;
+    const double sf = s * (satDivs - 1);
+    double ve = v;
+    double vf = 0.0;
+    if (valDivs > 1) {
+        if (encoded)
+            ve = kvlr_ColorimetryIF::sRGB_Gamma_forward(clamp01(v));
+        vf = ve * (valDivs - 1);
+    }
+    const int hi0 = static_cast<int>(hf);
+    const int hueLo = std::min(hi0, hueDivs - 1);
+    const int hueHi = hi0 >= hueDivs - 1 ? 0 : hueLo + 1;
+    const int satLo = std::min(static_cast<int>(sf), satDivs - 2);
+    const int satHi = satLo + 1;
+    int valLo = 0;
+    int valHi = 0;
+    if (valDivs > 1) {
+        valLo = std::min(static_cast<int>(vf), valDivs - 2);
+        valHi = valLo + 1;
+    }
+    const double fh = hf - hueLo;
+    const double fs = sf - satLo;
+    const double fv = valDivs > 1 ? vf - valLo : 0.0;
+
+    auto entry = [&](int vi, int hi, int si) {
+        return map + ((static_cast<int64_t>(vi) * hueDivs + hi) * satDivs + si) * 3;
+    };
+    double e[3];
+    for (int k = 0; k < 3; ++k) {
+        auto plane = [&](int vi) {
+            const double a = entry(vi, hueLo, satLo)[k] * (1.0 - fs) + entry(vi, hueLo, satHi)[k] * fs;
+            const double b = entry(vi, hueHi, satLo)[k] * (1.0 - fs) + entry(vi, hueHi, satHi)[k] * fs;
+            return a * (1.0 - fh) + b * fh;
+        };
+        e[k] = valDivs > 1 ? plane(valLo) * (1.0 - fv) + plane(valHi) * fv : plane(0);
+    }
+
+    double h2 = h + e[0] / 60.0;
+    if (h2 >= 6.0)
+        h2 -= 6.0;
+    else if (h2 < 0.0)
+        h2 += 6.0;
+    const double s2 = std::min(s * e[1], 1.0);
+    double v2 = clamp01((valDivs > 1 ? ve : v) * e[2]);
+    // Decoded only where the value was encoded.
+    if (encoded)
+        v2 = kvlr_ColorimetryIF::sRGB_Gamma_inverse(v2);
+    kvlr_ColorimetryIF::rgbColor out;
+    out.setFromHsv(h2, s2, v2);
+    const double o[3] = { out.r, out.g, out.b };
+    double x[3];
+    kvlr_ColorimetryIF::mult(proPhoto().toXYZ, o, x);
+    xyz = kvlr_ColorimetryIF::xyzColor(clamp01(x[0]), clamp01(x[1]), clamp01(x[2]));
+}
+
+bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorImageIF& dst, double const*) const
+{
+    if (src.width() != dst.width() || src.height() != dst.height() || src.colorSpace() != dataColorSpace()
+        || dst.colorSpace() != profileConnectionSpace() || !isValid())
+        return false;
+    // Three channels on both sides; the destination written through its own channel offset.
+    if (src.channels() < 3 || dst.channels() < 3)
+        return false;
+    Matrix3x3 m;
+    if (!getCam2xyzOLD(m))
+        return false;
+    const bool srcByte = src.isByteEntry();
+    if ((!srcByte && !src.isWordEntry()) || !dst.isWordEntry())
+        return false;
+    std::unique_ptr<double[]> hsm(createHueSatMap());
+    const int hueDivs = hsm ? m_hueSatMapDims[0] : 0;
+    const int satDivs = hsm ? m_hueSatMapDims[1] : 0;
+    const int valDivs = hsm ? m_hueSatMapDims[2] : 0;
+    const bool curve = !m_toneCurve.isEmpty();
+    const ToneLookup tone(m_toneCurve);
+    const double full = srcByte ? 255.0 : 65535.0;
+    const int width = src.width();
+
+    const int64_t srcColumn = src.columnOffset();
+    const int64_t srcChannel = src.channelOffset();
+    const int64_t dstColumn = dst.columnOffset();
+    const int64_t dstChannel = dst.channelOffset();
+    auto convertRows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t const* s = src.data(y, 0, 0);
+            uint8_t* d = dst.data(y, 0, 0);
+            for (int x = 0; x < width; ++x, s += srcColumn, d += dstColumn) {
+                const double r = readCameraSample(s, srcByte) / full;
+                const double g = readCameraSample(s + srcChannel, srcByte) / full;
+                const double b = readCameraSample(s + 2 * srcChannel, srcByte) / full;
+                double v[3] = { m[0][0] * r + m[0][1] * g + m[0][2] * b, m[1][0] * r + m[1][1] * g + m[1][2] * b,
+                                m[2][0] * r + m[2][1] * g + m[2][2] * b };
+                if (curve)
+                    for (double& c : v)
+                        c = tone.apply(c);
+                if (hsm) {
+                    kvlr_ColorimetryIF::xyzColor xyz(v[0], v[1], v[2]);
+                    applyHueSatMap(hueDivs, satDivs, valDivs, hsm.get(), xyz);
+                    v[0] = xyz.x;
+                    v[1] = xyz.y;
+                    v[2] = xyz.z;
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t w = toXyzWord(v[c]);
+                    std::memcpy(d + c * dstChannel, &w, sizeof w);
+                }
+            }
+        }
+    };
+
+    // Rows split into bands over threads; no pixel can fail once the checks above passed.
+    const int height = src.height();
+    const int64_t pixels = int64_t(width) * height;
+    unsigned bands = std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+    bands = static_cast<unsigned>(std::min<int64_t>(bands, std::max<int64_t>(1, pixels / kMinPixelsPerThread)));
+    bands = std::min<unsigned>(bands, static_cast<unsigned>(std::max(height, 1)));
+    std::vector<std::thread> workers;
+    int done = 0;
+    for (unsigned b = 1; b < bands; ++b) {
+        const int y0 = static_cast<int>(int64_t(height) * (b - 1) / bands);
+        const int y1 = static_cast<int>(int64_t(height) * b / bands);
+        try {
+            workers.emplace_back(convertRows, y0, y1);
+        } catch (...) {
+            // No thread to be had: this band runs here.
+            convertRows(y0, y1);
+        }
+        done = y1;
+    }
+    convertRows(done, height);
+    for (std::thread& t : workers)
+        t.join();
+    return true;
 }
 
 void kvlr_ColorProfileDCP::swap(kvlr_ColorProfileDCP& o)

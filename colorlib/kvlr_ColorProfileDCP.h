@@ -51,7 +51,28 @@ public:
     bool getProfileTag(unsigned int sig, unsigned int* size, void* data, int* err = nullptr) override;
     bool setProfileTag(unsigned int sig, unsigned int* size, void* data, int* err = nullptr) override;
 
+    // Camera RGB (source, 'RGB ', three or more channels) to 16-bit XYZ (1.0 = 32768) through
+    // the colour matrices weighted by temperature, the tone curve and the hue/sat map. The gains
+    // take no part. False on mismatched sizes or spaces, an invalid profile, no invertible colour
+    // matrix or unsupported sample widths.
     bool matchImage(kvlr_ColorImageIF const& src, kvlr_ColorImageIF& dst, double const* wbGains) const override;
+
+    // Camera RGB to XYZ: the inverse colour matrices blended by the calibration weight.
+    bool getCam2xyzOLD(Matrix3x3& out) const;
+    // The hue/sat maps blended by the calibration weight, owned by the caller (delete[]); null
+    // without a usable map.
+    double* createHueSatMap() const;
+    // Applies a hue/sat map (hue shift in degrees, saturation and value scales) to xyz in place.
+    void applyHueSatMap(int hueDivs, int satDivs, int valDivs, double const* map,
+                        kvlr_ColorimetryIF::xyzColor& xyz) const;
+    // Weight of calibration 1 at the scene temperature (interpolated in inverse temperature);
+    // 0 without temperatures.
+    double getWeightFromTemperature() const;
+    // DNG-style blends of the stored colour and forward matrices; false when both are absent.
+    bool getColorMatrix(Matrix3x3& out) const;
+    bool getForwardMatrix(Matrix3x3& out) const;
+    // Camera RGB to D50 XYZ for a camera neutral (three doubles).
+    bool getCam2xyz(double const* neutral, Matrix3x3& out) const;
 
     virtual void swap(kvlr_ColorProfileDCP& other);
 

@@ -106,11 +106,6 @@ bool isFieldEnd(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool isSpace(char c)
-{
-    return isFieldEnd(c);
-}
-
 // The spectral prefix a column name carries, or -1.
 int spectralPrefixOf(const std::string& name)
 {
@@ -232,14 +227,14 @@ int readHeader(const char* text, long size, Header* h)
             if (GetNextLine(&p, &n))
                 return kResultFileError;
             for (;;) {
-                while (n > 0 && isSpace(*p)) {
+                while (n > 0 && isFieldEnd(*p)) {
                     ++p;
                     --n;
                 }
                 if (n <= 0)
                     return kResultFileError;
                 const char* word = p;
-                while (n > 0 && !isSpace(*p)) {
+                while (n > 0 && !isFieldEnd(*p)) {
                     ++p;
                     --n;
                 }
@@ -269,7 +264,7 @@ int readHeader(const char* text, long size, Header* h)
                 if (*p == '\r' || *p == '\n')
                     break;
                 const char* word = p;
-                while (n > 0 && !isSpace(*p)) {
+                while (n > 0 && !isFieldEnd(*p)) {
                     ++p;
                     --n;
                 }
@@ -724,6 +719,8 @@ int collect(const char* path, CollectData* set)
     if (spectral) {
         for (size_t i = 0; i < finished; ++i) {
             G_COLOR& e = entries[i];
+            if (e.spectrum.step <= 0)
+                continue;   // a short line that ended before its spectral fields
             if (st.scale == kStartScale) {
                 e.XYZ.X *= 100.0f;
                 e.XYZ.Y *= 100.0f;

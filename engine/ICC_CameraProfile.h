@@ -11,10 +11,10 @@
 #include "ColorRecords.h"
 
 // Result codes of the writers (beside 0 and -108).
-static const short kICCWriteFailed = 1;        // file cannot be created or written
-static const short kICCTooManyTags = -32757;   // more tags than reserved table slots
-static const short kICCDoesNotFit = -32753;    // larger than the work area or the caller's buffer
-static const short kICCBadContent = -32752;    // a table, curve or grid missing or of the wrong size
+static const short kICCWriteFailed = 1;      // file cannot be created or written
+static const short kICCTooManyTags = -32757; // more tags than reserved table slots
+static const short kICCDoesNotFit = -32753;  // larger than the work area or the caller's buffer
+static const short kICCBadContent = -32752;  // a table, curve or grid missing or of the wrong size
 
 // Largest profile the camera-profile writer builds (its work area).
 static const unsigned long kICCWorkAreaSize = 4000000;
@@ -27,56 +27,56 @@ static const int kMaxCLUTChannels = 8;
 
 // One lut8 ('mft1') or lut16 ('mft2') table.
 struct CLUT {
-    uint32_t type;              // 'mft1' or 'mft2'
-    int16_t reserved[2];        // copied, not read
+    uint32_t type;       // 'mft1' or 'mft2'
+    int16_t reserved[2]; // copied, not read
     int16_t inputChannels;
     int16_t outputChannels;
-    int16_t inputTableBytes;    // 256 in a lut8, 2 x entries in a lut16
+    int16_t inputTableBytes; // 256 in a lut8, 2 x entries in a lut16
     int16_t outputTableBytes;
-    int16_t gridPoints;         // per input dimension
-    void** inputTables;         // inputChannels tables
-    void** outputTables;        // outputChannels tables
-    void* clutData;             // last input fastest, outputChannels values a point
+    int16_t gridPoints;  // per input dimension
+    void** inputTables;  // inputChannels tables
+    void** outputTables; // outputChannels tables
+    void* clutData;      // last input fastest, outputChannels values a point
     uint32_t clutBytes;
-    int32_t matrix[9];          // copied; the writer writes the identity
+    int32_t matrix[9]; // copied; the writer writes the identity
     uint8_t spareFlag;
     uint32_t spareWords[2];
-    uint8_t present;            // wanted and allocated
+    uint8_t present; // wanted and allocated
 };
 
 // One lutAtoB ('mAB ') table.
 struct CLUT_mAB {
     int16_t inputChannels;
     int16_t outputChannels;
-    int16_t aCurveBytes;        // bytes of each A curve (2 x entries)
-    int16_t bCurveBytes;        // bytes of each B and each M curve
+    int16_t aCurveBytes; // bytes of each A curve (2 x entries)
+    int16_t bCurveBytes; // bytes of each B and each M curve
     int16_t gridPoints;
-    uint16_t** bCurves;         // outputChannels curves
-    uint16_t** mCurves;         // outputChannels curves
-    uint16_t** aCurves;         // inputChannels curves
-    uint16_t* clutData;         // last input fastest, outputChannels values a point
+    uint16_t** bCurves; // outputChannels curves
+    uint16_t** mCurves; // outputChannels curves
+    uint16_t** aCurves; // inputChannels curves
+    uint16_t* clutData; // last input fastest, outputChannels values a point
     uint32_t clutBytes;
-    float matrix[9];            // row by row
+    float matrix[9]; // row by row
     float offset[3];
-    uint8_t present;            // wanted (a2b0Mab: A2B0 is a lutAtoB)
+    uint8_t present; // wanted (a2b0Mab: A2B0 is a lutAtoB)
 };
 
 // A profile under construction. Callers zero the record before use; it owns
 // every table, curve and grid that hangs from it.
 struct PROF_STRUCTURE {
     char description[kProfDescriptionSize]; // NUL-ended
-    uint32_t profileClass;      // 'scnr'
-    uint32_t colorSpace;        // 'RGB ', 'CMY ', 'CMYK', 'Lab ', '3CLR'..'8CLR'
-    uint32_t pcs;               // 'Lab ' or 'XYZ '
+    uint32_t profileClass;                  // 'scnr'
+    uint32_t colorSpace;                    // 'RGB ', 'CMY ', 'CMYK', 'Lab ', '3CLR'..'8CLR'
+    uint32_t pcs;                           // 'Lab ' or 'XYZ '
     int16_t spareShort;
     uint32_t deviceAttributes[2];
     XYZCol minimumBlack;
     uint32_t trcCount[3];
-    uint16_t* trc[3];           // a one-entry curve holds gamma x 1000
-    XYZCol mediaWhite;          // 0..1 scale (Y of white 1.0)
+    uint16_t* trc[3];  // a one-entry curve holds gamma x 1000
+    XYZCol mediaWhite; // 0..1 scale (Y of white 1.0)
     XYZCol mediaBlack;
-    XYZCol colorant[3];         // red, green, blue
-    float matrix[9];            // 'P1MX', row by row
+    XYZCol colorant[3]; // red, green, blue
+    float matrix[9];    // 'P1MX', row by row
     uint8_t spareFlag;
     CLUT_mAB a2b0Mab;
     CLUT_mAB a2b1Mab;
@@ -89,8 +89,8 @@ struct PROF_STRUCTURE {
     CLUT gamut;
     CLUT preview[3];
     int16_t spareShorts[4];
-    uint32_t spareWords[5];     // the first two preset to 65535
-    char* targetText;           // 'targ' text, owned
+    uint32_t spareWords[5]; // the first two preset to 65535
+    char* targetText;       // 'targ' text, owned
     char* spareTexts[2];
     uint32_t spareWord;
 };
@@ -121,7 +121,7 @@ public:
     ICC_CamProf_DATA& operator=(const ICC_CamProf_DATA&) = delete;
 
     void mInit(bool fullXyzGrid);
-    short mAllocate();          // 0 or -108
+    short mAllocate(); // 0 or -108
     void mDispose();
 
     void mHasA2B0_Tbl(bool on);
@@ -141,9 +141,8 @@ public:
     // the size on success. 0, kICCWriteFailed, -108, kICCTooManyTags,
     // kICCDoesNotFit, kICCBadContent.
     short mWriteProfile(const char* path, uint32_t creator, const char* copyright,
-                        const char* imageInfoText, const char* jobDataText, bool matrixOnly,
-                        bool writeP1MX, bool version4, unsigned char* buffer,
-                        unsigned long* bufferLength);
+        const char* imageInfoText, const char* jobDataText, bool matrixOnly, bool writeP1MX,
+        bool version4, unsigned char* buffer, unsigned long* bufferLength);
 };
 
 // Deep copy of one CLUT into a destination without tables: 0 or -108.
@@ -164,27 +163,29 @@ float FlipFloat(float value);
 void FlipBuffer(void* buffer, unsigned long byteCount, int elementSize);
 void LittleEndian2BigEndian(unsigned char* bytes, int length); // at most 20 bytes
 
-// Generic identity profiles into an open file (the caller closes it): 0,
+// Generic identity profiles into an open file (the caller closes it; a file
+// from Create_ICC_File is marked discarded on failure): 0,
 // kICCWriteFailed, -108. The name is cut to 31 and the copyright to 79
 // characters.
-short ICC_Write_NullProfile(FILE* file, const char* profileName, const XYZCol& white,
-                            const char* copyright);
-short ICC_Write_NullXYZProfile(FILE* file, const char* profileName, const XYZCol& white,
-                               const char* copyright);
+short ICC_Write_NullProfile(
+    FILE* file, const char* profileName, const XYZCol& white, const char* copyright);
+short ICC_Write_NullXYZProfile(
+    FILE* file, const char* profileName, const XYZCol& white, const char* copyright);
 
 // Template-based version 2.0 lut profile of the polynomial method. Not
 // reentrant (process-wide templates). The description is cut to 177
 // characters. toFile: 0, kICCWriteFailed, -108, kICCBadContent; toBuf stops
-// before the first piece that does not fit and returns 0 (or -108).
+// before the first piece that does not fit and returns 0 (-108 and
+// kICCBadContent as toFile).
 short ICC_Write_Scanner_CLUT_toFile(FILE* file, PROF_STRUCTURE* profile, const char* copyright,
-                                    const char* imageInfoText, const char* jobDataText);
+    const char* imageInfoText, const char* jobDataText);
 short ICC_Write_Scanner_CLUT_toBuf(unsigned char* buffer, unsigned long capacity,
-                                   PROF_STRUCTURE* profile, const char* copyright,
-                                   const char* imageInfoText, const char* jobDataText);
+    PROF_STRUCTURE* profile, const char* copyright, const char* imageInfoText,
+    const char* jobDataText);
 unsigned long ICC_GetSize_Scanner_CLUT(const PROF_STRUCTURE* profile, const char* copyright,
-                                       const char* imageInfoText, const char* jobDataText);
+    const char* imageInfoText, const char* jobDataText);
 unsigned long ICC_GetSize_dynamicalPart(const PROF_STRUCTURE* profile, const char* copyright,
-                                        const char* imageInfoText, const char* jobDataText);
+    const char* imageInfoText, const char* jobDataText);
 unsigned long ICC_GetSize_dynamicalText(const char* text); // 12 for no text
 // As ICC_CamProf_DATA::mSetTarget.
 short ICC_Set_Scanner_Target(PROF_STRUCTURE* profile, const char* path);

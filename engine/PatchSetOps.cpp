@@ -13,6 +13,7 @@ namespace {
 
 const float kGridTolerance = 1e-6f;
 const float kRGBTolerance = 0.01f;
+const float kMinGridStep = 1.0f;
 const int kMaxKLevels = kKLevelTableSize - 1;   // the last slot holds the end index
 const float kD50X = 96.422f;
 const float kD50Y = 100.0f;
@@ -637,7 +638,9 @@ int CollectData::mFind3DGrid(int* steps)
     const float base = mEntries[0].device[2];
     for (int j = 1; j < mCount; ++j) {
         const float d = mEntries[j].device[2] - base;
-        if (!(d > 0.0f))
+        // Steps below 1 would mean more than 256 levels per channel and an
+        // endless search through values that all match within the tolerance.
+        if (!(d >= kMinGridStep))
             continue;
         bool complete = true;
         for (int a = 0; complete && float(a) * d <= 255.0f; ++a) {

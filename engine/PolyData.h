@@ -13,6 +13,7 @@
 
 class CollectData;
 class Curves;
+struct CLUT;
 
 static const int kPolyExponents = 8;
 
@@ -70,6 +71,18 @@ public:
     void mSetGrayCorrection(FLOAT_LUT* tables);
     int mAddAlt(MATRIX* alt, float* exponents, ColorCorrTable* correction, FLOAT_LUT* tables,
                 MATRIX* inverse);
+
+    // Lab grid of a lut16 (R slowest, B fastest; gridPoints per axis in steps
+    // of 256 / (gridPoints - 1)). 0; -32765 for a colour space the form does
+    // not take; kResultBadIndex when the grid block cannot hold the grid.
+    // Main form: grey correction, blend with the alternative transform, neutral axis.
+    short mComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace);
+    // Plain form: fixed layout only; 'RGB ' or a four-dimensional 'CMYK' grid.
+    short mComputeCLUT(CLUT* lut, float* exponents, uint32_t colorSpace);
+    // Gamut-warning form: nodes outside the alternative transform's range are marked.
+    short mComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
+    // Nodes beyond the gamut map's boundary are moved onto it first; -1 without a map.
+    short myComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace);
 
     MATRIX* mMatrixAllocate(short rows, short cols, short* err);
     void mMatrixDispose(MATRIX* m);

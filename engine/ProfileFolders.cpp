@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,87 @@ const char* const kMakerSubfolders[] = {
 const int kMakerKinds = int(sizeof kMakerSubfolders / sizeof kMakerSubfolders[0]);
 const int kMaxTempAttempts = 100;
 
-// An open profile file and the target its temporary file replaces.
-struct OpenProfileFile {
-    FILE* file;
+// A profile file being written: its temporary file and the target it
+// replaces when the stream is closed without a failure.
+struct ProfileFileCookie {
+    int fd;
+    bool failed;
     std::string tempPath;
     std::string targetPath;
 };
 
 std::mutex sOpenFilesMutex;
-std::vector<OpenProfileFile> sOpenFiles;
-std::atomic<unsigned> sTempCounter{0};
+std::vector<std::pair<FILE*, ProfileFileCookie*>> sOpenFiles;
+std::atomic<unsigned> sTempCounter {0};
+
+// The cookie of an open profile file; the caller holds sOpenFilesMutex.
+ProfileFileCookie* cookieOfLocked(FILE* file)
+{
+    for (const auto& entry : sOpenFiles)
+        if (entry.first == file)
+            return entry.second;
+    return nullptr;
+}
+
+bool isProfileFile(FILE* file)
+{
+    std::lock_guard<std::mutex> lock(sOpenFilesMutex);
+    return cookieOfLocked(file) != nullptr;
+}
+
+void forgetCookie(ProfileFileCookie* c)
+{
+    std::lock_guard<std::mutex> lock(sOpenFilesMutex);
+    for (size_t i = 0; i < sOpenFiles.size(); ++i) {
+        if (sOpenFiles[i].second == c) {
+            sOpenFiles.erase(sOpenFiles.begin() + long(i));
+            return;
+        }
+    }
+}
+
+// Marks an open profile file as failed: closing it removes it.
+bool markFailed(FILE* file)
+{
+    std::lock_guard<std::mutex> lock(sOpenFilesMutex);
+    ProfileFileCookie* c = cookieOfLocked(file);
+    if (c)
+        c->failed = true;
+    return c != nullptr;
+}
+
+ssize_t cookieWrite(void* cookie, const char* data, size_t size)
+{
+    ProfileFileCookie* c = static_cast<ProfileFileCookie*>(cookie);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(c->fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            c->failed = true;
+            return -1;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return ssize_t(size);
+}
+
+// Closing commits: sync, close and rename, or remove the temporary file.
+int cookieClose(void* cookie)
+{
+    ProfileFileCookie* c = static_cast<ProfileFileCookie*>(cookie);
+    forgetCookie(c);
+    bool ok = !c->failed && ::fsync(c->fd) == 0;
+    ok = ::close(c->fd) == 0 && ok;
+    if (ok && std::rename(c->tempPath.c_str(), c->targetPath.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(c->tempPath.c_str());
+    delete c;
+    return ok ? 0 : -1;
+}
 
 bool isFolder(const std::string& path)
 {
@@ -68,6 +140,17 @@ bool makeFolders(const std::string& path)
         pos = slash + 1;
     }
     return isFolder(path);
+}
+
+// A bare profile name that can be a file name of its own.
+bool isUsableFileName(const char* name)
+{
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F || *p == '\\')
+            return false;
+    return true;
 }
 
 char* newText(const std::string& s)
@@ -111,8 +194,8 @@ long utf16Length(const unsigned char* s, size_t n, std::vector<uint32_t>* points
             cp = (cp << 6) | (cc & 0x3F);
         }
         // Overlong forms, surrogates and values beyond U+10FFFF.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF
+            || (cp >= 0xD800 && cp <= 0xDFFF))
             return -1;
         if (points)
             points->push_back(cp);
@@ -141,8 +224,8 @@ char* getProfilePath(int kind)
     return newText(folder);
 }
 
-int Create_ICC_File(FILE** file, const char* name, uint32_t /*creator*/, bool placeInFolder,
-                    int kind)
+int Create_ICC_File(
+    FILE** file, const char* name, uint32_t /*creator*/, bool placeInFolder, int kind)
 {
     if (!file)
         return 1;
@@ -153,6 +236,8 @@ int Create_ICC_File(FILE** file, const char* name, uint32_t /*creator*/, bool pl
     if (std::strchr(name, '/') || !placeInFolder) {
         target = name;
     } else {
+        if (!isUsableFileName(name))
+            return 1;
         char* folder = getProfilePath(kind);
         if (!folder)
             return 1;
@@ -165,8 +250,8 @@ int Create_ICC_File(FILE** file, const char* name, uint32_t /*creator*/, bool pl
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < kMaxTempAttempts && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "." +
-               std::to_string(sTempCounter.fetch_add(1));
+        temp = target + ".tmp" + std::to_string(::getpid()) + "."
+            + std::to_string(sTempCounter.fetch_add(1));
         // The mode is filtered by the umask like that of any new file.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -174,43 +259,38 @@ int Create_ICC_File(FILE** file, const char* name, uint32_t /*creator*/, bool pl
     }
     if (fd < 0)
         return 1;
-    FILE* f = ::fdopen(fd, "wb");
+    ProfileFileCookie* cookie = new (std::nothrow) ProfileFileCookie {fd, false, temp, target};
+    cookie_io_functions_t io = {nullptr, cookieWrite, nullptr, cookieClose};
+    FILE* f = cookie ? ::fopencookie(cookie, "wb", io) : nullptr;
     if (!f) {
+        delete cookie;
         ::close(fd);
         ::unlink(temp.c_str());
         return 1;
     }
     {
         std::lock_guard<std::mutex> lock(sOpenFilesMutex);
-        sOpenFiles.push_back(OpenProfileFile{f, temp, target});
+        sOpenFiles.push_back(std::make_pair(f, cookie));
     }
     *file = f;
     return 0;
+}
+
+void Discard_ICC_File(FILE* file)
+{
+    if (file)
+        markFailed(file);
 }
 
 int Close_ICC_File(FILE* file, bool keep)
 {
     if (!file)
         return 1;
-    OpenProfileFile entry{nullptr, std::string(), std::string()};
-    {
-        std::lock_guard<std::mutex> lock(sOpenFilesMutex);
-        for (size_t i = 0; i < sOpenFiles.size(); ++i) {
-            if (sOpenFiles[i].file == file) {
-                entry = sOpenFiles[i];
-                sOpenFiles.erase(sOpenFiles.begin() + long(i));
-                break;
-            }
-        }
-    }
-    if (!entry.file)
-        return std::fclose(file) == 0 ? 0 : 1;
-    bool ok = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && keep && std::rename(entry.tempPath.c_str(), entry.targetPath.c_str()) == 0)
-        return 0;
-    ::unlink(entry.tempPath.c_str());
-    return keep ? 1 : (ok ? 0 : 1);
+    const bool ours = keep ? isProfileFile(file) : markFailed(file);
+    const int closed = std::fclose(file);
+    if (ours && !keep)
+        return 0; // discarded: the temporary file is gone
+    return closed == 0 ? 0 : 1;
 }
 
 long newUTF16FromMultiByte(uint16_t** units, const char* text)

@@ -26,15 +26,20 @@ char* getProfilePath(int kind);
 
 // Opens a profile file for writing: the name as given when it holds "/" or
 // placeInFolder is false, else getProfilePath (kind) + name. The bytes go to a
-// temporary file beside the target; Close_ICC_File renames it over the target.
-// 0 with the open file, or 1 (*file null). The creator is not used.
-int Create_ICC_File(FILE** file, const char* name, uint32_t creator, bool placeInFolder,
-                    int kind);
+// temporary file beside the target, which replaces the target when the
+// stream is closed (fclose or Close_ICC_File) after every write succeeded;
+// otherwise the temporary file is removed and an old target stays untouched.
+// A bare name that is "." or "..", or holds a control character or a
+// backslash, is refused. 0 with the open file, or 1 (*file null). The
+// creator is not used.
+int Create_ICC_File(FILE** file, const char* name, uint32_t creator, bool placeInFolder, int kind);
 
-// Closes a file from Create_ICC_File. With keep, the file is flushed, synced
-// and renamed over its target; otherwise, or when any of that fails, the
-// temporary file is removed and an old target stays untouched. 0 or 1 (also
-// for a file that did not come from Create_ICC_File, which is then closed).
+// Marks a file from Create_ICC_File as failed, so that closing it leaves no
+// profile behind. Other files are left alone.
+void Discard_ICC_File(FILE* file);
+
+// Closes a file: with keep it is committed as by fclose, otherwise
+// discarded. 0, or 1 when a kept file could not be completed.
 int Close_ICC_File(FILE* file, bool keep);
 
 // UTF-16 code units of a UTF-8 text (a text that is not valid UTF-8 is read

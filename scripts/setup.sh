@@ -7,12 +7,12 @@ OSTREL_PACKAGES=(
   qtbase5-dev qtdeclarative5-dev libqt5webkit5-dev libqt5svg5-dev
   qml-module-qtquick-controls qml-module-qtquick-layouts qml-module-qtquick-dialogs
   qml-module-qtquick-xmllistmodel qml-module-qtgraphicaleffects
-  qml-module-qtquick-window2 qml-module-qtqml-models2
+  qml-module-qtquick-window2 qml-module-qtqml-models2 libqt5x11extras5-dev
   libraw-dev libtiff-dev liblcms2-dev
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
-  libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales
+  libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales xvfb
 )
 
 ostrel_install_packages() {

@@ -110,12 +110,12 @@ TEST_F(ColorCurveFiles, RgbCurveRoundTrip)
     EXPECT_EQ(r.y(1), 2.5e20);
     EXPECT_EQ(r.x(2), 0.1);
     EXPECT_NEAR(r.y(2), 1.0 / 3.0, 1e-15);
-    // The ranges come back through a transposition: x and y ranges exchange.
-    kvlr_ColorCurve t = back;
-    t.transpose(2);
-    t.transpose(2);
-    EXPECT_EQ(t.toSpline1(2).x(0), 0.0); // one point: no knots
-    EXPECT_EQ(t.size(2), 1);
+    // Ranges, points and type come back: the loaded curve saves to the same bytes.
+    const QString again = path("again.xml");
+    ASSERT_TRUE(back.save(again));
+    EXPECT_EQ(fileBytes(again), bytes);
+    EXPECT_TRUE(bytes.contains("<xMax>255</xMax>"));
+    EXPECT_TRUE(bytes.contains("<yMin>-1</yMin>"));
 }
 
 TEST_F(ColorCurveFiles, SaveOverTheLoadedFileAndFailedSave)
@@ -176,6 +176,7 @@ TEST_F(ColorCurveFiles, MissingBrokenAndOtherModes)
 {
     EXPECT_TRUE(kvlr_ColorCurve(path("none.xml")).isEmpty());
     EXPECT_EQ(kvlr_ColorCurve(path("none.xml")).channels(), 0);
+    EXPECT_FALSE(QFile::exists(path("none.xml"))); // reading creates nothing
 
     const QString p = path("m.xml");
     writeFile(p, "<?xml version=\"1.0\"?>\n<kvlr_ColorCurve><curveType>rg</curveType>"

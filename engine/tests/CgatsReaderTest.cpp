@@ -562,6 +562,17 @@ TEST(CgatsReader, TruncatedSpectralFileAndShortLines)
     EXPECT_EQ(s.set->mEntries[0].device[1], -1.0f);
     EXPECT_STREQ(s.set->mEntries[1].name, "B");
     EXPECT_FLOAT_EQ(s.set->mEntries[1].device[2], 6.0f);
+
+    // A short line before any spectral field in a spectral set keeps no spectrum.
+    Reader t;
+    ASSERT_EQ(t.read(dir.write("shortspec.cie",
+        "X\nSAMPLE_ID R_380 R_390 R_400\nBEGIN_DATA\nA\nB 10 20 30\nEND_DATA\n")), 0);
+    ASSERT_EQ(t.set->mCount, 2);
+    EXPECT_TRUE(t.set->mSpectral);
+    EXPECT_EQ(t.set->mEntries[0].spectrum.step, 0);
+    EXPECT_EQ(t.set->mEntries[1].spectrum.step, 10);
+    EXPECT_EQ(t.set->mEntries[1].spectrum.end, 400);
+    EXPECT_DOUBLE_EQ(t.set->mEntries[1].spectrum.values[2], 30.0);
 }
 
 TEST(CgatsReader, LimitsAreEnforced)

@@ -307,12 +307,12 @@ TEST(CgatsWriter, FixedLayouts)
               "END_DATA\n");
 
     // With spectra an empty control code becomes "N" in the set.
-    auto spec = rgbSet(1);
-    fillSpectra(spec.get(), 400, 420, 10, 5.0);
-    spec->mEntries[0].device[3] = 0.0f;
-    spec->mEntries[0].sampleID = 11;
-    ASSERT_EQ(spec->mSave(path.c_str(), 0), 0);
-    EXPECT_STREQ(spec->mEntries[0].control, "N");
+    auto spectralSet = rgbSet(1);
+    fillSpectra(spectralSet.get(), 400, 420, 10, 5.0);
+    spectralSet->mEntries[0].device[3] = 0.0f;
+    spectralSet->mEntries[0].sampleID = 11;
+    ASSERT_EQ(spectralSet->mSave(path.c_str(), 0), 0);
+    EXPECT_STREQ(spectralSet->mEntries[0].control, "N");
     EXPECT_EQ(SetsReadFile(path),
               "Reference File\n\nKEYWORD\tSAMPLE_LOC\nKEYWORD\tCONTROL\nPATCHES 1\n\n"
               "\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tSAMPLE_LOC\tCONTROL\tCMYK_C\tCMYK_M\tCMYK_Y\t"

@@ -412,6 +412,11 @@ TEST(PatchSetOps, Find3DGrid)
     s->mDeleteEntry(25);   // the corner (255, 255, 255)
     ASSERT_EQ(s->mFind3DGrid(&steps), 0);
     EXPECT_EQ(steps, -1);
+
+    // Nearly equal values form no grid (and the search ends).
+    auto tiny = makeSet({{0, 0, 0}, {0, 0, 1e-6f}}, kSpaceRGB, 3);
+    ASSERT_EQ(tiny->mFind3DGrid(&steps), 0);
+    EXPECT_EQ(steps, -1);
 }
 
 } // namespace

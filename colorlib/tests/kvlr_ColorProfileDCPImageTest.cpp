@@ -1,0 +1,514 @@
+#include "kvlr_ColorProfileDCP.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "kvlr_ColorImage.h"
+
+namespace {
+
+typedef std::array<std::array<double, 3>, 3> M3;
+typedef kvlr_ColorProfileIF::eColorSpace eColorSpace;
+
+const eColorSpace kRGB = kvlr_ColorProfileIF::eCS_RGB;
+const eColorSpace kXYZ = kvlr_ColorProfileIF::eCS_XYZ;
+const char* const kRealDcp = "/usr/share/rawtherapee/dcpprofiles/Canon EOS 40D.dcp";
+
+// Little-endian DCP bytes from tags.
+class DcpBytes
+{
+public:
+    DcpBytes& matrix(quint16 tag, M3 const& m)
+    {
+        QByteArray v;
+        for (auto const& row : m)
+            for (double x : row) {
+                v += le32(static_cast<quint32>(static_cast<qint32>(std::lround(x * 10000))));
+                v += le32(10000);
+            }
+        return add(tag, 10, 9, v);
+    }
+    DcpBytes& floats(quint16 tag, std::vector<float> const& f)
+    {
+        QByteArray v;
+        for (float x : f) {
+            quint32 bits;
+            std::memcpy(&bits, &x, 4);
+            v += le32(bits);
+        }
+        return add(tag, 11, static_cast<quint32>(f.size()), v);
+    }
+    DcpBytes& longs(quint16 tag, std::vector<quint32> const& l)
+    {
+        QByteArray v;
+        for (quint32 x : l)
+            v += le32(x);
+        return add(tag, 4, static_cast<quint32>(l.size()), v);
+    }
+    DcpBytes& short1(quint16 tag, quint16 s)
+    {
+        QByteArray v(2, 0);
+        v[0] = char(s & 0xff);
+        v[1] = char(s >> 8);
+        return add(tag, 3, 1, v);
+    }
+    QByteArray build() const
+    {
+        const quint32 dirSize = 2 + 12 * static_cast<quint32>(entries.size()) + 4;
+        QByteArray dir;
+        QByteArray data;
+        dir += char(entries.size() & 0xff);
+        dir += char(entries.size() >> 8);
+        for (Entry const& e : entries) {
+            dir += char(e.tag & 0xff);
+            dir += char(e.tag >> 8);
+            dir += char(e.type & 0xff);
+            dir += char(e.type >> 8);
+            dir += le32(e.count);
+            if (e.value.size() <= 4) {
+                dir += e.value + QByteArray(4 - e.value.size(), 0);
+            } else {
+                dir += le32(8 + dirSize + static_cast<quint32>(data.size()));
+                data += e.value;
+            }
+        }
+        dir += le32(0);
+        return QByteArray("IIRC") + le32(8) + dir + data;
+    }
+
+private:
+    struct Entry {
+        quint16 tag;
+        quint16 type;
+        quint32 count;
+        QByteArray value;
+    };
+    DcpBytes& add(quint16 tag, quint16 type, quint32 count, QByteArray const& value)
+    {
+        entries.push_back({ tag, type, count, value });
+        return *this;
+    }
+    static QByteArray le32(quint32 v)
+    {
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xff);
+        return b;
+    }
+    std::vector<Entry> entries;
+};
+
+M3 diag(double a, double b, double c)
+{
+    return M3{ { { a, 0, 0 }, { 0, b, 0 }, { 0, 0, c } } };
+}
+
+std::unique_ptr<kvlr_ColorProfileDCP> make(DcpBytes const& b)
+{
+    std::unique_ptr<kvlr_ColorProfileDCP> p(kvlr_ColorProfileDCP::createProfile(b.build()));
+    EXPECT_TRUE(p && p->isValid());
+    return p;
+}
+
+// One-pixel images and their samples.
+std::unique_ptr<kvlr_ColorImageIF> image(int w, int h, eColorSpace space, int bits, int channels = 3)
+{
+    return std::unique_ptr<kvlr_ColorImageIF>(
+        kvlr_ColorImageIF::createColorImage(w, h, space, bits, channels, 0, false));
+}
+
+void put(kvlr_ColorImageIF* img, int x, int c, unsigned v)
+{
+    if (img->isByteEntry())
+        *img->data(0, x, c) = uint8_t(v);
+    else {
+        const uint16_t w = uint16_t(v);
+        std::memcpy(img->data(0, x, c), &w, 2);
+    }
+}
+
+unsigned get(kvlr_ColorImageIF const* img, int x, int c)
+{
+    uint16_t w;
+    std::memcpy(&w, img->data(0, x, c), 2);
+    return w;
+}
+
+// Independent forms of the formulas.
+M3 inverse(M3 const& m)
+{
+    const double d = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                     + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    M3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, e = (i + 2) % 3;
+            r[i][j] = (m[a][c] * m[b][e] - m[a][e] * m[b][c]) / d;
+        }
+    return r;
+}
+
+std::array<double, 3> times(M3 const& m, std::array<double, 3> const& v)
+{
+    std::array<double, 3> r{};
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+    return r;
+}
+
+double clip(double v)
+{
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+double weight(double t1, double t2, double t)
+{
+    return std::min(std::max((1 / t - 1 / t2) / (1 / t1 - 1 / t2), 0.0), 1.0);
+}
+
+// The tags as exiftool prints them, in one run.
+QJsonObject exifTags(QStringList const& tags, const char* file)
+{
+    QStringList args{ "-m", "-n", "-j", "-b" };
+    for (QString const& t : tags)
+        args << QStringLiteral("-") + t;
+    args << QString::fromLatin1(file);
+    QProcess p;
+    p.start(QStringLiteral("exiftool"), args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return {};
+    const QJsonArray all = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    return all.isEmpty() ? QJsonObject() : all.first().toObject();
+}
+
+std::vector<double> numbers(QJsonValue const& v)
+{
+    std::vector<double> out;
+    if (v.isDouble())
+        out.push_back(v.toDouble());
+    for (QString const& s : v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.push_back(s.toDouble());
+    return out;
+}
+
+M3 toM3(std::vector<double> const& v)
+{
+    M3 m{};
+    for (size_t i = 0; i < 9 && i < v.size(); ++i)
+        m[i / 3][i % 3] = v[i];
+    return m;
+}
+
+TEST(DcpImage, CalibrationWeight)
+{
+    struct Case {
+        int ill1, ill2;
+        double temp, weight;
+    } const cases[] = {
+        { 17, 21, 5000, 0.2571 }, { 17, 21, 6500, 0 }, { 17, 21, 3000, 1 }, { 17, 21, 10000, 0 },
+        { 17, 21, 2000, 1 },      { 21, 17, 2000, 0 }, { 17, 21, 0, 0 },    { 17, 21, -4000, 0 },
+        { 1, 21, 5000, 0 },       { 21, 21, 5000, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ill1 << " " << c.ill2 << " " << c.temp);
+        DcpBytes b;
+        b.matrix(50721, diag(1, 1, 1)).matrix(50722, diag(2, 2, 2)).short1(50778, quint16(c.ill1)).short1(50779, quint16(c.ill2));
+        auto p = make(b);
+        p->setTemperature(c.temp);
+        EXPECT_NEAR(p->getWeightFromTemperature(), c.weight, 5e-5);
+        // The inverses are blended: w * 1 + (1 - w) * 0.5 on the diagonal.
+        kvlr_ColorProfileDCP::Matrix3x3 m;
+        ASSERT_TRUE(p->getCam2xyzOLD(m));
+        const double w = p->getWeightFromTemperature();
+        EXPECT_NEAR(m[1][1], w + (1 - w) * 0.5, 1e-12);
+        EXPECT_EQ(m[0][1], 0.0);
+    }
+    DcpBytes only;
+    only.matrix(50721, diag(2, 4, 5)).short1(50778, 17).short1(50779, 21);
+    auto p = make(only);
+    for (double t : { 0.0, 3000.0, 5000.0 }) {
+        p->setTemperature(t);
+        kvlr_ColorProfileDCP::Matrix3x3 m;
+        ASSERT_TRUE(p->getCam2xyzOLD(m));
+        EXPECT_DOUBLE_EQ(m[0][0], 0.5);
+        EXPECT_DOUBLE_EQ(m[2][2], 0.2);
+    }
+}
+
+TEST(DcpImage, EncodingClampsAndFailures)
+{
+    struct Case {
+        M3 cm;
+        int bits;
+        unsigned in;
+        unsigned expected;
+    } const cases[] = {
+        { diag(1, 1, 1), 8, 255, 32768 },
+        { diag(1, 1, 1), 16, 65535, 32768 },
+        { diag(0.4, 0.4, 0.4), 8, 255, 65535 }, // 2.5
+        { diag(-1, -1, -1), 8, 255, 0 },
+        { diag(2, 2, 2), 16, 32768, 8192 },
+    };
+    for (Case const& c : cases) {
+        DcpBytes b;
+        b.matrix(50721, c.cm);
+        auto p = make(b);
+        auto src = image(1, 1, kRGB, c.bits);
+        auto dst = image(1, 1, kXYZ, 16);
+        for (int k = 0; k < 3; ++k)
+            put(src.get(), 0, k, c.in);
+        ASSERT_TRUE(p->matchImage(*src, *dst, nullptr));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(get(dst.get(), 0, k), c.expected);
+    }
+
+    DcpBytes b;
+    b.matrix(50721, diag(1, 1, 1));
+    auto p = make(b);
+    auto src = image(2, 1, kRGB, 8);
+    auto dst8 = image(2, 1, kXYZ, 8);
+    auto lab = image(2, 1, kvlr_ColorProfileIF::eCS_Lab, 8);
+    auto dst = image(2, 1, kXYZ, 16);
+    auto narrow = image(2, 1, kXYZ, 16, 2);
+    auto twoChannel = image(2, 1, kRGB, 8, 2);
+    auto wide = image(3, 1, kXYZ, 16);
+    EXPECT_FALSE(p->matchImage(*src, *dst8, nullptr));
+    EXPECT_FALSE(p->matchImage(*lab, *dst, nullptr));
+    EXPECT_FALSE(p->matchImage(*src, *narrow, nullptr));
+    EXPECT_FALSE(p->matchImage(*twoChannel, *dst, nullptr));
+    EXPECT_FALSE(p->matchImage(*src, *wide, nullptr));
+    DcpBytes none;
+    none.short1(50778, 17);
+    auto noMatrix = make(none);
+    EXPECT_FALSE(noMatrix->matchImage(*src, *dst, nullptr));
+}
+
+TEST(DcpImage, WritesThroughTheDestinationLayout)
+{
+    DcpBytes b;
+    b.matrix(50721, diag(1, 2, 4));
+    auto p = make(b);
+    auto src = image(2, 1, kRGB, 8);
+    for (int x = 0; x < 2; ++x)
+        for (int c = 0; c < 3; ++c)
+            put(src.get(), x, c, 255);
+    // Reversed channels with a filler word: Z, Y, X, filler.
+    std::vector<uint16_t> words(8, 0xABCD);
+    std::unique_ptr<kvlr_ColorImageIF> dst(
+        kvlr_ColorImageIF::createColorImage(reinterpret_cast<uint8_t*>(words.data()) + 4, 2, 1, kXYZ, 16, 3, 16, 8, -2));
+    ASSERT_TRUE(p->matchImage(*src, *dst, nullptr));
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_EQ(words[size_t(x) * 4 + 2], 32768);
+        EXPECT_EQ(words[size_t(x) * 4 + 1], 16384);
+        EXPECT_EQ(words[size_t(x) * 4 + 0], 8192);
+        EXPECT_EQ(words[size_t(x) * 4 + 3], 0xABCD);
+    }
+}
+
+std::vector<float> neutralMap(int h, int s, int v)
+{
+    std::vector<float> m;
+    for (int i = 0; i < h * s * v; ++i) {
+        m.push_back(0.0f);
+        m.push_back(1.0f);
+        m.push_back(1.0f);
+    }
+    return m;
+}
+
+TEST(DcpImage, NeutralHueSatMapKeepsColoursAndClipsOthers)
+{
+    DcpBytes plain;
+    plain.matrix(50721, diag(0.5, 0.5, 0.5)); // XYZ = 2 * camera RGB
+    DcpBytes mapped = plain;
+    mapped.longs(50937, { 6, 4, 1 }).floats(50938, neutralMap(6, 4, 1));
+    auto a = make(plain);
+    auto b = make(mapped);
+    // XYZ inside ProPhoto RGB, and one brighter than its white.
+    const unsigned in[][3] = { { 20000, 21000, 15000 }, { 30000, 32000, 20000 }, { 10000, 9000, 12000 },
+                               { 40000, 40000, 40000 } };
+    const int n = 4;
+    auto src = image(n, 1, kRGB, 16);
+    for (int x = 0; x < n; ++x)
+        for (int c = 0; c < 3; ++c)
+            put(src.get(), x, c, in[x][c]);
+    auto ref = image(n, 1, kXYZ, 16);
+    auto got = image(n, 1, kXYZ, 16);
+    ASSERT_TRUE(a->matchImage(*src, *ref, nullptr));
+    ASSERT_TRUE(b->matchImage(*src, *got, nullptr));
+    for (int x = 0; x < n - 1; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(double(get(got.get(), x, c)), double(get(ref.get(), x, c)), 2.0) << x << " " << c;
+    EXPECT_GT(get(ref.get(), n - 1, 0), 32768u); // 2.0 without a map
+    EXPECT_LE(get(got.get(), n - 1, 0), 32768u); // clipped to 1.0 with one
+}
+
+// A grey of value 0.2 through a map whose value scale depends on the value index.
+TEST(DcpImage, ValueAxisEncodingIsUndoneOnlyWhereApplied)
+{
+    const double d50[3] = { 0.96422, 1.0, 0.82521 };
+    const M3 cm = diag(1 / d50[0], 1 / d50[1], 1 / d50[2]);
+    auto run = [&](int valDivs, std::vector<float> const& map) {
+        DcpBytes b;
+        b.matrix(50721, cm).longs(50937, { 1, 2, quint32(valDivs) }).floats(50938, map).longs(51107, { 1 });
+        auto p = make(b);
+        auto src = image(1, 1, kRGB, 16);
+        for (int c = 0; c < 3; ++c)
+            put(src.get(), 0, c, 13107); // 0.2
+        auto dst = image(1, 1, kXYZ, 16);
+        EXPECT_TRUE(p->matchImage(*src, *dst, nullptr));
+        return get(dst.get(), 0, 1) / 32768.0;
+    };
+    // Value scales 1, 0.5, 0.5 at the three value indexes.
+    std::vector<float> three;
+    for (float scale : { 1.0f, 0.5f, 0.5f })
+        for (int s = 0; s < 2; ++s) {
+            three.push_back(0.0f);
+            three.push_back(1.0f);
+            three.push_back(scale);
+        }
+    auto srgbEncode = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
+    auto srgbDecode = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double ve = srgbEncode(0.2);
+    EXPECT_NEAR(ve, 0.484, 0.001);
+    const double f = ve * 2;
+    const double expected = srgbDecode(ve * (1.0 - 0.5 * f));
+    EXPECT_NEAR(run(3, three), expected, 3e-4);
+    // One value division: nothing was encoded, so nothing is decoded.
+    EXPECT_NEAR(run(1, neutralMap(1, 2, 1)), 0.2, 3e-4);
+}
+
+// The real profile at 5000 K against the formulas computed here from exiftool's numbers.
+TEST(DcpImage, RealProfileAgreesWithExiftoolNumbers)
+{
+    const QJsonObject tags = exifTags({ "CalibrationIlluminant1", "CalibrationIlluminant2", "ColorMatrix1",
+                                        "ColorMatrix2", "ProfileHueSatMapDims", "ProfileHueSatMapData1",
+                                        "ProfileHueSatMapData2", "ProfileToneCurve" },
+                                      kRealDcp);
+    const std::vector<double> ill1 = numbers(tags["CalibrationIlluminant1"]);
+    const std::vector<double> ill2 = numbers(tags["CalibrationIlluminant2"]);
+    const std::vector<double> cm1 = numbers(tags["ColorMatrix1"]);
+    const std::vector<double> cm2 = numbers(tags["ColorMatrix2"]);
+    const std::vector<double> dims = numbers(tags["ProfileHueSatMapDims"]);
+    const std::vector<double> map1 = numbers(tags["ProfileHueSatMapData1"]);
+    const std::vector<double> map2 = numbers(tags["ProfileHueSatMapData2"]);
+    const std::vector<double> curve = numbers(tags["ProfileToneCurve"]);
+    ASSERT_EQ(ill1, std::vector<double>{ 17 }) << "exiftool and rawtherapee-data are needed";
+    ASSERT_EQ(ill2, std::vector<double>{ 21 });
+    ASSERT_EQ(cm1.size(), 9u);
+    ASSERT_EQ(cm2.size(), 9u);
+    ASSERT_EQ(dims.size(), 3u);
+    const int hd = int(dims[0]), sd = int(dims[1]), vd = int(dims[2]);
+    ASSERT_EQ(vd, 1);
+    ASSERT_EQ(map1.size(), size_t(hd * sd * vd * 3));
+    ASSERT_EQ(map2.size(), map1.size());
+    ASSERT_GE(curve.size(), 4u);
+
+    const double w = weight(3000, 6500, 5000);
+    EXPECT_NEAR(w, 0.2571, 5e-5);
+    const M3 i1 = inverse(toM3(cm1));
+    const M3 i2 = inverse(toM3(cm2));
+    M3 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = w * i1[r][c] + (1 - w) * i2[r][c];
+    const M3 toProPhoto{ { { 1.3457530096, -0.25560312, -0.0510246682 },
+                           { -0.5444259963, 1.5080962194, 0.0204718467 },
+                           { 0, 0, 1.2119675456 } } };
+    const M3 fromProPhoto = inverse(toProPhoto);
+    auto tone = [&](double v) {
+        const size_t n = curve.size() / 2;
+        if (v <= curve[0])
+            return curve[1];
+        if (v >= curve[2 * (n - 1)])
+            return curve[2 * n - 1];
+        size_t k = 1;
+        while (curve[2 * k] < v)
+            ++k;
+        const double x0 = curve[2 * k - 2], y0 = curve[2 * k - 1], x1 = curve[2 * k], y1 = curve[2 * k + 1];
+        return x1 == x0 ? y0 : y0 + (y1 - y0) * (v - x0) / (x1 - x0);
+    };
+    auto entry = [&](int h, int s, int k) {
+        const size_t i = (size_t(h) * sd + s) * 3 + k;
+        return w * map1[i] + (1 - w) * map2[i];
+    };
+    auto expected = [&](std::array<double, 3> const& cam) {
+        std::array<double, 3> xyz = times(m, cam);
+        for (double& v : xyz)
+            v = tone(v);
+        std::array<double, 3> rgb = times(toProPhoto, xyz);
+        for (double& v : rgb)
+            v = clip(v);
+        const double mx = std::max({ rgb[0], rgb[1], rgb[2] });
+        const double mn = std::min({ rgb[0], rgb[1], rgb[2] });
+        double h = 0, s = 0;
+        const double v = mx;
+        if (mx > mn) {
+            s = (mx - mn) / mx;
+            if (rgb[0] == mx)
+                h = std::fmod((rgb[1] - rgb[2]) / (mx - mn) + 6.0, 6.0);
+            else if (rgb[1] == mx)
+                h = (rgb[2] - rgb[0]) / (mx - mn) + 2;
+            else
+                h = (rgb[0] - rgb[1]) / (mx - mn) + 4;
+        }
+        const double hf = h * hd / 6.0, sf = s * (sd - 1);
+        const int h0 = std::min(int(hf), hd - 1), h1 = int(hf) >= hd - 1 ? 0 : h0 + 1;
+        const int s0 = std::min(int(sf), sd - 2), s1 = s0 + 1;
+        const double fh = hf - h0, fs = sf - s0;
+        double e[3];
+        for (int k = 0; k < 3; ++k)
+            e[k] = (1 - fh) * ((1 - fs) * entry(h0, s0, k) + fs * entry(h0, s1, k))
+                   + fh * ((1 - fs) * entry(h1, s0, k) + fs * entry(h1, s1, k));
+        double h2 = h + e[0] / 60;
+        h2 = h2 >= 6 ? h2 - 6 : (h2 < 0 ? h2 + 6 : h2);
+        const double s2 = std::min(s * e[1], 1.0), v2 = clip(v * e[2]);
+        // Hexcone back to RGB.
+        auto channel = [&](double n) {
+            const double k = std::fmod(n + h2, 6.0);
+            return v2 - v2 * s2 * std::max(0.0, std::min({ k, 4 - k, 1.0 }));
+        };
+        const std::array<double, 3> out{ channel(5), channel(3), channel(1) };
+        std::array<double, 3> r = times(fromProPhoto, out);
+        for (double& c : r)
+            c = std::min(std::max(std::round(clip(c) * 32768), 0.0), 65535.0);
+        return r;
+    };
+
+    std::unique_ptr<kvlr_ColorProfileDCP> p(kvlr_ColorProfileDCP::createProfile(QString::fromLatin1(kRealDcp)));
+    ASSERT_TRUE(p && p->isValid());
+    p->setTemperature(5000);
+    EXPECT_NEAR(p->getWeightFromTemperature(), w, 1e-12);
+    std::vector<std::array<unsigned, 3>> cams;
+    for (unsigned r : { 0u, 3000u, 12000u, 30000u, 65535u })
+        for (unsigned g : { 0u, 8000u, 25000u, 50000u })
+            for (unsigned b : { 0u, 5000u, 20000u, 40000u, 65535u })
+                cams.push_back({ r, g, b });
+    const int n = int(cams.size());
+    auto src = image(n, 1, kRGB, 16);
+    auto dst = image(n, 1, kXYZ, 16);
+    for (int x = 0; x < n; ++x)
+        for (int c = 0; c < 3; ++c)
+            put(src.get(), x, c, cams[size_t(x)][size_t(c)]);
+    ASSERT_TRUE(p->matchImage(*src, *dst, nullptr));
+    for (int x = 0; x < n; ++x) {
+        const auto& cam = cams[size_t(x)];
+        const auto ref = expected({ cam[0] / 65535.0, cam[1] / 65535.0, cam[2] / 65535.0 });
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(double(get(dst.get(), x, c)), ref[size_t(c)], 1.0)
+                << cam[0] << " " << cam[1] << " " << cam[2] << " channel " << c;
+    }
+}
+
+} // namespace

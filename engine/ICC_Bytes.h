@@ -1,0 +1,18 @@
+// Big-endian number encodings of ICC profiles.
+#ifndef OSTREL_ENGINE_ICC_BYTES_H
+#define OSTREL_ENGINE_ICC_BYTES_H
+
+#include <cstdint>
+
+void ICC_PutU16(unsigned char* d, uint16_t value);
+void ICC_PutU32(unsigned char* d, uint32_t value);
+uint16_t ICC_GetU16(const unsigned char* d);
+uint32_t ICC_GetU32(const unsigned char* d);
+// value x 65536 rounded half away from zero, saturated to 32 bits.
+void ICC_PutS15Fixed16(unsigned char* d, double value);
+// value x 256 rounded, saturated to 0..65535.
+uint16_t ICC_U8Fixed8(double value);
+// The D50 illuminant of a header: 00 00 F6 D6, 00 01 00 00, 00 00 D3 2D.
+void ICC_PutD50(unsigned char* d);
+
+#endif // OSTREL_ENGINE_ICC_BYTES_H

@@ -1,0 +1,296 @@
+// Lookup-table content of the matrix model: table shapes and a round trip of
+// the written profile through LittleCMS against the model itself.
+#include "PowMat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lcms2.h>
+
+#include "ColorConversions.h"
+#include "ICC_CameraProfile.h"
+
+namespace {
+
+const double kCamera[9] = {0.7977, 0.1352, 0.0313, 0.2880, 0.7119, 0.0001, 0.0, 0.0, 0.8249};
+
+std::unique_ptr<PowMat> Model(unsigned flags)
+{
+    short err = 0;
+    std::unique_ptr<PowMat> m(new PowMat(nullptr, &err));
+    EXPECT_EQ(err, 0);
+    m->mParams.numChannels = 3;
+    m->mParams.flags = flags;
+    std::memcpy(m->mParams.matrix, kCamera, sizeof(kCamera));
+    return m;
+}
+
+// Counts occurrences of text in s.
+int Count(const std::string& s, const std::string& text)
+{
+    int n = 0;
+    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+struct MabTables {
+    std::vector<uint16_t> grid;
+    std::vector<uint16_t> curves[6];
+    uint16_t* a[3];
+    uint16_t* b[3];
+    CLUT_mAB lut;
+    MabTables(int points, int entries)
+    {
+        std::memset(&lut, 0, sizeof(lut));
+        grid.assign(size_t(points) * points * points * 3, 0);
+        for (int k = 0; k < 6; ++k)
+            curves[k].assign(size_t(entries), 0);
+        for (int k = 0; k < 3; ++k) {
+            a[k] = curves[k].data();
+            b[k] = curves[k + 3].data();
+        }
+        lut.inputChannels = 3;
+        lut.outputChannels = 3;
+        lut.aCurveBytes = int16_t(2 * entries);
+        lut.bCurveBytes = int16_t(2 * entries);
+        lut.gridPoints = int16_t(points);
+        lut.aCurves = a;
+        lut.bCurves = b;
+        lut.clutData = grid.data();
+        lut.clutBytes = uint32_t(grid.size() * 2);
+    }
+};
+
+TEST(PowMatCLUT, LutAtoBGridCoordinates)
+{
+    struct Case {
+        int points;
+        int second;
+        int last;
+    } cases[] = {{32, 2114, 65534}, {33, 2048, 65535}, {2, 65535, 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        auto model = Model(kFitMatrix);
+        MabTables t(c.points, 2);
+        ASSERT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), 0);
+        const int g = c.points;
+        // Blue varies fastest, red slowest.
+        EXPECT_EQ(t.grid[1 * 3 + 2], c.second);
+        EXPECT_EQ(t.grid[size_t(g - 1) * 3 + 2], c.last);
+        EXPECT_EQ(t.grid[size_t(g - 1) * g * g * 3 + 0], c.last);
+        EXPECT_EQ(t.grid[size_t(g - 1) * g * g * 3 + 2], 0);
+        EXPECT_EQ(t.grid.back(), c.last);
+    }
+    auto model = Model(kFitMatrix);
+    MabTables t(32, 2);
+    EXPECT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceCMYK, 0), -1);
+    t.lut.clutBytes -= 2; // a block too small for the grid is refused
+    EXPECT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), -1);
+}
+
+TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
+{
+    auto model = Model(kFitMatrix | kFitInGammaCommon | kFitOutOffset | kFitSumOffset);
+    model->mParams.inGamma[0] = 2.0;
+    const double outOffset[3] = {0.01, 0.02, 0.03};
+    std::memcpy(model->mParams.outOffset, outOffset, sizeof(outOffset));
+    for (int j = 0; j < 3; ++j)
+        model->mParams.sumOffset[j] = -0.01;
+    MabTables t(2, 256);
+    ASSERT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), 0);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_FLOAT_EQ(t.lut.matrix[k], float(0.5 * kCamera[k]));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(t.lut.offset[k], 0.5 * (outOffset[k] - 0.03), 1e-7);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(t.a[c][0], 0);
+        EXPECT_EQ(t.a[c][255], 65535);
+        EXPECT_EQ(t.a[c][128], uint16_t(std::pow(128.0 / 255.0, 2.0) * 65535.0));
+        // The output stage on half-scaled XYZ: identity up to XYZ 1.0.
+        EXPECT_EQ(t.b[c][0], 0);
+        EXPECT_NEAR(t.b[c][100], 100.0 / 255.0 * 65535.0, 1.0);
+        EXPECT_EQ(t.b[c][255], 32767);
+    }
+}
+
+TEST(PowMatCLUT, TransferCurveReversalIsReportedAcrossCalls)
+{
+    std::vector<unsigned short> rising(256), falling(256);
+    for (int i = 0; i < 256; ++i)
+        rising[i] = falling[i] = uint16_t(i * 257);
+    falling[100] = falling[99] - 10; // one falling entry
+    falling[200] = falling[199] - 10; // and another
+    unsigned short* risingCurves[1] = {rising.data()};
+    unsigned short* fallingCurves[1] = {falling.data()};
+    transferFunction up = {1, 256, risingCurves};
+    transferFunction down = {1, 256, fallingCurves};
+    auto model = Model(kFitMatrix);
+    MabTables t(2, 256);
+
+    ASSERT_EQ(model->mSetTransferFunction(&up), 0);
+    ASSERT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), 0);
+    // The curve's values pass into the A curves.
+    EXPECT_NEAR(t.a[0][10], rising[10], 1);
+
+    ASSERT_EQ(model->mSetTransferFunction(&down), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Per channel: two falling entries and the drop back to the curve's start
+    // (the first one from the previous call's last value).
+    EXPECT_EQ(Count(err, "we have a reversal\n"), 3 * 3);
+    model->mSetTransferFunction(nullptr);
+}
+
+TEST(PowMatCLUT, Lut16InputTablesAndGridShape)
+{
+    auto model = Model(kFitMatrix | kFitInGammaCommon);
+    model->mParams.inGamma[0] = 2.0;
+    const int g = 5;
+    std::vector<uint16_t> grid(size_t(g) * g * g * 3), tables[3];
+    void* tableList[3];
+    for (int k = 0; k < 3; ++k) {
+        tables[k].assign(256, 0);
+        tableList[k] = tables[k].data();
+    }
+    CLUT lut;
+    std::memset(&lut, 0, sizeof(lut));
+    lut.type = FourCharCode('m', 'f', 't', '2');
+    lut.inputChannels = 3;
+    lut.outputChannels = 3;
+    lut.inputTableBytes = 512;
+    lut.gridPoints = int16_t(g);
+    lut.inputTables = tableList;
+    lut.clutData = grid.data();
+    lut.clutBytes = uint32_t(grid.size() * 2);
+    ASSERT_EQ(model->mComputeCLUT_Lab(&lut, kSpaceRGB, 0), 0);
+    EXPECT_EQ(model->mTransfer, nullptr);
+    EXPECT_EQ(lut.matrix[0], 65536);
+    EXPECT_EQ(lut.matrix[1], 0);
+    for (int i : {0, 64, 200, 255})
+        EXPECT_EQ(tables[1][size_t(i)], uint16_t(std::cbrt(std::pow(i / 255.0, 2.0)) * 65535.0)) << i;
+    // Black node, and the white node: the model's XYZ of (1, 1, 1).
+    EXPECT_EQ(grid[0], 0);
+    EXPECT_EQ(grid[1], 32768);
+    EXPECT_EQ(grid[2], 32768);
+    XYZCol white = {float(100 * (kCamera[0] + kCamera[1] + kCamera[2])),
+                    float(100 * (kCamera[3] + kCamera[4] + kCamera[5])),
+                    float(100 * (kCamera[6] + kCamera[7] + kCamera[8]))};
+    LABCol lab;
+    XYZ2LabNoLimit(&white, &lab);
+    const uint16_t* last = &grid[grid.size() - 3];
+    EXPECT_NEAR(last[0], lab.L * 655.35, 2.0);
+    EXPECT_NEAR(last[1], 32768 + (lab.a < 0 ? lab.a * 256 : lab.a * 32767 / 127.99609375), 2.0);
+    // 'GRAY' keeps lightness and drops colour.
+    ASSERT_EQ(model->mComputeCLUT_Lab(&lut, FourCharCode('G', 'R', 'A', 'Y'), 0), 0);
+    EXPECT_EQ(last[1], 32768);
+    EXPECT_EQ(last[2], 32768);
+    EXPECT_EQ(model->mComputeCLUT_Lab(&lut, kSpaceCMYK, 0), -1);
+}
+
+// A profile made from the model's tables, in memory.
+std::vector<unsigned char> WriteProfile(PowMat* model, uint32_t pcs)
+{
+    PROF_STRUCTURE rec;
+    std::memset(&rec, 0, sizeof(rec));
+    rec.colorSpace = kSpaceRGB;
+    rec.profileClass = FourCharCode('s', 'c', 'n', 'r');
+    rec.pcs = pcs;
+    rec.mediaWhite = {0.96422f, 1.0f, 0.82521f};
+    std::strcpy(rec.description, "model");
+    if (pcs == kSpaceLab) {
+        rec.a2b0.type = FourCharCode('m', 'f', 't', '2');
+        rec.a2b0.inputChannels = 3;
+        rec.a2b0.clutData = std::calloc(32 * 32 * 32 * 3, 2);
+    } else {
+        rec.a2b0Mab.present = 1;
+    }
+    short err = 0;
+    ICC_CamProf_DATA writer(&rec, &err, true);
+    EXPECT_EQ(err, 0);
+    if (pcs == kSpaceLab)
+        EXPECT_EQ(model->mComputeCLUT_Lab(&rec.a2b0, kSpaceRGB, 0), 0);
+    else
+        EXPECT_EQ(model->mComputeCLUT_XYZ(&rec.a2b0Mab, kSpaceRGB, 0), 0);
+    std::vector<unsigned char> bytes(600000);
+    unsigned long size = bytes.size();
+    EXPECT_EQ(writer.mWriteProfile("unused.icc", FourCharCode('k', 'v', 'l', 'r'), "c", nullptr, nullptr, false,
+                                   false, pcs == kSpaceXYZ, bytes.data(), &size),
+              0);
+    bytes.resize(size);
+    return bytes;
+}
+
+// The profile reproduces the model with its output stage and a common output
+// offset, in both connection spaces.
+TEST(PowMatCLUT, ProfileReproducesTheModel)
+{
+    const unsigned flags = kFitMatrix | kFitOutOffsetCommon | kFitInGammaCommon | kFitOutBiasCommon |
+                           kFitOutGainCommon | kFitOutGammaCommon;
+    for (uint32_t pcs : {kSpaceLab, kSpaceXYZ}) {
+        SCOPED_TRACE(pcs == kSpaceLab ? "Lab lut16" : "XYZ lutAtoB");
+        auto model = Model(flags);
+        model->mParams.outOffset[0] = 0.03;
+        model->mParams.inGamma[0] = 1.8;
+        model->mParams.outBias[0] = 0.42;
+        model->mParams.outGain[0] = 0.56;
+        model->mParams.outGamma[0] = 1.1;
+        std::vector<unsigned char> bytes = WriteProfile(model.get(), pcs);
+        cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+        ASSERT_NE(profile, nullptr);
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(t, nullptr);
+        const float steps[5] = {0.0f, 0.11f, 0.37f, 0.64f, 0.93f};
+        double worst = 0.0;
+        for (float r : steps)
+            for (float g : steps)
+                for (float b : steps) {
+                    float in[3] = {r, g, b}, out[3];
+                    model->mExecuteTransform(3, in, out, flags, false);
+                    XYZCol xyz = {100 * out[0], 100 * out[1], 100 * out[2]};
+                    LABCol m;
+                    XYZ2LabNoLimit(&xyz, &m);
+                    const double rgb[3] = {r, g, b};
+                    cmsCIELab p;
+                    cmsDoTransform(t, rgb, &p, 1);
+                    cmsCIELab expected = {m.L, m.a, m.b};
+                    worst = std::max(worst, cmsCIE2000DeltaE(&expected, &p, 1, 1, 1));
+                }
+        EXPECT_LT(worst, 0.5);
+        cmsDeleteTransform(t);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(profile);
+    }
+}
+
+TEST(PowMatCLUT, FourChannelLabGridAndPlainGrid)
+{
+    auto model = Model(kFitMatrix);
+    model->mParams.numChannels = 4;
+    double four[12] = {0.5, 0.2, 0.1, 0.2, 0.25, 0.6, 0.05, 0.1, 0.02, 0.1, 0.7, 0.18};
+    std::memcpy(model->mParams.matrix, four, sizeof(four));
+    const int g = 3;
+    std::vector<uint16_t> grid(size_t(g) * g * g * g * 3);
+    CLUT_mAB lut;
+    std::memset(&lut, 0, sizeof(lut));
+    lut.gridPoints = int16_t(g);
+    lut.clutData = grid.data();
+    lut.clutBytes = uint32_t(grid.size() * 2);
+    ASSERT_EQ(model->mComputeCLUT_Lab(&lut, kSpace4CLR, 0), 0);
+    EXPECT_EQ(lut.matrix[0], 1.0f);
+    EXPECT_EQ(grid[0], 0); // all inputs 0: black
+    EXPECT_GT(grid[grid.size() - 3], 60000); // all inputs 1: near white
+    EXPECT_EQ(model->mComputeCLUT_Lab(&lut, kSpaceCMYK, 0), -1);
+}
+
+} // namespace
