@@ -376,7 +376,8 @@ void kvlr_ColorProfileDCP::parse(QByteArray const& bytes)
         case kTagProfileName: {
             if (e.type != kTypeByte && e.type != kTypeAscii)
                 break;
-            const uchar* v = data.span(e.valueField, e.count, 1);
+            // A name of up to 4 bytes stands in the value field, as TIFF writers (ours too) store it.
+            const uchar* v = e.count <= 4 ? e.valueFieldPtr : data.span(e.valueField, e.count, 1);
             if (!v)
                 break;
             const void* nul = std::memchr(v, 0, e.count);

@@ -414,6 +414,15 @@ TEST(ProfileBase, RealIccProfilesThroughTheBase)
         EXPECT_EQ(trcs[c].size(), 256u);
         EXPECT_EQ(trcs[c][1], 28); // 0.00042725 x 65535 in iccdump
         EXPECT_GT(gammas[c], 0.0);
+        // Every entry of the shipped curves is the rounded CIE lightness curve.
+        EXPECT_TRUE(isLstar[c]) << c;
+    }
+    // The sRGB tables are no L* curves.
+    ASSERT_TRUE(srgb->getTRCs(trcs, gammas, isGamma, isLstar));
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FALSE(isGamma[c]) << c;
+        EXPECT_FALSE(trcs[c].empty()) << c;
+        EXPECT_FALSE(isLstar[c]) << c;
     }
 }
 

@@ -158,12 +158,11 @@ TEST(EngineRunQuick, MatrixPipelineIntoBuffer)
     std::system(("rm -rf '" + runtime + "'").c_str());
 }
 
-// Repeated calls release everything (the leak checker runs at exit); the
-// count is kept small under the sanitizers.
+// Repeated calls release everything (the leak checker runs at exit).
 TEST(EngineRunQuick, RepeatedCallsRunClean)
 {
-    Arrays a(Synthetic(140));
-    for (int i = 0; i < 100; ++i) {
+    Arrays a(Synthetic(24));
+    for (int i = 0; i < 1000; ++i) {
         unsigned char* buffer = nullptr;
         unsigned long size = 0;
         float mean = -1.0f, max = -1.0f;
