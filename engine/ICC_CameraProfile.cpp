@@ -14,19 +14,8 @@
 
 namespace {
 
-const uint32_t kSigDesc = FourCharCode('d', 'e', 's', 'c');
 const uint32_t kSigMmod = FourCharCode('m', 'm', 'o', 'd');
-const uint32_t kSigTarg = FourCharCode('t', 'a', 'r', 'g');
-const uint32_t kSigCprt = FourCharCode('c', 'p', 'r', 't');
-const uint32_t kSigExif = FourCharCode('E', 'x', 'i', 'f');
-const uint32_t kSigWofl = FourCharCode('w', 'o', 'f', 'l');
-const uint32_t kSigWtpt = FourCharCode('w', 't', 'p', 't');
 const uint32_t kSigBkpt = FourCharCode('b', 'k', 'p', 't');
-const uint32_t kSigColorant[3] = {FourCharCode('r', 'X', 'Y', 'Z'),
-    FourCharCode('g', 'X', 'Y', 'Z'), FourCharCode('b', 'X', 'Y', 'Z')};
-const uint32_t kSigTRC[3] = {FourCharCode('r', 'T', 'R', 'C'), FourCharCode('g', 'T', 'R', 'C'),
-    FourCharCode('b', 'T', 'R', 'C')};
-const uint32_t kSigA2B0 = FourCharCode('A', '2', 'B', '0');
 const uint32_t kSigA2B1 = FourCharCode('A', '2', 'B', '1');
 const uint32_t kSigP1MX = FourCharCode('P', '1', 'M', 'X');
 

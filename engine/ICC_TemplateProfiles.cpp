@@ -25,18 +25,7 @@ const uint32_t kSigACSP = FourCharCode('a', 'c', 's', 'p');
 const uint32_t kCreatorKvlr = FourCharCode('k', 'v', 'l', 'r');
 const uint32_t kVersion2 = 0x02000000;
 
-const uint32_t kSigDesc = FourCharCode('d', 'e', 's', 'c');
-const uint32_t kSigA2B0 = FourCharCode('A', '2', 'B', '0');
 const uint32_t kSigB2A0 = FourCharCode('B', '2', 'A', '0');
-const uint32_t kSigWtpt = FourCharCode('w', 't', 'p', 't');
-const uint32_t kSigCprt = FourCharCode('c', 'p', 'r', 't');
-const uint32_t kSigColorant[3] = {FourCharCode('r', 'X', 'Y', 'Z'),
-    FourCharCode('g', 'X', 'Y', 'Z'), FourCharCode('b', 'X', 'Y', 'Z')};
-const uint32_t kSigTRC[3] = {FourCharCode('r', 'T', 'R', 'C'), FourCharCode('g', 'T', 'R', 'C'),
-    FourCharCode('b', 'T', 'R', 'C')};
-const uint32_t kSigExif = FourCharCode('E', 'x', 'i', 'f');
-const uint32_t kSigWofl = FourCharCode('w', 'o', 'f', 'l');
-const uint32_t kSigTarg = FourCharCode('t', 'a', 'r', 'g');
 
 const int kHeaderSize = 128;
 const int kLut16HeaderSize = 52;

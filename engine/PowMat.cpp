@@ -8,8 +8,13 @@
 #include "Curves.h"
 #include "ColorConversions.h"
 #include "DeltaE.h"
+#include "PowMatCurves.h"
 
 namespace {
+
+using powmat::Bias;
+using powmat::Gain;
+using powmat::Clamp01;
 
 const short kOutOfMemory = -108;
 const int kAborted = -1;
@@ -96,28 +101,6 @@ int Layout(const OptimParams* p, Segment* seg, int* total, int* groups)
     if (*total > kPowMatMaxValues)
         return -1;
     return count;
-}
-
-// Bias curve with parameter k: t / ((1/k - 2)(1 - t) + 1), capped at 1.
-double Bias(double t, double k)
-{
-    double kf = float(k);
-    double r = t / ((1.0 / kf - 2.0) * (1.0 - t) + 1.0);
-    return r > 1.0 ? 1.0 : r;
-}
-
-// Gain curve with parameter k, its factor formed in single precision.
-double Gain(double t, double k)
-{
-    float kf = float(k);
-    float v = (1.0f / kf - 2.0f) * float(1.0 - 2.0 * t);
-    double r = (v - t) / (v - 1.0);
-    return r > 1.0 ? 1.0 : r;
-}
-
-double Clamp01(double t)
-{
-    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
 }
 
 bool IsGroup(const char* control, const char* code)

@@ -11,8 +11,13 @@
 #include "ICC_CameraProfile.h"
 #include "RGBConversions.h"
 #include "TableLookup.h"
+#include "PowMatCurves.h"
 
 namespace {
+
+using powmat::Bias;
+using powmat::Gain;
+using powmat::Clamp01;
 
 const short kUnsupported = -1;
 const uint32_t kSpaceGRAY = FourCharCode('G', 'R', 'A', 'Y');
@@ -31,29 +36,9 @@ const int32_t kFixedOne = 65536;        // 1.0 as s15Fixed16
 // Last 256-entry transfer-curve value of the lutAtoB A curves, kept across calls.
 float lastValue = -1.0f;
 
-double Clamp01(double t)
-{
-    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-}
-
 float Clip(float v, float lo, float hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
-}
-
-double Bias(double t, double k)
-{
-    double kf = float(k);
-    double r = t / ((1.0 / kf - 2.0) * (1.0 - t) + 1.0);
-    return r > 1.0 ? 1.0 : r;
-}
-
-double Gain(double t, double k)
-{
-    float kf = float(k);
-    float v = (1.0f / kf - 2.0f) * float(1.0 - 2.0 * t);
-    double r = (v - t) / (v - 1.0);
-    return r > 1.0 ? 1.0 : r;
 }
 
 // The model's input stage for one table entry. A value of a 256-entry

@@ -13,35 +13,19 @@
 #include "MatrixToolkit.h"
 #include "PolyData.h"
 #include "PowMat.h"
+#include "PowMatCurves.h"
 
 namespace {
+
+using powmat::Bias;
+using powmat::Gain;
+using powmat::Clamp01;
 
 // D50 row sums of the forward matrix.
 const double kD50X = 0.964219970703125;
 const double kD50Z = 0.8252100372314453;
 const float kNoChroma = 999.0f;
 const double kSingularDeterminant = 1e-12;
-
-// The output-stage curves of the matrix model.
-double Bias(double t, double k)
-{
-    double kf = float(k);
-    double r = t / ((1.0 / kf - 2.0) * (1.0 - t) + 1.0);
-    return r > 1.0 ? 1.0 : r;
-}
-
-double Gain(double t, double k)
-{
-    float kf = float(k);
-    float v = (1.0f / kf - 2.0f) * float(1.0 - 2.0 * t);
-    double r = (v - t) / (v - 1.0);
-    return r > 1.0 ? 1.0 : r;
-}
-
-double Clamp01(double t)
-{
-    return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-}
 
 double Mean3(const double* v)
 {

@@ -1,5 +1,5 @@
 // The built-in tables against independent copies: the CIE data shipped by
-// Debian's colord-data, published chromaticities, and the Part's own rows.
+// Debian's colord-data, published chromaticities, and the published deviation-observer rows.
 #include "csContext.h"
 #include "csSpectrum.h"
 #include "csTables.h"
