@@ -1,9 +1,10 @@
 #include "PlatformFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 namespace platform {
 
 namespace {
+
+std::atomic<unsigned> sTempCounter{0};
+const int kMaxTempAttempts = 100;
 
 bool fail(std::string* error, const std::string& what, int err)
 {
@@ -27,13 +31,18 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
     if (path.empty() || path.back() == '/' || (size > 0 && !data))
         return fail(error, "bad argument", EINVAL);
 
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    // A new name per attempt; O_EXCL refuses one that exists. The kernel
+    // applies the umask to the mode, as for any file made for the user.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < kMaxTempAttempts && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(sTempCounter.fetch_add(1));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(error, "cannot create a temporary file beside " + path, errno);
+    }
     if (fd < 0)
-        return fail(error, "cannot create a temporary file beside " + path, errno);
-    const std::string tmp(name.data());
+        return fail(error, "cannot create a temporary file beside " + path, EEXIST);
 
     const char* p = static_cast<const char*>(data);
     size_t left = size;
@@ -50,10 +59,7 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         p += n;
         left -= size_t(n);
     }
-    // mkstemp makes the file 0600; files for the user get the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) {
+    if (::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
