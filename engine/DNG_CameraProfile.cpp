@@ -384,10 +384,10 @@ namespace {
 // XYZ of a reference from its spectra under a built-in illuminant.
 int spectraUnder(CollectData* reference, int illuminant, int observer)
 {
-    SPECTRUM spec;
-    std::memset(&spec, 0, sizeof spec);
-    Illu2Spectral(Illuminants[illuminant], &spec);
-    const int err = reference->mSpectralToXYZ(&spec, short(observer));
+    SPECTRUM spd;
+    std::memset(&spd, 0, sizeof spd);
+    Illu2Spectral(Illuminants[illuminant], &spd);
+    const int err = reference->mSpectralToXYZ(&spd, short(observer));
     if (err != 0)
         return err;
     reference->mSpectral = false;

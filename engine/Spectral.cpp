@@ -68,15 +68,15 @@ struct Weighting {
 
 // The weighted sum over spectrum, observer and illuminant grids. Returns false
 // (output zero) when the steps cannot be paired.
-bool weightedSum(const SPECTRUM& spec, const XYZ_COEFFS& obs, const Weighting& weight, XYZCol* xyz)
+bool weightedSum(const SPECTRUM& spd, const XYZ_COEFFS& obs, const Weighting& weight, XYZCol* xyz)
 {
     xyz->X = xyz->Y = xyz->Z = 0.0f;
-    const int specCount = valueCount(spec);
+    const int specCount = valueCount(spd);
     if (specCount == 0 || obs.step <= 0 || obs.end < obs.start || obs.coeffs == nullptr)
         return false;
-    if (!stepsPair(spec.step, obs.step))
+    if (!stepsPair(spd.step, obs.step))
         return false;
-    const Grid specGrid = {spec.start, spec.end, spec.step, specCount};
+    const Grid specGrid = {spd.start, spd.end, spd.step, specCount};
     const Grid obsGrid = {obs.start, obs.end, obs.step, (obs.end - obs.start) / obs.step + 1};
     Grid illGrid = {0, 0, 1, 0};
     if (weight.kind == Weighting::Table) {
@@ -94,10 +94,10 @@ bool weightedSum(const SPECTRUM& spec, const XYZ_COEFFS& obs, const Weighting& w
 
     // The walk runs from the smallest start in steps of the largest step; only
     // wavelengths inside every grid count, so it is entered where they overlap.
-    long first = spec.start < obs.start ? spec.start : obs.start;
-    long overlapStart = spec.start > obs.start ? spec.start : obs.start;
-    long overlapEnd = spec.end < obs.end ? spec.end : obs.end;
-    long walk = spec.step > obs.step ? spec.step : obs.step;
+    long first = spd.start < obs.start ? spd.start : obs.start;
+    long overlapStart = spd.start > obs.start ? spd.start : obs.start;
+    long overlapEnd = spd.end < obs.end ? spd.end : obs.end;
+    long walk = spd.step > obs.step ? spd.step : obs.step;
     if (weight.kind != Weighting::None) {
         first = illGrid.start < first ? illGrid.start : first;
         overlapStart = illGrid.start > overlapStart ? illGrid.start : overlapStart;
@@ -123,7 +123,7 @@ bool weightedSum(const SPECTRUM& spec, const XYZ_COEFFS& obs, const Weighting& w
             f = v / weight.divisor;
         }
         const float* cmf = obs.coeffs + 3 * oi;
-        const double v = spec.values[si];
+        const double v = spd.values[si];
         X = float(X + double(cmf[0]) * f * v);
         Y = float(Y + double(cmf[1]) * f * v);
         Z = float(Z + double(cmf[2]) * f * v);
@@ -139,35 +139,35 @@ bool weightedSum(const SPECTRUM& spec, const XYZ_COEFFS& obs, const Weighting& w
 
 // Linear midpoints: halves the step in place. False when the step is not
 // `fromStep` or the result would not fit.
-bool linearMidpoints(SPECTRUM* spec, int fromStep)
+bool linearMidpoints(SPECTRUM* spd, int fromStep)
 {
-    const int n = valueCount(*spec);
-    if (spec->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues)
+    const int n = valueCount(*spd);
+    if (spd->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues)
         return false;
-    SPECTRUM out = *spec;
+    SPECTRUM out = *spd;
     out.step = fromStep / 2;
     for (int k = 0; k < n; ++k) {
-        out.values[2 * k] = spec->values[k];
+        out.values[2 * k] = spd->values[k];
         if (k + 1 < n)
-            out.values[2 * k + 1] = (spec->values[k] + spec->values[k + 1]) / 2.0;
+            out.values[2 * k + 1] = (spd->values[k] + spd->values[k + 1]) / 2.0;
     }
-    *spec = out;
+    *spd = out;
     return true;
 }
 
 enum MidpointResult { kMidpointsDone, kMidpointsRefused };
 
 // Curve midpoints through a 65536-entry control-point curve.
-short curveMidpoints(SPECTRUM* spec, int fromStep, MidpointResult* outcome)
+short curveMidpoints(SPECTRUM* spd, int fromStep, MidpointResult* outcome)
 {
     *outcome = kMidpointsRefused;
-    const int n = valueCount(*spec);
-    if (spec->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues || n > kMaxCurvePoints)
+    const int n = valueCount(*spd);
+    if (spd->step != fromStep || n == 0 || 2 * n - 1 > kMaxSpectralValues || n > kMaxCurvePoints)
         return kResultOK;
-    SPECTRUM out = *spec;
+    SPECTRUM out = *spd;
     out.step = fromStep / 2;
     if (n == 1) {
-        *spec = out;
+        *spd = out;
         *outcome = kMidpointsDone;
         return kResultOK;
     }
@@ -177,61 +177,61 @@ short curveMidpoints(SPECTRUM* spec, int fromStep, MidpointResult* outcome)
         return err;
     for (int k = 0; k < n; ++k) {
         curve.mX[k] = float(100.0 * k / (n - 1));
-        curve.mY[k] = float(spec->values[k] / 2.0);
+        curve.mY[k] = float(spd->values[k] / 2.0);
     }
     curve.mNumPoints = short(n);
     curve.mCompute();
     const long last = kMidpointCurveLength - 1;
     for (int k = 0; k < n; ++k) {
-        out.values[2 * k] = spec->values[k];
+        out.values[2 * k] = spd->values[k];
         if (k + 1 < n) {
             const long i = (k * last / (n - 1) + (k + 1) * last / (n - 1)) / 2;
             out.values[2 * k + 1] = curve.mTable16[i] / kMidpointCurveScale * 2.0;
         }
     }
-    *spec = out;
+    *spd = out;
     *outcome = kMidpointsDone;
     return kResultOK;
 }
 
 // Brings a copy to 5 nm: 20 nm by curve midpoints, then 10 nm by linear ones.
 // False when a step refuses (the result would not fit, or no memory).
-bool to5nm(SPECTRUM* spec)
+bool to5nm(SPECTRUM* spd)
 {
-    if (spec->step == 20) {
+    if (spd->step == 20) {
         MidpointResult outcome;
-        if (curveMidpoints(spec, 20, &outcome) != kResultOK || outcome != kMidpointsDone)
+        if (curveMidpoints(spd, 20, &outcome) != kResultOK || outcome != kMidpointsDone)
             return false;
     }
-    if (spec->step == 10)
-        return linearMidpoints(spec, 10);
+    if (spd->step == 10)
+        return linearMidpoints(spd, 10);
     return true;
 }
 
 // Range extension to [start, end] at the spectrum's own step, repeating edge values.
-bool expandRange(SPECTRUM* spec, int start, int end)
+bool expandRange(SPECTRUM* spd, int start, int end)
 {
-    const int n = valueCount(*spec);
+    const int n = valueCount(*spd);
     if (n == 0)
         return false;
-    const int newStart = start < spec->start ? start : spec->start;
-    const int newEnd = end > spec->end ? end : spec->end;
-    const int count = valueCount(newStart, newEnd, spec->step);
+    const int newStart = start < spd->start ? start : spd->start;
+    const int newEnd = end > spd->end ? end : spd->end;
+    const int count = valueCount(newStart, newEnd, spd->step);
     if (count == 0)
         return false;
-    SPECTRUM out = *spec;
+    SPECTRUM out = *spd;
     out.start = newStart;
     out.end = newEnd;
     for (int k = 0; k < count; ++k) {
-        const long w = newStart + long(k) * spec->step;
-        long i = (w - spec->start) / spec->step;
-        if (w < spec->start)
+        const long w = newStart + long(k) * spd->step;
+        long i = (w - spd->start) / spd->step;
+        if (w < spd->start)
             i = 0;
         else if (i >= n)
             i = n - 1;
-        out.values[k] = spec->values[i];
+        out.values[k] = spd->values[i];
     }
-    *spec = out;
+    *spd = out;
     return true;
 }
 
@@ -240,9 +240,9 @@ bool illuminantSum(const SPECTRUM& sample, const SPECTRUM& illuminant, const XYZ
                    XYZCol* xyz, XYZCol* white)
 {
     xyz->X = xyz->Y = xyz->Z = 0.0f;
-    SPECTRUM spec = sample;
+    SPECTRUM spd = sample;
     SPECTRUM ill = illuminant;
-    if (!to5nm(&spec))
+    if (!to5nm(&spd))
         return false;
     if (ill.step == 10 && !linearMidpoints(&ill, 10))
         return false;
@@ -253,7 +253,7 @@ bool illuminantSum(const SPECTRUM& sample, const SPECTRUM& illuminant, const XYZ
     weight.kind = Weighting::Spectrum;
     weight.spectrum = &ill;
     weight.divisor = w.Y;
-    if (!weightedSum(spec, obs, weight, xyz))
+    if (!weightedSum(spd, obs, weight, xyz))
         return false;
     white->X = 100.0f * w.X / w.Y;
     white->Y = 100.0f;
@@ -272,17 +272,17 @@ bool extendedSample(const SPECTRUM& sample, const XYZ_COEFFS& obs, SPECTRUM* out
 
 } // namespace
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, XYZ_COEFFS** observers, short observer)
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, XYZ_COEFFS** observers, short observer)
 {
     const XYZ_COEFFS* obs = tableEntry(observers, observer);
     if (obs == nullptr) {
         xyz->X = xyz->Y = xyz->Z = 0.0f;
         return kResultBadIndex;
     }
-    return weightedSum(*spec, *obs, Weighting(), xyz) ? kResultOK : kResultBadSpace;
+    return weightedSum(*spd, *obs, Weighting(), xyz) ? kResultOK : kResultBadSpace;
 }
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
                    XYZ_COEFFS** observers, short observer)
 {
     const ILLUM_COEFFS* ill = tableEntry(illuminants, illuminant);
@@ -290,7 +290,7 @@ short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, shor
         return kResultBadIndex;
     xyz->X = xyz->Y = xyz->Z = 0.0f;
     const XYZ_COEFFS* obs = tableEntry(observers, observer);
-    SPECTRUM copy = *spec;
+    SPECTRUM copy = *spd;
     if (obs == nullptr || !to5nm(&copy))
         return kResultBadSpace;
     Weighting weight;
@@ -300,12 +300,12 @@ short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, shor
     return weightedSum(copy, *obs, weight, xyz) ? kResultOK : kResultBadSpace;
 }
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz)
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz)
 {
-    return Spectral2XYZ(spec, xyz, Illuminants, kIlluminantD50, Observers, kObserver2);
+    return Spectral2XYZ(spd, xyz, Illuminants, kIlluminantD50, Observers, kObserver2);
 }
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
                    XYZ_COEFFS** observers, short observer, bool ownStep)
 {
     ILLUM_COEFFS* ill = tableEntry(illuminants, illuminant);
@@ -318,11 +318,11 @@ short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, shor
             xyz->X = xyz->Y = xyz->Z = 0.0f;
             return kResultBadSpace;
         }
-        return Spectral2XYZ(spec, xyz, &illSpec, observers, observer);
+        return Spectral2XYZ(spd, xyz, &illSpec, observers, observer);
     }
     xyz->X = xyz->Y = xyz->Z = 0.0f;
     const XYZ_COEFFS* obs = tableEntry(observers, observer);
-    SPECTRUM copy = *spec;
+    SPECTRUM copy = *spd;
     if (obs == nullptr)
         return kResultBadIndex;
     if (copy.step == 20) {
@@ -337,12 +337,12 @@ short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, shor
     return weightedSum(copy, *obs, weight, xyz) ? kResultOK : kResultBadSpace;
 }
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, bool ownStep)
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, bool ownStep)
 {
-    return Spectral2XYZ(spec, xyz, Illuminants, kIlluminantD50, Observers, kObserver2, ownStep);
+    return Spectral2XYZ(spd, xyz, Illuminants, kIlluminantD50, Observers, kObserver2, ownStep);
 }
 
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS** observers,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS** observers,
                    short observer)
 {
     xyz->X = xyz->Y = xyz->Z = 0.0f;
@@ -350,10 +350,10 @@ short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS
     if (obs == nullptr || illuminant == nullptr)
         return kResultBadIndex;
     XYZCol white;
-    return illuminantSum(*spec, *illuminant, *obs, xyz, &white) ? kResultOK : kResultBadSpace;
+    return illuminantSum(*spd, *illuminant, *obs, xyz, &white) ? kResultOK : kResultBadSpace;
 }
 
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
                       XYZ_COEFFS** observers, short observer)
 {
     xyz->X = xyz->Y = xyz->Z = 0.0f;
@@ -362,25 +362,25 @@ short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illumi
         return kResultBadIndex;
     SPECTRUM sample;
     XYZCol white;
-    if (!extendedSample(*spec, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
+    if (!extendedSample(*spd, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
         return kResultBadSpace;
     XYZ2Lab(xyz, lab, &white);
     return kResultOK;
 }
 
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant)
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant)
 {
-    return Spectral2XYZLAB(spec, xyz, lab, illuminant, Observers, kObserver2);
+    return Spectral2XYZLAB(spd, xyz, lab, illuminant, Observers, kObserver2);
 }
 
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab)
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab)
 {
     SPECTRUM d50 = {};
     Illu2Spectral(&IlluminantD50, &d50);
-    return Spectral2XYZLAB(spec, xyz, lab, &d50, Observers, kObserver2);
+    return Spectral2XYZLAB(spd, xyz, lab, &d50, Observers, kObserver2);
 }
 
-short Spectral2XYZHunterLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+short Spectral2XYZHunterLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
                             XYZ_COEFFS** observers, short observer)
 {
     xyz->X = xyz->Y = xyz->Z = 0.0f;
@@ -389,7 +389,7 @@ short Spectral2XYZHunterLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* 
         return kResultBadIndex;
     SPECTRUM sample;
     XYZCol white;
-    if (!extendedSample(*spec, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
+    if (!extendedSample(*spd, *obs, &sample) || !illuminantSum(sample, *illuminant, *obs, xyz, &white))
         return kResultBadSpace;
     XYZ2HunterLab(xyz, lab, &white);
     return kResultOK;
@@ -409,46 +409,46 @@ short Spectral2XYZ(float* values, XYZCol* xyz, short /*unused*/)
     return kResultOK;
 }
 
-void Spectral20toSpectral10(SPECTRUM* spec)
+void Spectral20toSpectral10(SPECTRUM* spd)
 {
-    if (!linearMidpoints(spec, 20))
+    if (!linearMidpoints(spd, 20))
         SysBeep(kBeepTicks);
 }
 
-void Spectral10toSpectral5(SPECTRUM* spec)
+void Spectral10toSpectral5(SPECTRUM* spd)
 {
-    if (!linearMidpoints(spec, 10))
+    if (!linearMidpoints(spd, 10))
         SysBeep(kBeepTicks);
 }
 
-short Spectral20toSpectral10c(SPECTRUM* spec)
+short Spectral20toSpectral10c(SPECTRUM* spd)
 {
     MidpointResult outcome;
-    const short err = curveMidpoints(spec, 20, &outcome);
+    const short err = curveMidpoints(spd, 20, &outcome);
     if (err == kResultOK && outcome != kMidpointsDone)
         SysBeep(kBeepTicks);
     return err;
 }
 
-short Spectral10toSpectral5c(SPECTRUM* spec)
+short Spectral10toSpectral5c(SPECTRUM* spd)
 {
     MidpointResult outcome;
-    const short err = curveMidpoints(spec, 10, &outcome);
+    const short err = curveMidpoints(spd, 10, &outcome);
     if (err == kResultOK && outcome != kMidpointsDone)
         SysBeep(kBeepTicks);
     return err;
 }
 
-void SpectralExpand(SPECTRUM* spec, short start, short end, short /*unused*/)
+void SpectralExpand(SPECTRUM* spd, short start, short end, short /*unused*/)
 {
-    if (!expandRange(spec, start, end))
+    if (!expandRange(spd, start, end))
         SysBeep(kBeepTicks);
 }
 
-void Spectral2Spectral(SPECTRUM* spec, short start, short end, short step)
+void Spectral2Spectral(SPECTRUM* spd, short start, short end, short step)
 {
-    const int oldCount = valueCount(*spec);
-    if (oldCount == 0 || step <= 0 || step / spec->step < 1)
+    const int oldCount = valueCount(*spd);
+    if (oldCount == 0 || step <= 0 || step / spd->step < 1)
         return;
     const int count = valueCount(start, end, step);
     if (count == 0) {
@@ -456,28 +456,28 @@ void Spectral2Spectral(SPECTRUM* spec, short start, short end, short step)
         SysBeep(kBeepTicks);
         return;
     }
-    const Grid old = {spec->start, spec->end, spec->step, oldCount};
-    SPECTRUM out = *spec;
+    const Grid old = {spd->start, spd->end, spd->step, oldCount};
+    SPECTRUM out = *spd;
     out.start = start;
     out.end = end;
     out.step = step;
     for (int k = 0; k < count; ++k) {
         const int i = old.indexAt(long(start) + long(k) * step);
-        out.values[k] = i >= 0 ? spec->values[i] : 0.0;
+        out.values[k] = i >= 0 ? spd->values[i] : 0.0;
     }
-    *spec = out;
+    *spd = out;
 }
 
-void Illu2Spectral(ILLUM_COEFFS* illuminant, SPECTRUM* spec)
+void Illu2Spectral(ILLUM_COEFFS* illuminant, SPECTRUM* spd)
 {
     const int count = valueCount(illuminant->start, illuminant->end, illuminant->step);
     if (count == 0 || illuminant->coeffs == nullptr) {
         SysBeep(kBeepTicks);
         return;
     }
-    spec->start = illuminant->start;
-    spec->end = illuminant->end;
-    spec->step = illuminant->step;
+    spd->start = illuminant->start;
+    spd->end = illuminant->end;
+    spd->step = illuminant->step;
     for (int k = 0; k < count; ++k)
-        spec->values[k] = illuminant->coeffs[k];
+        spd->values[k] = illuminant->coeffs[k];
 }

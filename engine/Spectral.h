@@ -62,33 +62,33 @@ extern const float Ill_D50_2deg_400_700[kWeightRows][3];
 
 // Spectrum to colour. The return values carry no meaning; callers use the records.
 // Unusable steps give X = Y = Z = 0; a null illuminant leaves the output untouched.
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, XYZ_COEFFS** observers, short observer);
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, XYZ_COEFFS** observers, short observer);
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
                    XYZ_COEFFS** observers, short observer);
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz);
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz);
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, ILLUM_COEFFS** illuminants, short illuminant,
                    XYZ_COEFFS** observers, short observer, bool ownStep);
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, bool ownStep);
-short Spectral2XYZ(SPECTRUM* spec, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS** observers,
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, bool ownStep);
+short Spectral2XYZ(SPECTRUM* spd, XYZCol* xyz, SPECTRUM* illuminant, XYZ_COEFFS** observers,
                    short observer);
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
                       XYZ_COEFFS** observers, short observer);
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant);
-short Spectral2XYZLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab);
-short Spectral2XYZHunterLAB(SPECTRUM* spec, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant);
+short Spectral2XYZLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab);
+short Spectral2XYZHunterLAB(SPECTRUM* spd, XYZCol* xyz, LABCol* lab, SPECTRUM* illuminant,
                             XYZ_COEFFS** observers, short observer);
 // 31 values for 400..700 nm at 10 nm against Ill_D50_2deg_400_700.
 short Spectral2XYZ(float* values, XYZCol* xyz, short unused);
 
 // Resampling in place. A spectrum at the wrong source step, or one whose
 // result would pass the capacity of a SPECTRUM, beeps and stays unchanged.
-void Spectral20toSpectral10(SPECTRUM* spec);
-void Spectral10toSpectral5(SPECTRUM* spec);
+void Spectral20toSpectral10(SPECTRUM* spd);
+void Spectral10toSpectral5(SPECTRUM* spd);
 // Curve midpoints: 0, or -108 when the temporary curve gets no memory.
-short Spectral20toSpectral10c(SPECTRUM* spec);
-short Spectral10toSpectral5c(SPECTRUM* spec);
-void SpectralExpand(SPECTRUM* spec, short start, short end, short unused);
-void Spectral2Spectral(SPECTRUM* spec, short start, short end, short step);
-void Illu2Spectral(ILLUM_COEFFS* illuminant, SPECTRUM* spec);
+short Spectral20toSpectral10c(SPECTRUM* spd);
+short Spectral10toSpectral5c(SPECTRUM* spd);
+void SpectralExpand(SPECTRUM* spd, short start, short end, short unused);
+void Spectral2Spectral(SPECTRUM* spd, short start, short end, short step);
+void Illu2Spectral(ILLUM_COEFFS* illuminant, SPECTRUM* spd);
 
 #endif // OSTREL_ENGINE_SPECTRAL_H

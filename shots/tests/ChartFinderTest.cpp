@@ -193,16 +193,16 @@ TEST_F(ChartFinder, ShotThroughTheLoaderFromAGeneratedDng)
     char dir[] = "/tmp/chartfinderXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/chart.dng";
-    DngSpec spec;
-    spec.width = s.width;
-    spec.height = s.height;
-    spec.linear = true;
-    spec.scene = [&](int x, int y, int c) {
+    DngSpec fixture;
+    fixture.width = s.width;
+    fixture.height = s.height;
+    fixture.linear = true;
+    fixture.scene = [&](int x, int y, int c) {
         const uint32_t p = rendered[static_cast<size_t>(y) * s.width + x];
         return linear[(p >> (16 - 8 * c)) & 0xff];
     };
     std::string error;
-    ASSERT_TRUE(writeDng(path, spec, &error)) << error;
+    ASSERT_TRUE(writeDng(path, fixture, &error)) << error;
 
     Image image;
     ASSERT_EQ(image.loadImage(QString::fromStdString(path), false), Image::LoadDone);

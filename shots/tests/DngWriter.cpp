@@ -31,27 +31,27 @@ bool fail(std::string* error, const std::string& text)
 
 } // namespace
 
-uint16_t dngRawValue(const DngSpec& spec, double v)
+uint16_t dngRawValue(const DngSpec& fixture, double v)
 {
-    const double range = spec.white - spec.black;
-    double raw = spec.black + std::floor(v * range + 0.5);
+    const double range = fixture.white - fixture.black;
+    double raw = fixture.black + std::floor(v * range + 0.5);
     if (raw < 0)
         raw = 0;
-    if (raw > spec.white)
-        raw = spec.white;
+    if (raw > fixture.white)
+        raw = fixture.white;
     return static_cast<uint16_t>(raw);
 }
 
-double dngDefaultScene(const DngSpec& spec, int x, int y, int c)
+double dngDefaultScene(const DngSpec& fixture, int x, int y, int c)
 {
-    const int band = spec.height > 0 ? (y * 6) / spec.height : 0;
-    const double ramp = spec.width > 1 ? 0.4 + 0.6 * x / (spec.width - 1) : 1.0;
+    const int band = fixture.height > 0 ? (y * 6) / fixture.height : 0;
+    const double ramp = fixture.width > 1 ? 0.4 + 0.6 * x / (fixture.width - 1) : 1.0;
     return kBands[band % 6][c] * ramp;
 }
 
-bool writeDng(const std::string& path, const DngSpec& spec, std::string* error)
+bool writeDng(const std::string& path, const DngSpec& fixture, std::string* error)
 {
-    if (spec.width < 2 || spec.height < 2 || spec.white <= spec.black)
+    if (fixture.width < 2 || fixture.height < 2 || fixture.white <= fixture.black)
         return fail(error, "bad DNG geometry or levels");
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif)
@@ -63,11 +63,11 @@ bool writeDng(const std::string& path, const DngSpec& spec, std::string* error)
         TIFFClose(tif);
         return fail(error, "cannot create the EXIF directory");
     }
-    TIFFSetField(tif, EXIFTAG_EXPOSURETIME, spec.exposureTime);
-    TIFFSetField(tif, EXIFTAG_FNUMBER, spec.fNumber);
-    const uint16_t iso = static_cast<uint16_t>(spec.iso);
+    TIFFSetField(tif, EXIFTAG_EXPOSURETIME, fixture.exposureTime);
+    TIFFSetField(tif, EXIFTAG_FNUMBER, fixture.fNumber);
+    const uint16_t iso = static_cast<uint16_t>(fixture.iso);
     TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
-    TIFFSetField(tif, EXIFTAG_FOCALLENGTH, spec.focalLength);
+    TIFFSetField(tif, EXIFTAG_FOCALLENGTH, fixture.focalLength);
     if (!TIFFWriteCustomDirectory(tif, &exifOffset)) {
         TIFFClose(tif);
         return fail(error, "cannot write the EXIF directory");
@@ -75,52 +75,52 @@ bool writeDng(const std::string& path, const DngSpec& spec, std::string* error)
     TIFFFreeDirectory(tif);
     TIFFCreateDirectory(tif);
 
-    const int samples = spec.linear ? 3 : 1;
+    const int samples = fixture.linear ? 3 : 1;
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(spec.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(spec.height));
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(fixture.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(fixture.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.linear ? kPhotometricLinearRaw : kPhotometricCfa);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, fixture.linear ? kPhotometricLinearRaw : kPhotometricCfa);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
-    TIFFSetField(tif, TIFFTAG_MAKE, spec.make.c_str());
-    TIFFSetField(tif, TIFFTAG_MODEL, spec.model.c_str());
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, fixture.orientation);
+    TIFFSetField(tif, TIFFTAG_MAKE, fixture.make.c_str());
+    TIFFSetField(tif, TIFFTAG_MODEL, fixture.model.c_str());
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "DngWriter");
     TIFFSetField(tif, TIFFTAG_DNGVERSION, kDngVersion);
     TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, kDngBackwardVersion);
-    if (!spec.uniqueModel.empty())
-        TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, spec.uniqueModel.c_str());
-    if (!spec.linear) {
+    if (!fixture.uniqueModel.empty())
+        TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, fixture.uniqueModel.c_str());
+    if (!fixture.linear) {
         TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, kCfaRepeat);
-        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, spec.cfa.data());
+        TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, fixture.cfa.data());
         TIFFSetField(tif, TIFFTAG_CFAPLANECOLOR, 3, kCfaPlaneColor);
         TIFFSetField(tif, TIFFTAG_CFALAYOUT, 1);
     }
-    const float black = spec.black;
+    const float black = fixture.black;
     TIFFSetField(tif, TIFFTAG_BLACKLEVEL, 1, &black);
-    const uint32_t white = spec.white;
+    const uint32_t white = fixture.white;
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
-    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, spec.colorMatrix.data());
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, fixture.colorMatrix.data());
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, kIlluminantD65);
     const float neutral[3] = { 0.5f, 1.0f, 0.7f };
     TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
 
-    std::vector<uint16_t> row(static_cast<size_t>(spec.width) * static_cast<size_t>(samples));
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            if (spec.linear) {
+    std::vector<uint16_t> row(static_cast<size_t>(fixture.width) * static_cast<size_t>(samples));
+    for (int y = 0; y < fixture.height; ++y) {
+        for (int x = 0; x < fixture.width; ++x) {
+            if (fixture.linear) {
                 for (int c = 0; c < 3; ++c) {
-                    const double v = spec.scene ? spec.scene(x, y, c) : dngDefaultScene(spec, x, y, c);
-                    row[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] = dngRawValue(spec, v);
+                    const double v = fixture.scene ? fixture.scene(x, y, c) : dngDefaultScene(fixture, x, y, c);
+                    row[static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] = dngRawValue(fixture, v);
                 }
             } else {
-                const int c = spec.cfa[static_cast<size_t>((y & 1) * 2 + (x & 1))];
-                const double v = spec.scene ? spec.scene(x, y, c) : dngDefaultScene(spec, x, y, c);
-                row[static_cast<size_t>(x)] = dngRawValue(spec, v);
+                const int c = fixture.cfa[static_cast<size_t>((y & 1) * 2 + (x & 1))];
+                const double v = fixture.scene ? fixture.scene(x, y, c) : dngDefaultScene(fixture, x, y, c);
+                row[static_cast<size_t>(x)] = dngRawValue(fixture, v);
             }
         }
         if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0) {

@@ -262,10 +262,10 @@ TEST_F(ImageLoad, CameraNamesAreCleaned)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        TiffSpec spec;
-        spec.make = c.make;
-        spec.model = c.model;
-        ASSERT_TRUE(writeTiff(spath("named.tif"), spec, rgbPattern));
+        TiffSpec fixture;
+        fixture.make = c.make;
+        fixture.model = c.model;
+        ASSERT_TRUE(writeTiff(spath("named.tif"), fixture, rgbPattern));
         Image image;
         ASSERT_EQ(image.loadImage(path("named.tif"), false), Image::LoadDone);
         EXPECT_EQ(image.make, QString::fromLatin1(c.cleanMake));
@@ -291,10 +291,10 @@ TEST_F(ImageLoad, CancelledQtLoadFails)
 
 TEST_F(ImageLoad, CopySwapAndAssignKeepCallbacksApart)
 {
-    TiffSpec spec;
-    spec.icc = { 1, 2, 3, 4, 5 };
-    spec.make = "Maker";
-    ASSERT_TRUE(writeTiff(spath("copy.tif"), spec, rgbPattern));
+    TiffSpec fixture;
+    fixture.icc = { 1, 2, 3, 4, 5 };
+    fixture.make = "Maker";
+    ASSERT_TRUE(writeTiff(spath("copy.tif"), fixture, rgbPattern));
     int token = 0;
     Image loaded;
     loaded.callbackData = &token;

@@ -110,11 +110,11 @@ TEST_F(ImageTiff, EmbeddedProfileAndRestripedCopies)
     if (!toolAvailable(QStringLiteral("convert")) || !toolAvailable(QStringLiteral("tiffcp"))
         || !QFile::exists(QString::fromLatin1(kSmallProfile)))
         GTEST_SKIP() << "ImageMagick, libtiff-tools or the test profile is missing";
-    TiffSpec spec;
-    spec.width = 300;
-    spec.height = 100;
-    spec.bits = 16;
-    ASSERT_TRUE(writeTiff(file("plain.tif"), spec, pattern16));
+    TiffSpec fixture;
+    fixture.width = 300;
+    fixture.height = 100;
+    fixture.bits = 16;
+    ASSERT_TRUE(writeTiff(file("plain.tif"), fixture, pattern16));
     // tiffset sets only text tags from a file; ImageMagick embeds the profile.
     ASSERT_TRUE(runTool(QStringLiteral("convert"), { QString::fromStdString(file("plain.tif")), QStringLiteral("-profile"),
                                                      QString::fromLatin1(kSmallProfile),
@@ -165,16 +165,16 @@ TEST_F(ImageTiff, ChannelLayoutsAndKinds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec spec;
-        spec.width = 40;
-        spec.height = 20;
-        spec.samples = c.samples;
-        spec.bits = c.bits;
-        spec.sampleFormat = c.format;
-        spec.photometric = c.photometric;
-        spec.extraSamples = c.extra;
+        TiffSpec fixture;
+        fixture.width = 40;
+        fixture.height = 20;
+        fixture.samples = c.samples;
+        fixture.bits = c.bits;
+        fixture.sampleFormat = c.format;
+        fixture.photometric = c.photometric;
+        fixture.extraSamples = c.extra;
         auto value = c.format == 3 ? patternFloat : c.bits == 8 ? pattern8 : pattern16;
-        ASSERT_TRUE(writeTiff(file("layout.tif"), spec, value));
+        ASSERT_TRUE(writeTiff(file("layout.tif"), fixture, value));
         for (int goal : { 0, 10 }) {
             SCOPED_TRACE(goal);
             const int g = goal ? 4 : 1;
@@ -221,12 +221,12 @@ TEST_F(ImageTiff, LabTiffsAreStoredInIccEncoding)
         SCOPED_TRACE(testing::Message() << c.photometric << "/" << c.bits << "/" << c.in[0]);
         static int values[3];
         std::memcpy(values, c.in, sizeof values);
-        TiffSpec spec;
-        spec.width = 6;
-        spec.height = 4;
-        spec.bits = c.bits;
-        spec.photometric = c.photometric;
-        ASSERT_TRUE(writeTiff(file("lab.tif"), spec, [](uint32_t, uint32_t, int ch) { return double(values[ch]); }));
+        TiffSpec fixture;
+        fixture.width = 6;
+        fixture.height = 4;
+        fixture.bits = c.bits;
+        fixture.photometric = c.photometric;
+        ASSERT_TRUE(writeTiff(file("lab.tif"), fixture, [](uint32_t, uint32_t, int ch) { return double(values[ch]); }));
         Image image;
         ASSERT_TRUE(load(&image, file("lab.tif")));
         EXPECT_EQ(image.kind, Image::KindLab);
@@ -250,23 +250,23 @@ TEST_F(ImageTiff, TransferFunctionNamesAndExif)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec spec;
-        spec.samples = c.samples;
-        spec.photometric = c.photometric;
-        spec.make = "Maker";
-        spec.model = "Maker Model";
-        spec.bigEndian = c.samples == 1;
-        spec.exposureTime = 1.0 / 60;
-        spec.fNumber = 11;
-        spec.iso = 800;
-        spec.focalLength = 85;
+        TiffSpec fixture;
+        fixture.samples = c.samples;
+        fixture.photometric = c.photometric;
+        fixture.make = "Maker";
+        fixture.model = "Maker Model";
+        fixture.bigEndian = c.samples == 1;
+        fixture.exposureTime = 1.0 / 60;
+        fixture.fNumber = 11;
+        fixture.iso = 800;
+        fixture.focalLength = 85;
         for (size_t i = 0; i < c.curves; ++i) {
             std::vector<uint16_t> curve(256);
             for (int v = 0; v < 256; ++v)
                 curve[static_cast<size_t>(v)] = static_cast<uint16_t>(v * 257 / (i + 1));
-            spec.transfer.push_back(curve);
+            fixture.transfer.push_back(curve);
         }
-        ASSERT_TRUE(writeTiff(file("tf.tif"), spec, pattern8));
+        ASSERT_TRUE(writeTiff(file("tf.tif"), fixture, pattern8));
         Image image;
         ASSERT_TRUE(load(&image, file("tf.tif")));
         ASSERT_EQ(image.imageTransferFunction.count(), static_cast<int>(c.curves));
@@ -297,14 +297,14 @@ TEST_F(ImageTiff, TransferFunctionNamesAndExif)
 
 TEST_F(ImageTiff, ProgressPerStripAndCancel)
 {
-    TiffSpec spec;
-    spec.height = 100;
-    spec.rowsPerStrip = 16;
-    spec.make = "Maker";
-    spec.exposureTime = 0.5;
-    spec.iso = 100;
-    spec.transfer.assign(3, std::vector<uint16_t>(256, 7));
-    ASSERT_TRUE(writeTiff(file("strips.tif"), spec, pattern8));
+    TiffSpec fixture;
+    fixture.height = 100;
+    fixture.rowsPerStrip = 16;
+    fixture.make = "Maker";
+    fixture.exposureTime = 0.5;
+    fixture.iso = 100;
+    fixture.transfer.assign(3, std::vector<uint16_t>(256, 7));
+    ASSERT_TRUE(writeTiff(file("strips.tif"), fixture, pattern8));
 
     Progress progress;
     Image image;
@@ -348,14 +348,14 @@ TEST_F(ImageTiff, LayoutsThatAreNotReadFail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec spec;
-        spec.bits = c.bits;
-        spec.sampleFormat = c.format;
-        spec.planar = c.planar;
-        spec.tiled = c.tiled;
-        spec.samples = 1;
-        spec.photometric = PHOTOMETRIC_MINISBLACK;
-        writeTiff(file("bad.tif"), spec, [](uint32_t, uint32_t, int) { return 1.0; });
+        TiffSpec fixture;
+        fixture.bits = c.bits;
+        fixture.sampleFormat = c.format;
+        fixture.planar = c.planar;
+        fixture.tiled = c.tiled;
+        fixture.samples = 1;
+        fixture.photometric = PHOTOMETRIC_MINISBLACK;
+        writeTiff(file("bad.tif"), fixture, [](uint32_t, uint32_t, int) { return 1.0; });
         Image image;
         EXPECT_FALSE(load(&image, file("bad.tif")));
         EXPECT_EQ(image.loadImage(QString::fromStdString(file("bad.tif")), false), Image::LoadFailed);
@@ -420,11 +420,11 @@ TEST_F(ImageTiff, TruncatedStripDataFails)
 
 TEST_F(ImageTiff, AutoExposureScalesTiffsByOneFactor)
 {
-    TiffSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bits = 16;
-    ASSERT_TRUE(writeTiff(file("dark.tif"), spec, [](uint32_t x, uint32_t, int c) { return (x + 1) * 4096.0 * (c + 1) / 3; }));
+    TiffSpec fixture;
+    fixture.width = 4;
+    fixture.height = 2;
+    fixture.bits = 16;
+    ASSERT_TRUE(writeTiff(file("dark.tif"), fixture, [](uint32_t x, uint32_t, int c) { return (x + 1) * 4096.0 * (c + 1) / 3; }));
     Image image;
     ASSERT_EQ(image.loadImage(QString::fromStdString(file("dark.tif")), true), Image::LoadDone);
     // Largest sample 16384 (x 3, channel 2) becomes full scale; the others keep their ratios.

@@ -51,11 +51,11 @@ class RawDecode : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     std::string file(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
-    std::string dng(const char* name, const DngSpec& spec) const
+    std::string dng(const char* name, const DngSpec& fixture) const
     {
         const std::string path = file(name);
         std::string error;
-        EXPECT_TRUE(writeDng(path, spec, &error)) << error;
+        EXPECT_TRUE(writeDng(path, fixture, &error)) << error;
         return path;
     }
     QTemporaryDir dir;
@@ -120,12 +120,12 @@ TEST_F(RawDecode, PixelsNamesAndExifAgreeWithLibRawTools)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DngSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.linear = c.linear;
-        spec.orientation = c.orientation;
-        const std::string path = dng((std::string(c.name) + ".dng").c_str(), spec);
+        DngSpec fixture;
+        fixture.width = c.width;
+        fixture.height = c.height;
+        fixture.linear = c.linear;
+        fixture.orientation = c.orientation;
+        const std::string path = dng((std::string(c.name) + ".dng").c_str(), fixture);
 
         RawImage image;
         ExifInfo exif;
@@ -176,34 +176,34 @@ TEST_F(RawDecode, PixelsNamesAndExifAgreeWithLibRawTools)
 TEST_F(RawDecode, ScaledValuesOfALinearDng)
 {
     // Linear raw needs no demosaic: each output sample is (raw - black) scaled so that white is 65535.
-    DngSpec spec;
-    spec.width = 64;
-    spec.height = 32;
-    spec.linear = true;
-    spec.black = 0;
-    spec.white = 65535;
-    spec.scene = [](int x, int, int c) { return (x + 1) / 64.0 * (c + 1) / 3.0; };
-    const std::string path = dng("levels.dng", spec);
+    DngSpec fixture;
+    fixture.width = 64;
+    fixture.height = 32;
+    fixture.linear = true;
+    fixture.black = 0;
+    fixture.white = 65535;
+    fixture.scene = [](int x, int, int c) { return (x + 1) / 64.0 * (c + 1) / 3.0; };
+    const std::string path = dng("levels.dng", fixture);
     RawImage image;
     ExifInfo exif;
     ASSERT_EQ(decode(path, &image, &exif, 0), 0);
     for (int x = 0; x < 64; x += 9)
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(image.at(x, 5, c), dngRawValue(spec, (x + 1) / 64.0 * (c + 1) / 3.0), 1);
+            EXPECT_NEAR(image.at(x, 5, c), dngRawValue(fixture, (x + 1) / 64.0 * (c + 1) / 3.0), 1);
 }
 
 TEST_F(RawDecode, LargeShotIsReducedToTheGoal)
 {
     // One full-size shot (24 megapixels, linear so that no demosaic runs) through the loader.
-    DngSpec spec;
-    spec.width = 6000;
-    spec.height = 4000;
-    spec.linear = true;
-    spec.make = "Ostrel";
-    spec.model = "Ostrel BigCam";
+    DngSpec fixture;
+    fixture.width = 6000;
+    fixture.height = 4000;
+    fixture.linear = true;
+    fixture.make = "Ostrel";
+    fixture.model = "Ostrel BigCam";
     // One white pixel puts the data maximum at the white level.
-    spec.scene = [&spec](int x, int y, int c) { return x == 0 && y == 0 ? 1.0 : dngDefaultScene(spec, x, y, c); };
-    const std::string path = dng("big.dng", spec);
+    fixture.scene = [&fixture](int x, int y, int c) { return x == 0 && y == 0 ? 1.0 : dngDefaultScene(fixture, x, y, c); };
+    const std::string path = dng("big.dng", fixture);
     Image image;
     ASSERT_EQ(image.loadImage(QString::fromStdString(path), false), Image::LoadDone);
     EXPECT_EQ(image.rawImage.width(), 2000);
@@ -222,18 +222,18 @@ TEST_F(RawDecode, LargeShotIsReducedToTheGoal)
     for (int y : { 1, 700, 1332 })
         for (int x : { 1, 999, 1999 })
             for (int c = 0; c < 3; ++c) {
-                const double v = dngDefaultScene(spec, 3 * x, 3 * y, c);
-                const double expected = (dngRawValue(spec, v) - spec.black) * 65535.0 / (spec.white - spec.black);
+                const double v = dngDefaultScene(fixture, 3 * x, 3 * y, c);
+                const double expected = (dngRawValue(fixture, v) - fixture.black) * 65535.0 / (fixture.white - fixture.black);
                 EXPECT_NEAR(image.rawImage.at(x, y, c), expected, 2.0) << x << "," << y << "," << c;
             }
 }
 
 TEST_F(RawDecode, ProgressRisesToTheEndValue)
 {
-    DngSpec spec;
-    spec.width = 800;
-    spec.height = 600;
-    const std::string path = dng("progress.dng", spec);
+    DngSpec fixture;
+    fixture.width = 800;
+    fixture.height = 600;
+    const std::string path = dng("progress.dng", fixture);
     Recorder recorder;
     dcraw_initCallbacks(&recorder, Recorder::progress, Recorder::cancel, 0.94);
     RawImage image;
@@ -267,10 +267,10 @@ TEST_F(RawDecode, ProgressRisesToTheEndValue)
 
 TEST_F(RawDecode, CancelAtAnyStageLeavesNoImage)
 {
-    DngSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    const std::string path = dng("cancel.dng", spec);
+    DngSpec fixture;
+    fixture.width = 400;
+    fixture.height = 300;
+    const std::string path = dng("cancel.dng", fixture);
     for (double at : { 0.0, 0.05, 0.08, 0.10, 0.5, 0.92, 0.93 }) {
         SCOPED_TRACE(at);
         Recorder recorder;
@@ -325,10 +325,10 @@ TEST_F(RawDecode, FilesWithoutRawDataAndStaleNames)
 
 TEST_F(RawDecode, ConcurrentLoadsKeepTheirOwnCallbacks)
 {
-    DngSpec spec;
-    spec.width = 300;
-    spec.height = 200;
-    const QString path = QString::fromStdString(dng("shared.dng", spec));
+    DngSpec fixture;
+    fixture.width = 300;
+    fixture.height = 200;
+    const QString path = QString::fromStdString(dng("shared.dng", fixture));
     Recorder recorders[2];
     Image images[2];
     int results[2] = { -1, -1 };

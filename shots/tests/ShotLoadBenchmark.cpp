@@ -17,11 +17,11 @@ const std::string& bigDng()
     static QTemporaryDir dir;
     static std::string path;
     if (path.empty()) {
-        DngSpec spec;
-        spec.width = 6000;
-        spec.height = 4000;
+        DngSpec fixture;
+        fixture.width = 6000;
+        fixture.height = 4000;
         path = dir.filePath(QStringLiteral("big.dng")).toStdString();
-        writeDng(path, spec);
+        writeDng(path, fixture);
     }
     return path;
 }
