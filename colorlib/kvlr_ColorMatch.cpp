@@ -172,10 +172,7 @@ kvlr_ColorMatch::kvlr_ColorMatch(QString const& input, QString const& output, eR
     , m_xyzProxy(kvlr_ColorProfileIF::createXYZProfile())
     , m_intent(intent)
 {
-    if (m_input)
-        m_inputSpace = m_input->dataColorSpace();
-    if (m_output)
-        m_outputSpace = m_output->dataColorSpace();
+    takeSpaces();
 }
 
 kvlr_ColorMatch::kvlr_ColorMatch(QString const& input, kvlr_ColorProfileIF const& output, eRenderingIntent intent)
@@ -184,10 +181,7 @@ kvlr_ColorMatch::kvlr_ColorMatch(QString const& input, kvlr_ColorProfileIF const
     , m_xyzProxy(kvlr_ColorProfileIF::createXYZProfile())
     , m_intent(intent)
 {
-    if (m_input)
-        m_inputSpace = m_input->dataColorSpace();
-    if (m_output)
-        m_outputSpace = m_output->dataColorSpace();
+    takeSpaces();
 }
 
 kvlr_ColorMatch::kvlr_ColorMatch(kvlr_ColorProfileIF const& input, QString const& output, eRenderingIntent intent)
@@ -196,10 +190,7 @@ kvlr_ColorMatch::kvlr_ColorMatch(kvlr_ColorProfileIF const& input, QString const
     , m_xyzProxy(kvlr_ColorProfileIF::createXYZProfile())
     , m_intent(intent)
 {
-    if (m_input)
-        m_inputSpace = m_input->dataColorSpace();
-    if (m_output)
-        m_outputSpace = m_output->dataColorSpace();
+    takeSpaces();
 }
 
 kvlr_ColorMatch::kvlr_ColorMatch(kvlr_ColorProfileIF const& input, kvlr_ColorProfileIF const& output,
@@ -209,10 +200,7 @@ kvlr_ColorMatch::kvlr_ColorMatch(kvlr_ColorProfileIF const& input, kvlr_ColorPro
     , m_xyzProxy(kvlr_ColorProfileIF::createXYZProfile())
     , m_intent(intent)
 {
-    if (m_input)
-        m_inputSpace = m_input->dataColorSpace();
-    if (m_output)
-        m_outputSpace = m_output->dataColorSpace();
+    takeSpaces();
 }
 
 kvlr_ColorMatch::~kvlr_ColorMatch()
@@ -238,6 +226,14 @@ void kvlr_ColorMatch::invalidateMatchWorld() const
 bool kvlr_ColorMatch::isDcpInput() const
 {
     return m_input && m_input->isDCP();
+}
+
+void kvlr_ColorMatch::takeSpaces()
+{
+    if (m_input)
+        m_inputSpace = m_input->dataColorSpace();
+    if (m_output)
+        m_outputSpace = m_output->dataColorSpace();
 }
 
 kvlr_ColorProfileIF const* kvlr_ColorMatch::sourceProfile() const

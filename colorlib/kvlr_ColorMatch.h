@@ -71,6 +71,8 @@ public:
                           int channels, int64_t rowOffset, int64_t columnOffset, int64_t channelOffset);
 
 private:
+    // Notes the colour spaces of the profiles the constructor took.
+    void takeSpaces();
     // The profile the world starts from: the XYZ proxy for a DCP input, else the input.
     kvlr_ColorProfileIF const* sourceProfile() const;
     bool hasWorld() const;

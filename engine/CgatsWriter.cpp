@@ -25,6 +25,15 @@ void appendFixed(std::string* out, double v, int width, int precision)
     out->append(buf, len);
 }
 
+// Three colour components as "%6.3f\t" each.
+void appendTriple(std::string* out, double a, double b, double c)
+{
+    for (double v : {a, b, c}) {
+        appendFixed(out, v, 6, 3);
+        *out += "\t";
+    }
+}
+
 // printf("%d") and printf("%0<width>d").
 void appendInt(std::string* out, long long v, int zeroWidth = 0)
 {
@@ -238,28 +247,13 @@ int CollectData::mSave(const char* path, int flags, int commentNumber, const cha
                 }
             }
             if (flags & kSaveXYZ) {
-                appendFixed(&t, e.XYZ.X, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.XYZ.Y, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.XYZ.Z, 6, 3);
-                t += "\t";
+                appendTriple(&t, e.XYZ.X, e.XYZ.Y, e.XYZ.Z);
             }
             if (flags & kSaveLab) {
-                appendFixed(&t, e.Lab.L, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.Lab.a, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.Lab.b, 6, 3);
-                t += "\t";
+                appendTriple(&t, e.Lab.L, e.Lab.a, e.Lab.b);
             }
             if (flags & kSaveLCh) {
-                appendFixed(&t, e.LCh.L, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.LCh.C, 6, 3);
-                t += "\t";
-                appendFixed(&t, e.LCh.h, 6, 3);
-                t += "\t";
+                appendTriple(&t, e.LCh.L, e.LCh.C, e.LCh.h);
             }
             t += "\n";
         }

@@ -376,10 +376,10 @@ TEST_F(SyntheticChart, OlderFormOnePixelPerPatch)
 
 TEST_F(SyntheticChart, CopyThroughCurves)
 {
-    TiffSpec spec;
-    spec.width = 10;
-    spec.height = 4;
-    ASSERT_TRUE(writeTiff(path("in.tif"), spec, [](uint32_t x, uint32_t y, int c) { return double(x * 20 + y + c); }));
+    TiffSpec fixture;
+    fixture.width = 10;
+    fixture.height = 4;
+    ASSERT_TRUE(writeTiff(path("in.tif"), fixture, [](uint32_t x, uint32_t y, int c) { return double(x * 20 + y + c); }));
     std::vector<std::unique_ptr<Curves>> curves;
     Curves* table[3] = {};
     for (int k = 0; k < 3; ++k) {
@@ -412,17 +412,17 @@ TEST_F(SyntheticChart, CopyThroughCurves)
                 EXPECT_EQ(t.at8(x, y, c), uint8_t(255 - (x * 20 + y + c) + c));
 
     // A 16-bit TIFF is refused, and so is a grey one.
-    spec.bits = 16;
-    ASSERT_TRUE(writeTiff(path("in16.tif"), spec, [](uint32_t, uint32_t, int) { return 1.0; }));
+    fixture.bits = 16;
+    ASSERT_TRUE(writeTiff(path("in16.tif"), fixture, [](uint32_t, uint32_t, int) { return 1.0; }));
     in = TIFF_Init_Read(path("in16.tif").c_str());
     out = TIFF_Init_Write(path("out16.tif").c_str());
     EXPECT_EQ(TIFF_CopyWithCurves(in, out, table), -32763);
     TIFF_DeInit(in);
     TIFF_DeInit(out);
-    spec.bits = 8;
-    spec.samples = 1;
-    spec.photometric = PHOTOMETRIC_MINISBLACK;
-    ASSERT_TRUE(writeTiff(path("grey.tif"), spec, [](uint32_t, uint32_t, int) { return 1.0; }));
+    fixture.bits = 8;
+    fixture.samples = 1;
+    fixture.photometric = PHOTOMETRIC_MINISBLACK;
+    ASSERT_TRUE(writeTiff(path("grey.tif"), fixture, [](uint32_t, uint32_t, int) { return 1.0; }));
     in = TIFF_Init_Read(path("grey.tif").c_str());
     out = TIFF_Init_Write(path("out16.tif").c_str());
     EXPECT_EQ(TIFF_Check(in, &space), -32765);

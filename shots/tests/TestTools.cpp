@@ -64,74 +64,74 @@ bool readTiff(const std::string& path, TiffPixels* pixels)
     return ok;
 }
 
-bool writeTiff(const std::string& path, const TiffSpec& spec, double (*value)(uint32_t x, uint32_t y, int c))
+bool writeTiff(const std::string& path, const TiffSpec& fixture, double (*value)(uint32_t x, uint32_t y, int c))
 {
-    TIFF* tif = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
+    TIFF* tif = TIFFOpen(path.c_str(), fixture.bigEndian ? "wb" : "wl");
     if (!tif)
         return false;
     uint64_t exifOffset = 0;
-    if (spec.exposureTime > 0.0) {
+    if (fixture.exposureTime > 0.0) {
         TIFFCreateEXIFDirectory(tif);
-        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, spec.exposureTime);
-        TIFFSetField(tif, EXIFTAG_FNUMBER, spec.fNumber);
-        const uint16_t iso = static_cast<uint16_t>(spec.iso);
+        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, fixture.exposureTime);
+        TIFFSetField(tif, EXIFTAG_FNUMBER, fixture.fNumber);
+        const uint16_t iso = static_cast<uint16_t>(fixture.iso);
         TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, &iso);
-        TIFFSetField(tif, EXIFTAG_FOCALLENGTH, spec.focalLength);
+        TIFFSetField(tif, EXIFTAG_FOCALLENGTH, fixture.focalLength);
         TIFFWriteCustomDirectory(tif, &exifOffset);
         TIFFFreeDirectory(tif);
         TIFFCreateDirectory(tif);
     }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, spec.sampleFormat);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.planar);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, fixture.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, fixture.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, fixture.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, fixture.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, fixture.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, fixture.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, fixture.planar);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    if (spec.photometric == PHOTOMETRIC_SEPARATED && spec.samples > 4)
+    if (fixture.photometric == PHOTOMETRIC_SEPARATED && fixture.samples > 4)
         TIFFSetField(tif, TIFFTAG_INKSET, INKSET_MULTIINK);
-    if (spec.extraSamples) {
-        std::vector<uint16_t> kinds(spec.extraSamples, EXTRASAMPLE_UNASSALPHA);
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, spec.extraSamples, kinds.data());
+    if (fixture.extraSamples) {
+        std::vector<uint16_t> kinds(fixture.extraSamples, EXTRASAMPLE_UNASSALPHA);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, fixture.extraSamples, kinds.data());
     }
-    if (spec.tiled) {
+    if (fixture.tiled) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, fixture.rowsPerStrip);
     }
-    if (!spec.make.empty())
-        TIFFSetField(tif, TIFFTAG_MAKE, spec.make.c_str());
-    if (!spec.model.empty())
-        TIFFSetField(tif, TIFFTAG_MODEL, spec.model.c_str());
-    if (!spec.icc.empty())
-        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(spec.icc.size()), spec.icc.data());
-    if (spec.transfer.size() == 1)
-        TIFFSetField(tif, TIFFTAG_TRANSFERFUNCTION, spec.transfer[0].data());
-    else if (spec.transfer.size() == 3)
-        TIFFSetField(tif, TIFFTAG_TRANSFERFUNCTION, spec.transfer[0].data(), spec.transfer[1].data(),
-                     spec.transfer[2].data());
+    if (!fixture.make.empty())
+        TIFFSetField(tif, TIFFTAG_MAKE, fixture.make.c_str());
+    if (!fixture.model.empty())
+        TIFFSetField(tif, TIFFTAG_MODEL, fixture.model.c_str());
+    if (!fixture.icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(fixture.icc.size()), fixture.icc.data());
+    if (fixture.transfer.size() == 1)
+        TIFFSetField(tif, TIFFTAG_TRANSFERFUNCTION, fixture.transfer[0].data());
+    else if (fixture.transfer.size() == 3)
+        TIFFSetField(tif, TIFFTAG_TRANSFERFUNCTION, fixture.transfer[0].data(), fixture.transfer[1].data(),
+                     fixture.transfer[2].data());
     if (exifOffset)
         TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
 
-    const size_t sampleBytes = spec.bits / 8;
-    const uint32_t planes = spec.planar == 2 ? spec.samples : 1;
-    const uint32_t perPixel = spec.planar == 2 ? 1 : spec.samples;
+    const size_t sampleBytes = fixture.bits / 8;
+    const uint32_t planes = fixture.planar == 2 ? fixture.samples : 1;
+    const uint32_t perPixel = fixture.planar == 2 ? 1 : fixture.samples;
     std::vector<uint8_t> buffer;
     bool ok = true;
-    if (spec.tiled) {
+    if (fixture.tiled) {
         const tmsize_t tileSize = TIFFTileSize(tif);
         buffer.assign(static_cast<size_t>(tileSize), 0);
-        for (uint32_t ty = 0; ty < spec.height && ok; ty += 16)
-            for (uint32_t tx = 0; tx < spec.width && ok; tx += 16) {
+        for (uint32_t ty = 0; ty < fixture.height && ok; ty += 16)
+            for (uint32_t tx = 0; tx < fixture.width && ok; tx += 16) {
                 for (uint32_t y = 0; y < 16; ++y)
                     for (uint32_t x = 0; x < 16; ++x)
-                        for (uint32_t c = 0; c < spec.samples; ++c) {
-                            const size_t at = ((static_cast<size_t>(y) * 16 + x) * spec.samples + c) * sampleBytes;
+                        for (uint32_t c = 0; c < fixture.samples; ++c) {
+                            const size_t at = ((static_cast<size_t>(y) * 16 + x) * fixture.samples + c) * sampleBytes;
                             const uint32_t px = tx + x;
                             const uint32_t py = ty + y;
-                            const double v = px < spec.width && py < spec.height ? value(px, py, static_cast<int>(c)) : 0;
+                            const double v = px < fixture.width && py < fixture.height ? value(px, py, static_cast<int>(c)) : 0;
                             if (sampleBytes == 1)
                                 buffer[at] = static_cast<uint8_t>(v);
                             else {
@@ -142,15 +142,15 @@ bool writeTiff(const std::string& path, const TiffSpec& spec, double (*value)(ui
                 ok = TIFFWriteTile(tif, buffer.data(), tx, ty, 0, 0) >= 0;
             }
     } else {
-        buffer.assign((static_cast<size_t>(spec.width) * perPixel * spec.bits + 7) / 8, 0);
+        buffer.assign((static_cast<size_t>(fixture.width) * perPixel * fixture.bits + 7) / 8, 0);
         for (uint32_t plane = 0; plane < planes && ok; ++plane)
-            for (uint32_t y = 0; y < spec.height && ok; ++y) {
-                for (uint32_t x = 0; x < spec.width && sampleBytes > 0; ++x)
+            for (uint32_t y = 0; y < fixture.height && ok; ++y) {
+                for (uint32_t x = 0; x < fixture.width && sampleBytes > 0; ++x)
                     for (uint32_t c = 0; c < perPixel; ++c) {
-                        const int channel = static_cast<int>(spec.planar == 2 ? plane : c);
+                        const int channel = static_cast<int>(fixture.planar == 2 ? plane : c);
                         const double v = value(x, y, channel);
                         uint8_t* at = &buffer[(static_cast<size_t>(x) * perPixel + c) * sampleBytes];
-                        if (spec.sampleFormat == 3 && sampleBytes == 4) {
+                        if (fixture.sampleFormat == 3 && sampleBytes == 4) {
                             const float f = static_cast<float>(v);
                             std::memcpy(at, &f, 4);
                         } else if (sampleBytes == 8) {
