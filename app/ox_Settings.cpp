@@ -1,0 +1,247 @@
+#include "ox_Settings.h"
+
+#include <cmath>
+
+#include <QMutexLocker>
+#include <QSettings>
+
+namespace {
+
+const char kAutoJobsList[] = "autoJobsList";
+const char kDisabledJobsList[] = "disabledJobsList";
+const char kFixedJobsList[] = "fixedJobsList";
+const char kSortingJobsAuto[] = "sortingJobsAuto";
+const char kShowIntro[] = "showIntro";
+const char kColorDeltaEThresholdLower[] = "colorDeltaEThresholdLower";
+const char kColorDeltaEThresholdUpper[] = "colorDeltaEThresholdUpper";
+const char kNeutralDeltaEThreshold[] = "neutralDeltaEThreshold";
+const char kNeutralLightThreshold[] = "neutralLightThreshold";
+const char kNeutralChromaThreshold[] = "neutralChromaThreshold";
+const char kOverallDeltaEThreshold[] = "overallDeltaEThreshold";
+const char kLanguage[] = "language";
+const char kLastJobID[] = "lastJobID";
+const char kPickerRadius[] = "pickerRadius";
+
+QString fixedKey(const QString& name) { return QLatin1Char('/') + name; }
+
+// A user-interface language is two ASCII letters.
+bool isLanguageCode(const QString& code)
+{
+    if (code.size() != 2)
+        return false;
+    for (const QChar c : code) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const double ox_Settings::cDefaultColorDeltaEThresholdLower = 5.0;
+const double ox_Settings::cDefaultColorDeltaEThresholdUpper = 10.0;
+const double ox_Settings::cDefaultNeutralDeltaEThreshold = 3.5;
+const double ox_Settings::cDefaultNeutralLightThreshold = 2.5;
+const double ox_Settings::cDefaultNeutralChromaThreshold = 2.5;
+const double ox_Settings::cDefaultOverallDeltaEThreshold = 5.0;
+const int ox_Settings::cDefaultPickerRadius = 2;
+
+ox_Settings* ox_Settings::sInstance = nullptr;
+QMutex ox_Settings::sMutexInstance;
+
+ox_Settings* ox_Settings::instance()
+{
+    QMutexLocker lock(&sMutexInstance);
+    if (!sInstance)
+        sInstance = new ox_Settings;
+    return sInstance;
+}
+
+bool ox_Settings::hasInstance()
+{
+    QMutexLocker lock(&sMutexInstance);
+    return sInstance != nullptr;
+}
+
+void ox_Settings::destroyInstance()
+{
+    QMutexLocker lock(&sMutexInstance);
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+ox_Settings::ox_Settings() : mSettings(new QSettings) {}
+
+ox_Settings::~ox_Settings() { delete mSettings; }
+
+QVariant ox_Settings::read(const QString& name, const QVariant& defaultValue) const
+{
+    const QString key = fixedKey(name);
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->value(key, defaultValue);
+}
+
+void ox_Settings::write(const QString& name, const QVariant& value)
+{
+    const QString key = fixedKey(name);
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->setValue(key, value);
+}
+
+bool ox_Settings::has(const QString& name) const
+{
+    const QString key = fixedKey(name);
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->contains(key);
+}
+
+double ox_Settings::readThreshold(const QString& name, double defaultValue) const
+{
+    bool ok = false;
+    const double v = read(name, QVariant(defaultValue)).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : defaultValue;
+}
+
+void ox_Settings::writeThreshold(const QString& name, double value)
+{
+    if (std::isfinite(value))
+        write(name, QVariant(value));
+}
+
+QString ox_Settings::autoJobsList() const { return read(kAutoJobsList, QString()).toString(); }
+void ox_Settings::setAutoJobsList(const QString& list) { write(kAutoJobsList, list); }
+bool ox_Settings::containsAutoJobsList() const { return has(kAutoJobsList); }
+QString ox_Settings::disabledJobsList() const { return read(kDisabledJobsList, QString()).toString(); }
+void ox_Settings::setDisabledJobsList(const QString& list) { write(kDisabledJobsList, list); }
+bool ox_Settings::containsDisabledJobsList() const { return has(kDisabledJobsList); }
+QString ox_Settings::fixedJobsList() const { return read(kFixedJobsList, QString()).toString(); }
+void ox_Settings::setFixedJobsList(const QString& list) { write(kFixedJobsList, list); }
+bool ox_Settings::containsFixedJobsList() const { return has(kFixedJobsList); }
+
+bool ox_Settings::sortingJobsAuto() const { return read(kSortingJobsAuto, true).toBool(); }
+void ox_Settings::setSortingJobsAuto(bool on) { write(kSortingJobsAuto, on); }
+bool ox_Settings::containsSortingJobsAuto() const { return has(kSortingJobsAuto); }
+bool ox_Settings::showIntro() const { return read(kShowIntro, true).toBool(); }
+void ox_Settings::setShowIntro(bool on) { write(kShowIntro, on); }
+bool ox_Settings::containsShowIntro() const { return has(kShowIntro); }
+
+double ox_Settings::colorDeltaEThresholdLower() const
+{
+    return readThreshold(kColorDeltaEThresholdLower, cDefaultColorDeltaEThresholdLower);
+}
+void ox_Settings::setColorDeltaEThresholdLower(double value) { writeThreshold(kColorDeltaEThresholdLower, value); }
+double ox_Settings::colorDeltaEThresholdUpper() const
+{
+    return readThreshold(kColorDeltaEThresholdUpper, cDefaultColorDeltaEThresholdUpper);
+}
+void ox_Settings::setColorDeltaEThresholdUpper(double value) { writeThreshold(kColorDeltaEThresholdUpper, value); }
+double ox_Settings::neutralDeltaEThreshold() const
+{
+    return readThreshold(kNeutralDeltaEThreshold, cDefaultNeutralDeltaEThreshold);
+}
+void ox_Settings::setNeutralDeltaEThreshold(double value) { writeThreshold(kNeutralDeltaEThreshold, value); }
+double ox_Settings::neutralLightThreshold() const
+{
+    return readThreshold(kNeutralLightThreshold, cDefaultNeutralLightThreshold);
+}
+void ox_Settings::setNeutralLightThreshold(double value) { writeThreshold(kNeutralLightThreshold, value); }
+double ox_Settings::neutralChromaThreshold() const
+{
+    return readThreshold(kNeutralChromaThreshold, cDefaultNeutralChromaThreshold);
+}
+void ox_Settings::setNeutralChromaThreshold(double value) { writeThreshold(kNeutralChromaThreshold, value); }
+double ox_Settings::overallDeltaEThreshold() const
+{
+    return readThreshold(kOverallDeltaEThreshold, cDefaultOverallDeltaEThreshold);
+}
+void ox_Settings::setOverallDeltaEThreshold(double value) { writeThreshold(kOverallDeltaEThreshold, value); }
+
+QString ox_Settings::language() const
+{
+    const QString code = read(kLanguage, QString()).toString();
+    return isLanguageCode(code) ? code : QString();
+}
+
+void ox_Settings::setLanguage(const QString& language)
+{
+    if (isLanguageCode(language))
+        write(kLanguage, language);
+}
+
+QString ox_Settings::lastJobID() const { return read(kLastJobID, QString()).toString(); }
+void ox_Settings::setLastJobID(const QString& id) { write(kLastJobID, id); }
+
+int ox_Settings::pickerRadius() const
+{
+    bool ok = false;
+    const int v = read(kPickerRadius, cDefaultPickerRadius).toInt(&ok);
+    return ok ? v : cDefaultPickerRadius;
+}
+void ox_Settings::setPickerRadius(int radius) { write(kPickerRadius, radius); }
+
+bool ox_Settings::contains(const QString& key) const
+{
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->contains(key);
+}
+
+QVariant ox_Settings::value(const QString& key, const QVariant& defaultValue) const
+{
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->value(key, defaultValue);
+}
+
+void ox_Settings::setValue(const QString& key, const QVariant& value)
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->setValue(key, value);
+}
+
+void ox_Settings::beginGroup(const QString& prefix)
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->beginGroup(prefix);
+}
+
+void ox_Settings::endGroup()
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->endGroup();
+}
+
+QString ox_Settings::group() const
+{
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->group();
+}
+
+int ox_Settings::beginReadArray(const QString& prefix)
+{
+    QMutexLocker lock(&sMutexInstance);
+    return mSettings->beginReadArray(prefix);
+}
+
+void ox_Settings::beginWriteArray(const QString& prefix, int size)
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->beginWriteArray(prefix, size);
+}
+
+void ox_Settings::endArray()
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->endArray();
+}
+
+void ox_Settings::setArrayIndex(int i)
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->setArrayIndex(i);
+}
+
+void ox_Settings::remove(const QString& key)
+{
+    QMutexLocker lock(&sMutexInstance);
+    mSettings->remove(key);
+}

@@ -1,0 +1,105 @@
+#ifndef OX_SETTINGS_H
+#define OX_SETTINGS_H
+
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// The user's persistent choices: a process-wide singleton around the native
+// per-user settings. One non-recursive mutex guards the singleton pointer and
+// every call into the native store, so the store is safe from any thread.
+// Fixed keys are stored as "/" + name.
+class ox_Settings
+{
+public:
+    static const double cDefaultColorDeltaEThresholdLower;
+    static const double cDefaultColorDeltaEThresholdUpper;
+    static const double cDefaultNeutralDeltaEThreshold;
+    static const double cDefaultNeutralLightThreshold;
+    static const double cDefaultNeutralChromaThreshold;
+    static const double cDefaultOverallDeltaEThreshold;
+    static const int cDefaultPickerRadius;
+
+    // The singleton, created on first use; never null.
+    static ox_Settings* instance();
+    static bool hasInstance();
+    // Deletes the singleton (if any); a later instance() makes a fresh one.
+    static void destroyInstance();
+
+    virtual ~ox_Settings();
+    ox_Settings(const ox_Settings&) = delete;
+    ox_Settings& operator=(const ox_Settings&) = delete;
+
+    // Job display names joined by "|".
+    QString autoJobsList() const;
+    void setAutoJobsList(const QString& list);
+    bool containsAutoJobsList() const;
+    QString disabledJobsList() const;
+    void setDisabledJobsList(const QString& list);
+    bool containsDisabledJobsList() const;
+    QString fixedJobsList() const;
+    void setFixedJobsList(const QString& list);
+    bool containsFixedJobsList() const;
+
+    bool sortingJobsAuto() const;
+    void setSortingJobsAuto(bool on);
+    bool containsSortingJobsAuto() const;
+    bool showIntro() const;
+    void setShowIntro(bool on);
+    bool containsShowIntro() const;
+
+    // Quality thresholds. A stored value that is no finite number reads as
+    // the default; a non-finite value is not stored.
+    double colorDeltaEThresholdLower() const;
+    void setColorDeltaEThresholdLower(double value);
+    double colorDeltaEThresholdUpper() const;
+    void setColorDeltaEThresholdUpper(double value);
+    double neutralDeltaEThreshold() const;
+    void setNeutralDeltaEThreshold(double value);
+    double neutralLightThreshold() const;
+    void setNeutralLightThreshold(double value);
+    double neutralChromaThreshold() const;
+    void setNeutralChromaThreshold(double value);
+    double overallDeltaEThreshold() const;
+    void setOverallDeltaEThreshold(double value);
+
+    // Two-letter user-interface language; empty when none (or not two
+    // letters) is stored. Anything but two letters is not stored.
+    QString language() const;
+    void setLanguage(const QString& language);
+    QString lastJobID() const;
+    void setLastJobID(const QString& id);
+    int pickerRadius() const;
+    void setPickerRadius(int radius);
+
+    // Pass-throughs with the key unchanged.
+    bool contains(const QString& key) const;
+    QVariant value(const QString& key, const QVariant& defaultValue) const;
+    void setValue(const QString& key, const QVariant& value);
+    void beginGroup(const QString& prefix);
+    void endGroup();
+    QString group() const;
+    int beginReadArray(const QString& prefix);
+    void beginWriteArray(const QString& prefix, int size);
+    void endArray();
+    void setArrayIndex(int i);
+    void remove(const QString& key);
+
+private:
+    ox_Settings();
+
+    QVariant read(const QString& name, const QVariant& defaultValue) const;
+    void write(const QString& name, const QVariant& value);
+    bool has(const QString& name) const;
+    double readThreshold(const QString& name, double defaultValue) const;
+    void writeThreshold(const QString& name, double value);
+
+    static ox_Settings* sInstance;
+    static QMutex sMutexInstance;
+
+    QSettings* mSettings;
+};
+
+#endif // OX_SETTINGS_H

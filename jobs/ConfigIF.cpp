@@ -1,0 +1,5 @@
+#include "ConfigIF.h"
+
+#include "Config.h"
+
+ConfigIF* ConfigIF::instance() { return Config::instance(); }

@@ -1,0 +1,75 @@
+#ifndef OX_TARGETINFO_H
+#define OX_TARGETINFO_H
+
+#include <QString>
+#include <QStringList>
+
+class QDomElement;
+
+// One target (colour chart) of a job or of the available templates: names,
+// picture, reference data, layout, definition, multiplicity and shots.
+// Whoever holds the pointer owns the entry.
+class ox_targetInfo
+{
+public:
+    // Reference files and chart pictures larger than this are not read.
+    static const qint64 kMaxReferenceFileSize = 16 * 1024 * 1024;
+    static const qint64 kMaxPictureFileSize = 64 * 1024 * 1024;
+
+    // Fills fields from the element's descendants (each tag once, at any
+    // depth). Reference folders resolve inside the templates folder only.
+    void readFromXML(QDomElement element);
+    // Parses the file and reads its root element; a file that cannot be
+    // opened leaves the entry unchanged.
+    void readFromXML(const QString& path);
+
+    // With full: the chart picture's path in the templates folder, empty when
+    // it is no regular file there or is too large; without: fullResFilePath.
+    QString targetImageFilePath(bool full) const;
+    // "file:///" + referenceFilePath, or with folderOnly + its folder.
+    QString getReferenceFileUrl(bool folderOnly) const;
+    // Whether the reference data has 20 or more fields (spectral). failed is
+    // set when there is no reference text, no NUMBER_OF_FIELDS line or the
+    // count is no number.
+    bool referenceIsSpectral(bool& failed) const;
+    // The reference file's text (UTF-8 up to a zero byte); empty when it is
+    // no readable regular file or too large.
+    QString readRefData() const;
+    // Takes a file URL or path as the new reference file and reads its text.
+    void changeReferenceFile(QString pathOrUrl);
+
+    QString makeUIXMLString(bool wrap, bool current, int index, bool tint) const;
+    QString makeUIXMLString4Shots(int currentShot) const;
+    // The targetdescription block of the job file; with full, the reference
+    // data and the chart picture too.
+    QString makeExportXMLString(bool full) const;
+
+    // Copies everything but shots, selected and isClone.
+    void copyFrom(const ox_targetInfo& other);
+    void clearShots();
+    void addShot(QString path);
+
+    QString name;
+    QString fullResFilePath;
+    QString targetVendor;
+    QString definitionName;
+    QString referenceFilePath;
+    QString referencePath;
+    QString referenceName;
+    int patches = 0;
+    int pages = 0;
+    int rows = 0;
+    int columns = 0;
+    bool isnegative = false;
+    bool istransmissive = false;
+    int targetMultiplicity = 1;
+    QStringList shots;
+    bool selected = true;
+    bool isClone = false;
+    QString targetDefinition;
+    QString fieldOrder;
+    QString referenceData;
+    QString targetImageData;
+};
+
+#endif // OX_TARGETINFO_H
