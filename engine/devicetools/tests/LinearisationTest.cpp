@@ -1,5 +1,6 @@
 #include "Linearisation.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ColorConversions.h"
 #include "Curves.h"
 #include "DeviceToolsTestUtil.h"
+#include "LightnessCorrections.h"
 
 namespace {
 
@@ -221,6 +223,34 @@ TEST(Linearisation, SetupCMYLevelsReadsTheYellowLevels)
     EXPECT_EQ(SetupCMYLevels(&set, 0, out, count), -1);
     EXPECT_EQ(count, 3);
     std::free(out);
+}
+
+// A black ramp whose L* falls as a power 2.2 of the ink left gives that power
+// curve; corrected by the inverse power it comes back as the straight line.
+TEST(Linearisation, PowerRampComesBackLinear)
+{
+    CollectData set;
+    std::vector<ToolPatch> ramp;
+    for (int k = 0; k <= 100; k += 10)
+        ramp.push_back({{0, 0, 0, float(k)}, {100.0f * std::pow(1.0f - k / 100.0f, 2.2f), 0, 0}, nullptr});
+    MakeToolSet(&set, ramp, kSpaceCMYK, 4);
+
+    auto curve = NewCurve();
+    ASSERT_EQ(CollectKLin(curve.get(), &set), 0);
+    ASSERT_EQ(curve->mNumPoints, 11);
+    for (int k = 0; k < 11; ++k) {
+        const float x = float(k) * 10.0f;
+        EXPECT_EQ(curve->mX[k], x);
+        EXPECT_NEAR(curve->mY[k], 100.0f * std::pow(x / 100.0f, 2.2f), 1e-3f);
+    }
+
+    ASSERT_EQ(GammaCorrectLightness(&set, 1.0 / 2.2), 0);
+    ASSERT_EQ(CollectKLin(curve.get(), &set), 0);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_NEAR(curve->mY[k], curve->mX[k], 1e-3f);
+    // The table of a straight line through (0, 0) and (100, 100) is the index.
+    for (int i = 0; i < 256; i += 15)
+        EXPECT_NEAR(curve->mTable[i], float(i), 0.6f) << i;
 }
 
 // The black ramp and the grey axis of FOGRA39L as the file holds them.
