@@ -23,7 +23,8 @@ int CreateChromaPlusColors(CollectData** set, Curves** curves, SPECTRUM* illumin
 int PerformExtrapolation(CollectData* set, CollectData*& extended, Curves** curves, SPECTRUM* illuminant,
                          float& low, float high);
 // Fills the new faces, edges and corners of every black level's cube in
-// extended (low at a, high at b). The last argument is not used.
+// extended at the low and high ink values, from set's level table as
+// mGetKLevels left it and extended's layout. The last argument is not used.
 int extrap(CollectData* set, CollectData* extended, float low, float high, bool lowExtension, bool unused);
 // Writes into slot of extended a copy of source patch sourcePatch at device
 // point target (cyan, magenta, yellow, black), its colour extrapolated from

@@ -8,7 +8,6 @@
 
 #include "CollectData.h"
 #include "Curves.h"
-#include "DataPrep.h"
 #include "DeviceToolsTestUtil.h"
 
 namespace {
