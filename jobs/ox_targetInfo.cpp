@@ -1,0 +1,350 @@
+#include "ox_targetInfo.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "PlatformFileNames.h"
+#include "ox_Application.h"
+#include "ox_XmlText.h"
+
+namespace {
+
+// Template files hold a Base64 picture besides the texts.
+const qint64 kMaxTemplateFileSize = 128 * 1024 * 1024;
+// Chart pictures are decoded only up to this many pixels.
+const qint64 kMaxPicturePixels = 100 * 1000 * 1000;
+// Long side of the picture embedded in the job file.
+const int kEmbeddedPictureSide = 400;
+const int kEmbeddedPictureQuality = 50;
+// Reference data with this many fields or more is spectral.
+const int kSpectralFieldCount = 20;
+const char kFieldCountKeyword[] = "NUMBER_OF_FIELDS";
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Whether path (existing) lies inside folder (existing), links resolved.
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty())
+        return false;
+    return real == root || real.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+// A regular file of at most maxSize bytes.
+bool isReadableFile(const QString& path, qint64 maxSize)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.size() <= maxSize;
+}
+
+QString element(const char* indent, const char* tag, const QString& text)
+{
+    return QLatin1String(indent) + QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>') + ox_escapeXml(text) +
+           QLatin1String("</") + QLatin1String(tag) + QLatin1String(">\n");
+}
+
+QString element(const char* indent, const char* tag, int value)
+{
+    return element(indent, tag, QString::number(value));
+}
+
+// The picture reduced to a long side of 400 as Base64 PNG; empty when it
+// cannot be loaded.
+QString embeddedPicture(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QString();
+    QImage image = reader.read();
+    if (image.isNull())
+        return QString();
+    if (image.width() > image.height() && image.width() > kEmbeddedPictureSide)
+        image = image.scaledToWidth(kEmbeddedPictureSide, Qt::SmoothTransformation);
+    else if (image.height() > kEmbeddedPictureSide)
+        image = image.scaledToHeight(kEmbeddedPictureSide, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kEmbeddedPictureQuality))
+        return QString();
+    return QString::fromLatin1(png.toBase64());
+}
+
+} // namespace
+
+void ox_targetInfo::readFromXML(QDomElement element)
+{
+    QString text = checkAndReadTagToText(element, QStringLiteral("TargetFullResFilePath"));
+    if (!text.isEmpty())
+        fullResFilePath = text;
+    text = checkAndReadTagToText(element, QStringLiteral("TargetVendor"));
+    if (!text.isEmpty())
+        targetVendor = text;
+    text = checkAndReadTagToText(element, QStringLiteral("ReferencePath"));
+    if (!text.isEmpty())
+        referencePath = text;
+    text = checkAndReadTagToText(element, QStringLiteral("ReferenceName"));
+    if (!text.isEmpty())
+        referenceName = text;
+
+    // The reference file of a job or template file is looked for inside the
+    // templates folder only: a file handed around must not make the program
+    // read (and embed into the next job file) anything else.
+    if (!referencePath.isEmpty() && !referenceName.isEmpty() && platform::isValidFileName(referenceName)) {
+        const QString templates = ox_Application::templatesDirPath();
+        const QString inTemplates = templates + QLatin1Char('/') + referencePath;
+        QString candidate;
+        if (QFileInfo(inTemplates).isDir())
+            candidate = inTemplates + QLatin1Char('/') + referenceName;
+        else if (QFileInfo::exists(referencePath))
+            candidate = referencePath + QLatin1Char('/') + referenceName;
+        if (!candidate.isEmpty()) {
+            const QString folder = QFileInfo(candidate).absolutePath();
+            const bool fileOk = !QFileInfo::exists(candidate) || isInside(candidate, templates);
+            if (isInside(folder, templates) && fileOk)
+                referenceFilePath = candidate;
+        }
+    }
+
+    text = checkAndReadTagToText(element, QStringLiteral("patches"));
+    if (!text.isEmpty())
+        patches = text.toInt();
+    text = checkAndReadTagToText(element, QStringLiteral("pages"));
+    pages = text.isEmpty() ? 1 : text.toInt();
+    text = checkAndReadTagToText(element, QStringLiteral("rows"));
+    if (!text.isEmpty())
+        rows = text.toInt();
+    text = checkAndReadTagToText(element, QStringLiteral("columns"));
+    if (!text.isEmpty())
+        columns = text.toInt();
+    isnegative = checkAndReadTagToText(element, QStringLiteral("isnegative")) == QLatin1String("true");
+    istransmissive = checkAndReadTagToText(element, QStringLiteral("istransmissive")) == QLatin1String("true");
+    text = checkAndReadTagToText(element, QStringLiteral("targetMultiplicity"));
+    if (!text.isEmpty())
+        targetMultiplicity = text.toInt();
+    text = checkAndReadTagToText(element, QStringLiteral("name"));
+    if (!text.isEmpty()) {
+        definitionName = text;
+        name = text;
+    }
+    text = checkAndReadTagToText(element, QStringLiteral("field_order"));
+    if (!text.isEmpty())
+        fieldOrder = text;
+    text = checkAndReadTagToText(element, QStringLiteral("targetdefinition"));
+    if (!text.isEmpty())
+        targetDefinition = text;
+    text = checkAndReadTagToText(element, QStringLiteral("ReferenceData"));
+    if (!text.isEmpty())
+        referenceData = text;
+    text = checkAndReadTagToText(element, QStringLiteral("targetimage"));
+    if (!text.isEmpty())
+        targetImageData = text;
+}
+
+void ox_targetInfo::readFromXML(const QString& path)
+{
+    if (!isReadableFile(path, kMaxTemplateFileSize))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QDomDocument document;
+    document.setContent(&file);
+    readFromXML(document.documentElement());
+}
+
+QString ox_targetInfo::targetImageFilePath(bool full) const
+{
+    if (!full)
+        return fullResFilePath;
+    const QString templates = ox_Application::templatesDirPath();
+    const QString path = templates + QLatin1Char('/') + fullResFilePath;
+    if (!isReadableFile(path, kMaxPictureFileSize) || !isInside(path, templates))
+        return QString();
+    return path;
+}
+
+QString ox_targetInfo::getReferenceFileUrl(bool folderOnly) const
+{
+    QString path = referenceFilePath;
+    if (folderOnly && !path.isEmpty())
+        path = QFileInfo(path).absolutePath();
+    return QStringLiteral("file:///") + path;
+}
+
+bool ox_targetInfo::referenceIsSpectral(bool& failed) const
+{
+    failed = false;
+    QString text = referenceData;
+    if (text.isEmpty())
+        text = readRefData();
+    if (text.isEmpty()) {
+        failed = true;
+        return false;
+    }
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]|\r\n"));
+    const QStringList lines = text.split(lineBreak, Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String(kFieldCountKeyword), Qt::CaseInsensitive))
+            continue;
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        bool ok = false;
+        const int count = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
+        failed = !ok;
+        return ok && count >= kSpectralFieldCount;
+    }
+    failed = true;
+    return false;
+}
+
+QString ox_targetInfo::readRefData() const
+{
+    if (!isReadableFile(referenceFilePath, kMaxReferenceFileSize))
+        return QString();
+    QFile file(referenceFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.read(kMaxReferenceFileSize);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes);
+}
+
+void ox_targetInfo::changeReferenceFile(QString pathOrUrl)
+{
+    const QUrl url(pathOrUrl, QUrl::TolerantMode);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    referenceFilePath = path;
+    const QFileInfo info(path);
+    const QString templates = ox_Application::templatesDirPath();
+    QString folder = info.absolutePath();
+    if (folder.startsWith(templates))
+        folder = QDir(templates).relativeFilePath(folder);
+    referencePath = folder;
+    referenceName = info.fileName();
+    referenceData = readRefData();
+}
+
+QString ox_targetInfo::makeUIXMLString(bool wrap, bool current, int index, bool tint) const
+{
+    QString xml;
+    if (wrap)
+        xml = current ? QStringLiteral("<target current='true'>\n")
+                      : (selected ? QStringLiteral("<target selected='true'>\n") : QStringLiteral("<target>\n"));
+    xml += element("    ", "name", name);
+    xml += element("    ", "index", index);
+    xml += QLatin1String("    <isClone>") + boolText(isClone) + QLatin1String("</isClone>\n");
+    xml += element("    ", "model", definitionName);
+    xml += QLatin1String("    <profileType>ICC</profileType>\n");
+    xml += element("    ", "referenceName", referenceName);
+    xml += element("    ", "referenceFolder", getReferenceFileUrl(true));
+    xml += QLatin1String("    <qcSet>Unknown</qcSet>\n");
+    xml += QLatin1String("    <targetIcon>") + ox_escapeXml(applicationDirPath4QML() + fullResFilePath) +
+           QLatin1String("</targetIcon>");
+    xml += QLatin1String("    <targetTint>") +
+           (tint ? (isClone ? QStringLiteral("yellow") : QStringLiteral("blue")) : QString()) +
+           QLatin1String("</targetTint>");
+    xml += element("    ", "shotsCount", shots.size());
+    xml += element("    ", "manufacturer", targetVendor);
+    xml += element("    ", "patches", patches);
+    xml += element("    ", "rows", rows);
+    xml += element("    ", "columns", columns);
+    if (wrap)
+        xml += QLatin1String("</target>\n");
+    return xml;
+}
+
+QString ox_targetInfo::makeUIXMLString4Shots(int currentShot) const
+{
+    const QString icon = ox_escapeXml(applicationDirPath4QML() + fullResFilePath);
+    QString xml = QStringLiteral("<shots>\n");
+    for (int k = 0; k < shots.size(); ++k) {
+        xml += k == currentShot ? QLatin1String("<shot current='true'>\n") : QLatin1String("<shot>\n");
+        xml += element("", "index", k + 1);
+        xml += element("", "path", shots.at(k));
+        xml += QLatin1String("<targetIcon>") + icon + QLatin1String("</targetIcon>");
+        xml += QLatin1String("</shot>\n");
+    }
+    xml += QLatin1String("</shots>\n");
+    return xml;
+}
+
+QString ox_targetInfo::makeExportXMLString(bool full) const
+{
+    QString xml = QStringLiteral("\t\t<targetdescription>\n");
+    if (targetMultiplicity > 1)
+        xml += element("\t\t\t", "targetMultiplicity", targetMultiplicity);
+    xml += QLatin1String("\t\t\t<TargetInfo>\n");
+    xml += element("\t\t\t\t", "TargetFullResFilePath", fullResFilePath);
+    xml += element("\t\t\t\t", "TargetVendor", targetVendor);
+    xml += QLatin1String("\t\t\t\t<ReferenceInfo>\n");
+    xml += element("\t\t\t\t\t", "ReferenceName", referenceName);
+    xml += element("\t\t\t\t\t", "ReferencePath", referencePath);
+    if (full) {
+        // The reference text as read when the file is reachable, else the
+        // text read from the job, so that saving never drops it.
+        QString data = readRefData();
+        if (data.isEmpty())
+            data = referenceData.trimmed();
+        if (!data.isEmpty()) {
+            data.replace(QLatin1Char('&'), QLatin1String("and"));
+            xml += QLatin1String("\t\t\t\t\t<ReferenceData>\n") + ox_escapeXml(data) +
+                   QLatin1String("\n\t\t\t\t\t</ReferenceData>\n");
+        }
+    }
+    xml += QLatin1String("\t\t\t\t</ReferenceInfo>\n");
+    xml += QLatin1String("\t\t\t</TargetInfo>\n");
+    xml += QLatin1String("\t\t\t<targetdefinition>\n") + ox_escapeXml(targetDefinition) +
+           QLatin1String("\t\t\t</targetdefinition>\n");
+    xml += element("\t\t\t\t", "name", definitionName);
+    xml += element("\t\t\t\t", "patches", patches);
+    xml += element("\t\t\t\t", "pages", pages);
+    xml += element("\t\t\t\t", "rows", rows);
+    xml += element("\t\t\t\t", "columns", columns);
+    xml += element("\t\t\t\t", "field_order", fieldOrder);
+    if (isnegative)
+        xml += QLatin1String("\t\t\t\t<isnegative>true</isnegative>\n");
+    if (istransmissive)
+        xml += QLatin1String("\t\t\t\t<istransmissive>true</istransmissive>\n");
+    if (full) {
+        const QString path = targetImageFilePath(true);
+        const QString picture = embeddedPicture(path);
+        if (picture.isEmpty())
+            qDebug() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
+        else
+            xml += QLatin1String("\t\t\t<targetimage>") + picture + QLatin1String("\t\t\t</targetimage>\n");
+    }
+    xml += QLatin1String("\t\t</targetdescription>\n");
+    return xml;
+}
+
+void ox_targetInfo::copyFrom(const ox_targetInfo& other)
+{
+    if (this == &other)
+        return;
+    const QStringList keptShots = shots;
+    const bool keptSelected = selected;
+    const bool keptClone = isClone;
+    *this = other;
+    shots = keptShots;
+    selected = keptSelected;
+    isClone = keptClone;
+}
+
+void ox_targetInfo::clearShots() { shots.clear(); }
+
+void ox_targetInfo::addShot(QString path) { shots.append(std::move(path)); }
