@@ -69,6 +69,16 @@ QString valueText(const ExifInfo::Rational& r)
     return QString::number(r.toDouble(), 'g', 6);
 }
 
+// The job file holds the definition text between a line end and three tabs;
+// it is read back without them, so a read job writes the file it came from.
+void stripDefinitionFrame(QString& definition)
+{
+    if (definition.startsWith(QLatin1Char('\n')))
+        definition.remove(0, 1);
+    if (definition.endsWith(QLatin1String("\t\t\t")))
+        definition.chop(3);
+}
+
 QByteArray readBoundedFile(const QString& path, bool* opened)
 {
     QFile file(path);
@@ -675,6 +685,7 @@ void ox_Job::readTargetsFromXML(const QDomElement& root)
     for (int i = 0; i < descriptions.size(); ++i) {
         ox_targetInfo* info = new ox_targetInfo;
         info->readFromXML(descriptions.at(i).toElement());
+        stripDefinitionFrame(info->targetDefinition);
         if (info->name.isEmpty())
             delete info;
         else
