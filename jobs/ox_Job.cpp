@@ -51,24 +51,6 @@ QString element(const char* indent, const char* tag, const QString& text)
            + QLatin1String("</") + QLatin1String(tag) + QLatin1String(">\n");
 }
 
-// Exposure time and shutter speed: n, n/d, or the quotient for a large denominator.
-QString timeText(const ExifInfo::Rational& r)
-{
-    if (r.den == 1)
-        return QString::number(r.num);
-    if (r.den > 9999)
-        return QString::number(r.toDouble(), 'g', 6);
-    return QStringLiteral("%1/%2").arg(r.num).arg(r.den);
-}
-
-// F-number, aperture, focal length: n, or the quotient.
-QString valueText(const ExifInfo::Rational& r)
-{
-    if (r.den == 1)
-        return QString::number(r.num);
-    return QString::number(r.toDouble(), 'g', 6);
-}
-
 // The job file holds the definition text between a line end and three tabs;
 // it is read back without them, so a read job writes the file it came from.
 void stripDefinitionFrame(QString& definition)
@@ -752,6 +734,22 @@ QString ox_Job::jobDataXml(bool dropImages) const
     return lines.join(QLatin1Char('\n'));
 }
 
+QString ox_Job::exifTimeText(const ExifInfo::Rational& r)
+{
+    if (r.den == 1)
+        return QString::number(r.num);
+    if (r.den > 9999)
+        return QString::number(r.toDouble(), 'g', 6);
+    return QStringLiteral("%1/%2").arg(r.num).arg(r.den);
+}
+
+QString ox_Job::exifValueText(const ExifInfo::Rational& r)
+{
+    if (r.den == 1)
+        return QString::number(r.num);
+    return QString::number(r.toDouble(), 'g', 6);
+}
+
 QString ox_Job::imageInfoXml() const
 {
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<imageInfos>\n");
@@ -761,17 +759,17 @@ QString ox_Job::imageInfoXml() const
         if (i < m_chartImagePaths.size())
             xml += element("\t\t", "fileName", ox_escapeXml(chartImageFileName(i)));
         if (exif.exposureTime.isValid())
-            xml += element("\t\t", "exposureTime", timeText(exif.exposureTime));
+            xml += element("\t\t", "exposureTime", exifTimeText(exif.exposureTime));
         if (exif.shutterSpeedValue.isValid())
-            xml += element("\t\t", "shutterSpeed", timeText(exif.shutterSpeedValue));
+            xml += element("\t\t", "shutterSpeed", exifTimeText(exif.shutterSpeedValue));
         if (exif.fNumber.isValid())
-            xml += element("\t\t", "fNumber", valueText(exif.fNumber));
+            xml += element("\t\t", "fNumber", exifValueText(exif.fNumber));
         if (exif.apertureValue.isValid())
-            xml += element("\t\t", "aperture", valueText(exif.apertureValue));
+            xml += element("\t\t", "aperture", exifValueText(exif.apertureValue));
         if (exif.isoSpeed != 0)
             xml += element("\t\t", "isoSpeed", QString::number(exif.isoSpeed));
         if (exif.focalLength.isValid())
-            xml += element("\t\t", "focalLength", valueText(exif.focalLength));
+            xml += element("\t\t", "focalLength", exifValueText(exif.focalLength));
         xml += QLatin1String("\t</image>\n");
     }
     xml += QLatin1String("</imageInfos>\n");

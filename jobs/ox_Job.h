@@ -126,6 +126,10 @@ public:
     // Job file as it is on disk now (UTF-8); dropImages leaves out the target pictures.
     QString jobDataXml(bool dropImages) const;
     QString imageInfoXml() const;
+    // Exposure time and shutter speed: n, n/d, or the quotient (6 digits) for a denominator above 9999.
+    static QString exifTimeText(const ExifInfo::Rational& r);
+    // F-number, aperture, focal length: n, or the quotient (6 digits).
+    static QString exifValueText(const ExifInfo::Rational& r);
     QString makeUIXMLString4CurrentTargetShots(int currentShot) const;
 
     void selectTarget(int index);

@@ -1,11 +1,19 @@
 #ifndef JOBTESTSUPPORT_H
 #define JOBTESTSUPPORT_H
 
+#include <ostream>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class ox_targetInfo;
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Shared set-up of the job tests: HOME and the XDG folders point into one
 // temporary folder made before anything runs, a QGuiApplication exists, and
