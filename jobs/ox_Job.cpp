@@ -51,16 +51,6 @@ QString element(const char* indent, const char* tag, const QString& text)
            + QLatin1String("</") + QLatin1String(tag) + QLatin1String(">\n");
 }
 
-// The job file holds the definition text between a line end and three tabs;
-// it is read back without them, so a read job writes the file it came from.
-void stripDefinitionFrame(QString& definition)
-{
-    if (definition.startsWith(QLatin1Char('\n')))
-        definition.remove(0, 1);
-    if (definition.endsWith(QLatin1String("\t\t\t")))
-        definition.chop(3);
-}
-
 QByteArray readBoundedFile(const QString& path, bool* opened)
 {
     QFile file(path);
@@ -667,7 +657,6 @@ void ox_Job::readTargetsFromXML(const QDomElement& root)
     for (int i = 0; i < descriptions.size(); ++i) {
         ox_targetInfo* info = new ox_targetInfo;
         info->readFromXML(descriptions.at(i).toElement());
-        stripDefinitionFrame(info->targetDefinition);
         if (info->name.isEmpty())
             delete info;
         else

@@ -29,6 +29,21 @@ const int kEmbeddedPictureQuality = 50;
 const int kSpectralFieldCount = 20;
 const char kFieldCountKeyword[] = "NUMBER_OF_FIELDS";
 
+// The line break and indentation that the job-file block puts around a
+// multi-line text, taken off again on reading so that a text read and
+// written again stays the same.
+QString withoutBlockWrap(QString text, const QString& after)
+{
+    if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    if (text.endsWith(after))
+        text.chop(after.size());
+    return text;
+}
+
+const char kDefinitionEnd[] = "\t\t\t";
+const char kReferenceDataEnd[] = "\n\t\t\t\t\t";
+
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // Whether path (existing) lies inside folder (existing), links resolved.
@@ -145,10 +160,10 @@ void ox_targetInfo::readFromXML(QDomElement element)
         fieldOrder = text;
     text = checkAndReadTagToText(element, QStringLiteral("targetdefinition"));
     if (!text.isEmpty())
-        targetDefinition = text;
+        targetDefinition = withoutBlockWrap(text, QLatin1String(kDefinitionEnd));
     text = checkAndReadTagToText(element, QStringLiteral("ReferenceData"));
     if (!text.isEmpty())
-        referenceData = text;
+        referenceData = withoutBlockWrap(text, QLatin1String(kReferenceDataEnd));
     text = checkAndReadTagToText(element, QStringLiteral("targetimage"));
     if (!text.isEmpty())
         targetImageData = text;
@@ -299,17 +314,17 @@ QString ox_targetInfo::makeExportXMLString(bool full) const
         // text read from the job, so that saving never drops it.
         QString data = readRefData();
         if (data.isEmpty())
-            data = referenceData.trimmed();
+            data = referenceData;
         if (!data.isEmpty()) {
             data.replace(QLatin1Char('&'), QLatin1String("and"));
             xml += QLatin1String("\t\t\t\t\t<ReferenceData>\n") + ox_escapeXml(data) +
-                   QLatin1String("\n\t\t\t\t\t</ReferenceData>\n");
+                   QLatin1String(kReferenceDataEnd) + QLatin1String("</ReferenceData>\n");
         }
     }
     xml += QLatin1String("\t\t\t\t</ReferenceInfo>\n");
     xml += QLatin1String("\t\t\t</TargetInfo>\n");
     xml += QLatin1String("\t\t\t<targetdefinition>\n") + ox_escapeXml(targetDefinition) +
-           QLatin1String("\t\t\t</targetdefinition>\n");
+           QLatin1String(kDefinitionEnd) + QLatin1String("</targetdefinition>\n");
     xml += element("\t\t\t\t", "name", definitionName);
     xml += element("\t\t\t\t", "patches", patches);
     xml += element("\t\t\t\t", "pages", pages);
@@ -324,7 +339,7 @@ QString ox_targetInfo::makeExportXMLString(bool full) const
         const QString path = targetImageFilePath(true);
         const QString picture = embeddedPicture(path);
         if (picture.isEmpty())
-            qDebug() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
+            qDebug().noquote() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
         else
             xml += QLatin1String("\t\t\t<targetimage>") + picture + QLatin1String("\t\t\t</targetimage>\n");
     }

@@ -1,0 +1,111 @@
+// The work-folder configuration: folders after setPaths and the patch-grid
+// file names in the private work folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "Config.h"
+#include "JobsTestSupport.h"
+
+using jobstest::TestHome;
+
+namespace {
+
+TEST(Config, OneInstanceReachedThroughTheInterface)
+{
+    Config* c = Config::instance();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ConfigIF::instance(), static_cast<ConfigIF*>(c));
+    EXPECT_EQ(Config::instance(), c);
+    EXPECT_TRUE(c->copyRightStr().isEmpty());
+    EXPECT_TRUE(c->referencePath().isEmpty());
+    EXPECT_TRUE(c->illuminantsPath().isEmpty());
+    EXPECT_TRUE(c->vessikPath().isEmpty());
+}
+
+TEST(Config, NothingIsSavedBeforeSetPaths)
+{
+    TestHome home;
+    QString name = QStringLiteral("unchanged");
+    Config::makeRestoreName(QStringLiteral("/a/b/IMG_7.NEF"), name);
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.root + QStringLiteral("/runtime/tmpostrel")));
+}
+
+TEST(Config, SetPathsJoinsTextAndUsesThePrivateWorkFolder)
+{
+    TestHome home;
+    Config* c = Config::instance();
+    c->setPaths(QStringLiteral("/tmp/x"), QStringLiteral("/T"), QStringLiteral("(c) Studio & Co"));
+    EXPECT_EQ(c->copyRightStr(), QStringLiteral("(c) Studio & Co"));
+    EXPECT_EQ(c->referencePath(), QStringLiteral("/T/References"));
+    EXPECT_EQ(c->illuminantsPath(), QStringLiteral("/T/Illuminants"));
+    EXPECT_EQ(c->vessikPath(), home.root + QStringLiteral("/runtime/tmpostrel"));
+    EXPECT_FALSE(QFileInfo::exists(c->vessikPath())); // setPaths creates nothing
+
+    c->setPaths(QStringLiteral("/tmp/y/"), QStringLiteral("/T2/"), QString());
+    EXPECT_EQ(c->referencePath(), QStringLiteral("/T2//References"));
+    EXPECT_TRUE(c->copyRightStr().isEmpty());
+
+    // Without XDG_RUNTIME_DIR the folder is per user below TMPDIR.
+    qunsetenv("XDG_RUNTIME_DIR");
+    c->setPaths(QStringLiteral("/tmp/x"), QStringLiteral("/T"), QString());
+    EXPECT_EQ(c->vessikPath(), home.root + QStringLiteral("/tmp/tmpostrel-") + QString::number(getuid()));
+}
+
+TEST(Config, RestoreNamesLandInThePrivateFolder)
+{
+    TestHome home;
+    Config::instance()->setPaths(QStringLiteral("/tmp/x"), home.templates, QString());
+    const QString work = home.root + QStringLiteral("/runtime/tmpostrel");
+    struct Case {
+        const char* shot;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/a/b/IMG_7.NEF", "IMG_7.rst"},
+        {"/a/chart.old.tif", "chart.old.rst"},
+        {"/a/noextension", "noextension.rst"},
+        {"relative/IMG 8.CR2", "IMG 8.rst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        QString name;
+        Config::makeRestoreName(QString::fromUtf8(c.shot), name);
+        EXPECT_EQ(name, work + QLatin1Char('/') + QLatin1String(c.name));
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(work.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    QString log;
+    Config::makeLogName(QStringLiteral("/a/b/IMG_7.NEF"), log);
+    EXPECT_EQ(log, work + QStringLiteral("/IMG_7.log"));
+}
+
+TEST(Config, UnsafeWorkFolderGivesNoName)
+{
+    TestHome home;
+    Config::instance()->setPaths(QString(), home.templates, QString());
+    const QString work = home.root + QStringLiteral("/runtime/tmpostrel");
+    // A symbolic link in place of the folder (pointing at a folder of ours).
+    ASSERT_TRUE(QDir().mkpath(home.root + QStringLiteral("/elsewhere")));
+    ASSERT_EQ(::symlink((home.root + QStringLiteral("/elsewhere")).toLocal8Bit().constData(),
+                        work.toLocal8Bit().constData()),
+              0);
+    QString name = QStringLiteral("unchanged");
+    Config::makeRestoreName(QStringLiteral("/a/IMG_1.NEF"), name);
+    EXPECT_TRUE(name.isEmpty());
+
+    // A folder that cannot be made (its parent is missing).
+    qputenv("XDG_RUNTIME_DIR", (home.root + QStringLiteral("/missing/run")).toLocal8Bit());
+    Config::instance()->setPaths(QString(), home.templates, QString());
+    Config::makeRestoreName(QStringLiteral("/a/IMG_1.NEF"), name);
+    EXPECT_TRUE(name.isEmpty());
+}
+
+} // namespace
