@@ -39,7 +39,8 @@ class ox_JobIF : public QObject
     Q_OBJECT
 
 public:
-    enum eProfileType { eICC = 0, eDNG = 1, eC1ICC = 2 };
+    // Fixed type: a stored value outside the three kinds stays defined ("?").
+    enum eProfileType : int { eICC = 0, eDNG = 1, eC1ICC = 2 };
 
     // A new empty job (film-curves folder, temporary folder), owned by the caller.
     static ox_JobIF* create(const QString& filmCurvesFolder, const QString& tempFolder);
