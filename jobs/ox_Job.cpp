@@ -605,9 +605,9 @@ void ox_Job::readFromXML(const QString& path)
     if (!opened)
         return;
 
+    // A file that does not parse reads like one with a wrong root, never half-read.
     QDomDocument document;
-    document.setContent(bytes);
-    const QDomElement root = document.documentElement();
+    const QDomElement root = document.setContent(bytes) ? document.documentElement() : QDomElement();
     if (root.tagName() != QLatin1String(kJobRoot)) {
         qDebug() << "ox_Job::readFromXML" << "first Node is not \"Job\", exiting";
     } else {
