@@ -123,6 +123,9 @@ public:
     void initFromFirstTargetInfo();
     bool isReferenceSpectral() const;
 
+    // Writes makeExportXMLString() as UTF-8 through a temporary file renamed over path;
+    // false (old file untouched) when that fails.
+    bool saveToFile(const QString& path) const;
     // Job file as it is on disk now (UTF-8); dropImages leaves out the target pictures.
     QString jobDataXml(bool dropImages) const;
     QString imageInfoXml() const;
