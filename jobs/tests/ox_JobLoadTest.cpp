@@ -282,7 +282,12 @@ TEST_F(JobLoad, ChartTextFileAndProfile)
     ASSERT_TRUE(jobtest::writeFile(badText, "no chart here"));
     const QString dcp = folder + QStringLiteral("/camera.dcp");
     ASSERT_TRUE(jobtest::writeFile(dcp, "IIRC\x08\0\0\0"));
-    for (const QString& path : { plainProfile, badText, dcp }) {
+    // A 'targ' tag above the 16 MiB cap is not read.
+    const QString hugeProfile = folder + QStringLiteral("/huge.icc");
+    QByteArray huge = chartText();
+    huge.append(QByteArray(16 * 1024 * 1024, '#'));
+    ASSERT_TRUE(writeProfileWithChart(hugeProfile, huge));
+    for (const QString& path : { plainProfile, badText, dcp, hugeProfile }) {
         SCOPED_TRACE(qPrintable(path));
         EXPECT_FALSE(loadChart(path));
         EXPECT_TRUE(job->chartPixmap().isNull());
@@ -304,6 +309,22 @@ TEST_F(JobLoad, FailedLoadKeepsTheProfileName)
         EXPECT_TRUE(job->chartPixmap().isNull());
         EXPECT_EQ(job->chartImageFilePath(-1), path);
     }
+}
+
+// A result is filed under the target that is current when it arrives.
+TEST_F(JobLoad, ResultFiledUnderTheCurrentTarget)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "moved.dng"));
+    job->setChartImageFilePath(path);
+    job->selectTarget(1);
+    ASSERT_TRUE(spies->waitForLoads(1));
+    ASSERT_TRUE(spies->loaded.last().at(0).toBool());
+    EXPECT_EQ(job->imageOrgSize(), QSize(600, 400));
+    EXPECT_EQ(job->chartImageFilePath(-1), QString());
+    EXPECT_EQ(job->chartImageFilePath(0), path);
+    job->selectTarget(0);
+    EXPECT_TRUE(job->chartPixmap().isNull());
+    EXPECT_EQ(job->exifInfos().size(), 2);
 }
 
 // The second path cancels the first load; the retry loads the second shot.
