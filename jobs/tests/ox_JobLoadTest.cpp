@@ -219,12 +219,41 @@ TEST_F(JobLoad, RawShotInTheBackground)
     ASSERT_NE(job->gammaCurve(), nullptr);
     EXPECT_NEAR(job->gammaCurve()->apply(8596 / 65535.0, 1.0), 85 / 255.0, 1e-6);
     EXPECT_EQ(job->gammaLut(), nullptr);
+    kvlr_BezierLut lut;
+    lut.addPoint(0.0, 0.0);
+    lut.addPoint(50.0, 70.0);
+    lut.addPoint(100.0, 100.0);
+    job->setGammaLut(lut);
+    ASSERT_NE(job->gammaLut(), nullptr);
+    EXPECT_EQ(job->gammaLut()->tableLength(), 256);
+    kvlr_Spline1 spline;
+    spline.addPoint(0.0, 0.0);
+    spline.addPoint(0.5, 0.25);
+    spline.addPoint(1.0, 1.0);
+    job->setGammaCurve(spline);
+    EXPECT_NEAR(job->gammaCurve()->apply(0.5, 1.0), 0.25, 1e-9);
 
     // A profile name that is set stays on the next load; the extension follows the kind of job.
     job->setProfileName(QStringLiteral("Mine"));
     ASSERT_TRUE(loadChart(path));
     EXPECT_EQ(job->profileName(), QStringLiteral("Mine"));
     EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+}
+
+// The job made with a profile name and two shots loads both.
+TEST_F(JobLoad, JobMadeWithShots)
+{
+    const QString chart = QString::fromStdString(dngPath(folder, "made.dng"));
+    const QString white = QString::fromStdString(dngPath(folder, "made-white.dng"));
+    std::unique_ptr<ox_JobIF> made(ox_JobIF::create(curves, QDir::tempPath(), QStringLiteral("Given"), chart, white));
+    QSignalSpy loading(made.get(), &ox_JobIF::chartImageLoading);
+    EXPECT_FALSE(made->whitePixmap().isNull());
+    ASSERT_TRUE(loading.wait(kWaitMs));
+    while (loading.count() < 1 || loading.last().at(0).toBool())
+        ASSERT_TRUE(loading.wait(kWaitMs));
+    EXPECT_FALSE(made->chartPixmap().isNull());
+    EXPECT_EQ(made->profileName(), QStringLiteral("Given"));
+    EXPECT_EQ(made->chartImageFilePath(-1), chart);
 }
 
 TEST_F(JobLoad, CaptureOneModeFindsTheFilmCurve)
