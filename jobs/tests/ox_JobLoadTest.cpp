@@ -212,6 +212,10 @@ TEST_F(JobLoad, RawShotInTheBackground)
     for (const char* part : { "<fileName>shot.dng</fileName>", "<exposureTime>1/125</exposureTime>",
                               "<fNumber>5.6</fNumber>", "<isoSpeed>200</isoSpeed>", "<focalLength>50</focalLength>" })
         EXPECT_TRUE(info.contains(QLatin1String(part))) << part << "\n" << qPrintable(info);
+    const QString infoPath = folder + QStringLiteral("/imageInfo.xml");
+    ASSERT_TRUE(jobtest::writeFile(infoPath, info.toUtf8()));
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(infoPath, &lint)) << qPrintable(lint);
 
     // The film curve applies to raw shots in Capture One mode only: the built-in curve A without a file.
     EXPECT_EQ(job->gammaCurve(), nullptr);
