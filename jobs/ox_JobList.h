@@ -1,0 +1,45 @@
+#ifndef OX_JOBLIST_H
+#define OX_JOBLIST_H
+
+#include <QList>
+#include <QString>
+
+#include "ox_JobListIF.h"
+
+class ox_Job;
+
+class ox_JobList : public ox_JobListIF
+{
+    Q_OBJECT
+
+public:
+    // Makes one job for every readable "*.xml" file of the jobs folder, in
+    // case-sensitive name order, whether or not the file reads as a job.
+    ox_JobList(const QString& jobsFolder, const QString& filmCurvesFolder, const QString& tempFolder);
+    ~ox_JobList() override;
+
+    int count() const override;
+    int size() const override;
+    const ox_Job* getJob(int index) const override;
+    ox_Job* getJob(int index) override;
+    const ox_Job* getJob(const QString& jobID) const override;
+    ox_Job* getJob(const QString& jobID) override;
+    QStringList jobIDs() const override;
+    QString humanReadableJobName(const QString& jobID) const override;
+    TargetMetaData targetMetaData(const QString& jobID) const override;
+    QPixmap targetImage(const QString& jobID) const override;
+    bool moveJobInList(int from, int to) override;
+    void addJob() override;
+    void addJob(const QString& profileName, const QString& chartImagePath, const QString& whiteImagePath) override;
+    void sortJobList(const QStringList& names) override;
+
+private:
+    ox_JobList(const ox_JobList&) = delete;
+    ox_JobList& operator=(const ox_JobList&) = delete;
+
+    QString m_filmCurvesFolder;
+    QString m_tempFolder;
+    QList<ox_Job*> m_jobs;
+};
+
+#endif // OX_JOBLIST_H

@@ -1,0 +1,324 @@
+#include <algorithm>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "JobTestSupport.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// A target description as job files hold it (definition between a line end and three tabs).
+QString targetBlock(const QString& name, const QString& extra = QString(), bool withPicture = false)
+{
+    QString block = QStringLiteral("\t\t<targetdescription>\n") + extra;
+    block += QStringLiteral("\t\t\t<TargetInfo>\n");
+    block += QStringLiteral("\t\t\t\t<TargetFullResFilePath>%1</TargetFullResFilePath>\n")
+                 .arg(withPicture ? QStringLiteral("Targets/cc &amp; co.png") : QStringLiteral("Targets/none.png"));
+    block += QStringLiteral("\t\t\t\t<TargetVendor>X &amp; Y</TargetVendor>\n\t\t\t\t<ReferenceInfo>\n");
+    block += QStringLiteral("\t\t\t\t\t<ReferenceName>ColorChecker.cie</ReferenceName>\n");
+    block += QStringLiteral("\t\t\t\t\t<ReferencePath>References</ReferencePath>\n");
+    block += QStringLiteral("\t\t\t\t</ReferenceInfo>\n\t\t\t</TargetInfo>\n");
+    block += QStringLiteral("\t\t\t<targetdefinition>\n") + jobtest::colorCheckerDefinition()
+             + QStringLiteral("\t\t\t</targetdefinition>\n");
+    if (!name.isNull())
+        block += QStringLiteral("\t\t\t\t<name>%1</name>\n").arg(name);
+    block += QStringLiteral("\t\t\t\t<patches>24</patches>\n\t\t\t\t<pages>1</pages>\n\t\t\t\t<rows>4</rows>\n"
+                            "\t\t\t\t<columns>6</columns>\n\t\t\t\t<field_order></field_order>\n");
+    block += QStringLiteral("\t\t</targetdescription>\n");
+    return block;
+}
+
+QString jobText(const QString& id, const QString& body, const QString& targets)
+{
+    return QLatin1String(kDeclaration) + QStringLiteral("<Job>\n\t<Job_HumanReadable>Any</Job_HumanReadable>\n")
+           + QStringLiteral("\t<Job_ID>%1</Job_ID>\n").arg(id) + body + QStringLiteral("\t<Targets>\n") + targets
+           + QStringLiteral("\t</Targets>\n</Job>\n");
+}
+
+bool hasMessage(const QStringList& messages, const QString& part)
+{
+    for (const QString& m : messages) {
+        if (m.contains(part))
+            return true;
+    }
+    return false;
+}
+
+class JobFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = jobtest::freshFolder(QStringLiteral("jobfile"));
+        jobtest::colorCheckerReferencePath();
+        QImage picture(1000, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picturePath = ox_Application::templatesDirPath() + QStringLiteral("/Targets/cc & co.png");
+        jobtest::writeFile(picturePath, QByteArray());
+        ASSERT_TRUE(picture.save(picturePath, "PNG"));
+        jobtest::takeDebugMessages();
+    }
+    void TearDown() override { QFile::remove(picturePath); }
+
+    QString write(const QString& name, const QString& text)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        jobtest::writeFile(path, text.toUtf8());
+        return path;
+    }
+
+    QString folder;
+    QString picturePath;
+};
+
+// Names and texts with "&" and "<" survive; a written file reads and writes the same bytes.
+TEST_F(JobFile, ReadWriteRoundTrip)
+{
+    const QString body = QStringLiteral(
+        "\t<Job_InitiallyDisabled>true</Job_InitiallyDisabled>\n"
+        "\t<Job_ExpertSetName>Set &amp; &lt;x&gt;</Job_ExpertSetName>\n"
+        "\t<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>\n"
+        "\t<JobInfo>\n\t\t<InfoCreator>A &amp; B &lt;c&gt;</InfoCreator>\n\t</JobInfo>\n");
+    const QString targets =
+        targetBlock(QStringLiteral("Chart &amp; &lt;A&gt;"),
+                    QStringLiteral("\t\t\t<targetMultiplicity>2</targetMultiplicity>\n"), true)
+        + targetBlock(QStringLiteral("Grey"));
+    const QString source = write(QStringLiteral("R&D <Studio>.xml"), jobText(QStringLiteral("id &amp; &lt;1&gt;"), body, targets));
+
+    ox_Job first{ QString(), QString() };
+    first.readFromXML(source);
+    EXPECT_EQ(first.jobID(), QStringLiteral("id & <1>"));
+    EXPECT_EQ(first.humanReadableJobName(), QStringLiteral("R&D <Studio>"));
+    EXPECT_EQ(first.expertSetName(), QStringLiteral("Set & <x>"));
+    EXPECT_TRUE(first.isC1InsteadOfDCP());
+    EXPECT_TRUE(first.initiallyDisabled());
+    EXPECT_EQ(first.m_jobInfo.creator, QStringLiteral("A & B <c>"));
+    // The target of multiplicity 2 stands twice (its copy is a clone), then Grey.
+    ASSERT_EQ(first.m_targets.size(), 3);
+    EXPECT_EQ(first.m_targets.at(0)->name, QStringLiteral("Chart & <A>"));
+    EXPECT_TRUE(first.m_targets.at(1)->isClone);
+    EXPECT_EQ(first.m_targets.at(2)->name, QStringLiteral("Grey"));
+    EXPECT_EQ(first.m_targets.at(0)->targetVendor, QStringLiteral("X & Y"));
+
+    const QString written = first.makeExportXMLString();
+    const QString writtenPath = folder + QStringLiteral("/written/R&D <Studio>.xml");
+    QDir().mkpath(folder + QStringLiteral("/written"));
+    ASSERT_TRUE(first.saveToFile(writtenPath));
+    EXPECT_EQ(jobtest::readFile(writtenPath), written.toUtf8());
+    // Nothing is left beside the file, and a folder that cannot be written keeps nothing.
+    EXPECT_EQ(QDir(folder + QStringLiteral("/written")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(first.saveToFile(folder + QStringLiteral("/no folder/x.xml")));
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(writtenPath, &lint)) << qPrintable(lint);
+    EXPECT_TRUE(written.startsWith(QLatin1String(kDeclaration) + QStringLiteral(
+                                       "<Job>\n"
+                                       "\t<Job_HumanReadable>R&amp;D &lt;Studio&gt;</Job_HumanReadable>\n"
+                                       "\t<Job_InitiallyDisabled>true</Job_InitiallyDisabled>\n"
+                                       "\t<Job_ID>id &amp; &lt;1&gt;</Job_ID>\n"
+                                       "\t<Job_ExpertSetName>Set &amp; &lt;x&gt;</Job_ExpertSetName>\n"
+                                       "\t<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>\n"
+                                       "\t<ExpertSettings>\n")))
+        << qPrintable(written.left(600));
+    EXPECT_TRUE(written.endsWith(QStringLiteral("\t</Targets>\n</Job>\n")));
+    // Clones are not written; the multiplicity is.
+    EXPECT_EQ(written.count(QStringLiteral("<targetdescription>")), 2);
+    EXPECT_EQ(written.count(QStringLiteral("<targetMultiplicity>2</targetMultiplicity>")), 1);
+    EXPECT_EQ(written.count(QStringLiteral("<targetimage>")), 1);
+    EXPECT_TRUE(written.contains(QStringLiteral("\t\t\t<targetdefinition>\n") + jobtest::colorCheckerDefinition()
+                                 + QStringLiteral("\t\t\t</targetdefinition>\n")));
+
+    ox_Job second{ QString(), QString() };
+    second.readFromXML(writtenPath);
+    EXPECT_EQ(second.makeExportXMLString().toUtf8(), written.toUtf8());
+    EXPECT_EQ(second.jobDataXml(false), written);
+
+    // The stored picture stands in for a template picture that is gone: 1000 x 600 was kept at 400 x 240.
+    QFile::remove(picturePath);
+    const QPixmap stored = second.targetImage(0);
+    EXPECT_EQ(stored.size(), QSize(400, 240));
+    EXPECT_TRUE(second.targetImage(2).isNull() || second.targetImage(2).size() != QSize(400, 240));
+}
+
+TEST_F(JobFile, ReadingEdgeCases)
+{
+    const QString grey = targetBlock(QStringLiteral("Grey"));
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        QString text;
+        const char* id;
+        const char* display;
+        int targets;
+        bool c1;
+        const char* message;
+    } cases[] = {
+        { "display name from the file name", "Studio.2.xml", jobText(QStringLiteral("s2"), QString(), grey), "s2",
+          "Studio", 1, false, nullptr },
+        { "True is not true", "Upper.xml",
+          jobText(QStringLiteral("u"), QStringLiteral("\t<Job_IsC1InsteadOfDCP>True</Job_IsC1InsteadOfDCP>\n"), grey),
+          "u", "Upper", 1, false, nullptr },
+        { "lower-case root", "lower.xml",
+          QStringLiteral("<job><Job_ID>x</Job_ID><Job_HumanReadable>h</Job_HumanReadable></job>"), "", "lower", 0,
+          false, "first Node is not \"Job\", exiting" },
+        { "not XML", "Broken.xml", QStringLiteral("this is not XML"), "", "Broken", 0, false,
+          "first Node is not \"Job\", exiting" },
+        { "no targets", "Empty.xml", jobText(QStringLiteral("e"), QString(), QString()), "e", "Empty", 0, false,
+          "something is wrong with the targetdescription tag" },
+        { "target without name dropped", "NoName.xml",
+          jobText(QStringLiteral("n"), QString(), targetBlock(QString()) + grey), "n", "NoName", 1, false, nullptr },
+        { "same name twice: the later one", "Twice.xml",
+          jobText(QStringLiteral("t"), QString(), grey + targetBlock(QStringLiteral("Grey"))), "t", "Twice", 1,
+          false, nullptr },
+        { "two ExpertSettings", "TwoSets.xml",
+          jobText(QStringLiteral("d"),
+                  QStringLiteral("\t<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>\n"
+                                 "\t<ExpertSettings></ExpertSettings>\n\t<ExpertSettings></ExpertSettings>\n"),
+                  grey),
+          "d", "TwoSets", 0, true, "found multiple ExpertSettings tags" },
+        { "two JobInfo", "TwoInfos.xml",
+          jobText(QStringLiteral("i"), QStringLiteral("\t<JobInfo></JobInfo>\n\t<JobInfo></JobInfo>\n"), grey), "i",
+          "TwoInfos", 0, false, "found multiple JobInfo tags" },
+        { "no identifier", "NoId.xml",
+          jobText(QString(), QStringLiteral("\t<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>\n"), grey), "",
+          "NoId", 0, false, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QLatin1String(c.fileName), c.text);
+        jobtest::takeDebugMessages();
+        ox_Job job{ QString(), QString() };
+        job.readFromXML(path);
+        EXPECT_EQ(job.jobID(), QLatin1String(c.id));
+        EXPECT_EQ(job.humanReadableJobName(), QLatin1String(c.display));
+        EXPECT_EQ(job.m_targets.size(), c.targets);
+        EXPECT_EQ(job.isC1InsteadOfDCP(), c.c1);
+        if (c.message) {
+            EXPECT_TRUE(hasMessage(jobtest::takeDebugMessages(), QLatin1String(c.message)));
+        }
+    }
+
+    // A file that cannot be opened changes nothing; the job has no name at all.
+    ox_Job missing{ QString(), QString() };
+    missing.readFromXML(folder + QStringLiteral("/missing.xml"));
+    EXPECT_EQ(missing.humanReadableJobName(), QString());
+    EXPECT_EQ(missing.jobDataXml(false), QString());
+}
+
+TEST_F(JobFile, JobWithoutTargetsWritesAnEmptyList)
+{
+    const QString path = write(QStringLiteral("Empty.xml"), jobText(QStringLiteral("e"), QString(), QString()));
+    ox_Job job{ QString(), QString() };
+    job.readFromXML(path);
+    const QString written = job.makeExportXMLString();
+    EXPECT_TRUE(written.endsWith(QStringLiteral("\t<Targets>\n\t</Targets>\n</Job>\n")));
+    const QString writtenPath = write(QStringLiteral("written/Empty.xml"), written);
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(writtenPath, &lint)) << qPrintable(lint);
+}
+
+TEST_F(JobFile, UserInterfaceXml)
+{
+    ox_Job empty{ QString(), QString() };
+    EXPECT_EQ(empty.makeUIXMLString(), QStringLiteral("<job enabled='true'>\n</job>\n"));
+    empty.m_enabled = false;
+    EXPECT_EQ(empty.makeUIXMLString(), QStringLiteral("<job>\n</job>\n"));
+
+    const QString path = write(QStringLiteral("A & <B>.xml"),
+                               jobText(QStringLiteral("ab"), QString(), targetBlock(QStringLiteral("C &amp; D"))));
+    ox_Job job{ QString(), QString() };
+    job.readFromXML(path);
+    const QString xml = job.makeUIXMLString();
+    const QString xmlPath = write(QStringLiteral("ui.xml"), xml);
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(xmlPath, &lint)) << qPrintable(lint);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(xml));
+    const QDomElement root = document.documentElement();
+    EXPECT_EQ(root.attribute(QStringLiteral("enabled")), QStringLiteral("true"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("jobName")).text(), QStringLiteral("A & <B>"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("targetsCount")).text(), QStringLiteral("1"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("calculationSet")).text(), QStringLiteral("Unnamed"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("currentTargetIndex")).text(), QStringLiteral("0"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("targetIlluminant")).text(), QStringLiteral("D50"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("isC1InsteadOfDCP")).text(), QStringLiteral("false"));
+    for (const char* part : { "targets", "expertSettings", "info" })
+        EXPECT_FALSE(root.firstChildElement(QLatin1String(part)).isNull()) << part;
+}
+
+TEST_F(JobFile, JobDataWithoutPictures)
+{
+    const QString path = write(QStringLiteral("Pictured.xml"),
+                               jobText(QStringLiteral("p"), QString(), targetBlock(QStringLiteral("Grey"))));
+    ox_Job job{ QString(), QString() };
+    EXPECT_EQ(job.jobDataXml(true), QString());
+    job.readFromXML(path);
+    const QString withPicture = job.makeExportXMLString();
+    ASSERT_TRUE(withPicture.contains(QStringLiteral("<targetimage>")) == false);
+
+    // Give the target its picture and save: the data for a profile run drops only that line.
+    job.m_targets.at(0)->fullResFilePath = QStringLiteral("Targets/cc & co.png");
+    const QString saved = job.makeExportXMLString();
+    write(QStringLiteral("Pictured.xml"), saved);
+    QStringList lines = saved.split(QLatin1Char('\n'));
+    const int removed = lines.size();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.contains(QStringLiteral("<targetimage>")); }),
+                lines.end());
+    ASSERT_EQ(removed - lines.size(), 1);
+    EXPECT_EQ(job.jobDataXml(true), lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(job.jobDataXml(true).endsWith(QStringLiteral("</Job>\n")));
+    EXPECT_EQ(job.jobDataXml(false), saved);
+}
+
+TEST(JobName, FileNameRules)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    } cases[] = {
+        { "Studio", true }, { "R&D <x>", true }, { "Studio.2", false }, { ".", false }, { "..", false },
+        { "", false },      { "a/b", false },    { "a\\b", false },     { "tab\there", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ox_Job::isValidJobName(QString::fromLatin1(c.name)), c.valid);
+    }
+}
+
+TEST(ImageInfo, RationalTexts)
+{
+    struct Case
+    {
+        int num, den;
+        const char* time;
+        const char* value;
+    } cases[] = {
+        { 1, 125, "1/125", "0.008" }, { 10, 1, "10", "10" },  { 1, 20000, "5e-05", "5e-05" },
+        { 28, 10, "28/10", "2.8" },   { 1, 3, "1/3", "0.333333" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        const ExifInfo::Rational r(c.num, c.den);
+        EXPECT_EQ(ox_Job::exifTimeText(r), QLatin1String(c.time));
+        EXPECT_EQ(ox_Job::exifValueText(r), QLatin1String(c.value));
+    }
+    // A job without shots lists one empty image.
+    ox_Job job{ QString(), QString() };
+    EXPECT_EQ(job.imageInfoXml(), QLatin1String(kDeclaration)
+                                      + QStringLiteral("<imageInfos>\n\t<image>\n\t\t<fileName></fileName>\n\t</image>\n"
+                                                       "</imageInfos>\n"));
+}
+
+} // namespace

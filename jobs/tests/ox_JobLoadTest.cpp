@@ -1,0 +1,471 @@
+#include <memory>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QString>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include "Config.h"
+#include "DngWriter.h"
+#include "JobTestSupport.h"
+#include "PlatformPaths.h"
+#include "TestTools.h"
+#include "kvlr_ColorCurve.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+const int kWaitMs = 60000;
+
+// The signals of a job's chart-image and Capture One loads.
+struct Spies
+{
+    explicit Spies(ox_Job& job)
+        : loading(&job, &ox_JobIF::chartImageLoading)
+        , loaded(&job, &ox_JobIF::chartImageLoaded)
+        , progress(&job, &ox_JobIF::chartImageProgress)
+        , c1Loaded(&job, &ox_JobIF::chartC1TifLoaded)
+        , c1Progress(&job, &ox_JobIF::chartC1TifProgress)
+    {
+    }
+
+    int finishedLoads() const
+    {
+        int n = 0;
+        for (const QList<QVariant>& args : loading)
+            n += args.at(0).toBool() ? 0 : 1;
+        return n;
+    }
+    // Waits until n chart-image loads have ended.
+    bool waitForLoads(int n)
+    {
+        while (finishedLoads() < n) {
+            if (!loading.wait(kWaitMs))
+                return false;
+        }
+        return true;
+    }
+    bool waitForC1()
+    {
+        const int before = c1Loaded.count();
+        return c1Loaded.wait(kWaitMs) && c1Loaded.count() > before;
+    }
+
+    QSignalSpy loading;
+    QSignalSpy loaded;
+    QSignalSpy progress;
+    QSignalSpy c1Loaded;
+    QSignalSpy c1Progress;
+};
+
+std::string dngPath(const QString& folder, const char* name, int width = 600, int height = 400,
+                    const char* model = "Ostrel TestCam 1")
+{
+    DngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.model = model;
+    const std::string path = (folder + QLatin1Char('/') + QLatin1String(name)).toStdString();
+    std::string error;
+    EXPECT_TRUE(writeDng(path, spec, &error)) << error;
+    return path;
+}
+
+QByteArray chartText(const QByteArray& header = QByteArray())
+{
+    QByteArray t = "CGATS.17\nORIGINATOR \"tests\"\n" + header;
+    t += "NUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tRGB_R\tRGB_G\tRGB_B\nEND_DATA_FORMAT\n";
+    t += "NUMBER_OF_SETS 24\nBEGIN_DATA\n";
+    for (int i = 0; i < 24; ++i)
+        t += QByteArray::number(i + 1) + "\t" + QByteArray::number(10 * i) + "\t" + QByteArray::number(200 - 5 * i)
+             + "\t" + QByteArray::number(100) + "\n";
+    t += "END_DATA\n";
+    return t;
+}
+
+// An sRGB input profile whose 'targ' tag holds text (a text type: signature, reserved word, characters).
+bool writeProfileWithChart(const QString& path, const QByteArray& chart)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    if (!profile)
+        return false;
+    bool ok = true;
+    if (!chart.isEmpty()) {
+        QByteArray tag("text", 4);
+        tag.append(QByteArray(4, '\0'));
+        tag.append(chart);
+        tag.append('\0');
+        ok = cmsWriteRawTag(profile, static_cast<cmsTagSignature>(0x74617267), tag.constData(),
+                            static_cast<cmsUInt32Number>(tag.size()));
+    }
+    ok = ok && cmsSaveProfileToFile(profile, QFile::encodeName(path).constData());
+    cmsCloseProfile(profile);
+    return ok;
+}
+
+double tiffValue(uint32_t x, uint32_t, int c)
+{
+    return (x * 7 + static_cast<uint32_t>(c) * 50) % 255;
+}
+
+// A Capture One TIFF of the given camera and size; without curves it has no transfer function.
+std::string tiffPath(const QString& folder, const char* name, const char* model, int width, int height,
+                     bool curves)
+{
+    TiffSpec spec;
+    spec.width = static_cast<uint32_t>(width);
+    spec.height = static_cast<uint32_t>(height);
+    spec.make = "Ostrel";
+    spec.model = model;
+    if (curves) {
+        std::vector<uint16_t> curve(256);
+        for (int i = 0; i < 256; ++i)
+            curve[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
+        spec.transfer = { curve, curve, curve };
+    }
+    const std::string path = (folder + QLatin1Char('/') + QLatin1String(name)).toStdString();
+    EXPECT_TRUE(writeTiff(path, spec, tiffValue));
+    return path;
+}
+
+class JobLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = jobtest::freshFolder(QStringLiteral("load"));
+        curves = folder + QStringLiteral("/Film Curves");
+        Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c)"));
+        job.reset(new ox_Job(curves, QDir::tempPath()));
+        job->setHumandReadableJobName(QStringLiteral("Studio"));
+        job->m_targets.setTargetInfo(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24 ")));
+        spies.reset(new Spies(*job));
+    }
+
+    // Loads the chart shot and waits for its end; the success flag.
+    bool loadChart(const QString& path)
+    {
+        const int before = spies->finishedLoads();
+        job->setChartImageFilePath(path);
+        if (!spies->waitForLoads(before + 1))
+            return false;
+        return spies->loaded.last().at(0).toBool();
+    }
+
+    QStringList workFiles() const
+    {
+        return QDir(platform::privateWorkFolderPath()).entryList(QStringList(QStringLiteral("Korvelmark*")), QDir::Files);
+    }
+
+    QString folder;
+    QString curves;
+    std::unique_ptr<ox_Job> job;
+    std::unique_ptr<Spies> spies;
+};
+
+TEST_F(JobLoad, RawShotInTheBackground)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "shot.dng"));
+    job->setChartImageFilePath(path);
+    ASSERT_EQ(spies->loading.count(), 1);
+    EXPECT_TRUE(spies->loading.at(0).at(0).toBool());
+    ASSERT_TRUE(spies->waitForLoads(1));
+
+    ASSERT_EQ(spies->loaded.count(), 1);
+    EXPECT_TRUE(spies->loaded.at(0).at(0).toBool());
+    EXPECT_EQ(spies->loaded.at(0).at(1).toString(), QString());
+    // Progress from 0 up to the display pictures, then 1.0 once more when the result is filed.
+    ASSERT_GE(spies->progress.count(), 3);
+    EXPECT_EQ(spies->progress.first().at(0).toDouble(), 0.0);
+    double last = 0.0;
+    for (const QList<QVariant>& args : spies->progress) {
+        EXPECT_GE(args.at(0).toDouble(), last);
+        last = args.at(0).toDouble();
+    }
+    EXPECT_EQ(spies->progress.at(spies->progress.count() - 2).at(0).toDouble(), 0.99);
+    EXPECT_EQ(last, 1.0);
+
+    EXPECT_TRUE(job->isRawImages());
+    EXPECT_TRUE(job->isRawImage());
+    EXPECT_FALSE(job->isC1Images());
+    EXPECT_EQ(job->cameraMake(), QStringLiteral("Ostrel"));
+    EXPECT_EQ(job->cameraName(), QStringLiteral("Ostrel TestCam 1"));
+    EXPECT_EQ(job->cameraUniqueName(), QStringLiteral("Ostrel TestCam 1 Unique"));
+    EXPECT_EQ(job->imageOrgSize(), QSize(600, 400));
+    EXPECT_FALSE(job->chartPixmap().isNull());
+    EXPECT_FALSE(job->chartPixmapPretty().isNull());
+    EXPECT_EQ(job->rawChartImage()->width(), 600);
+    // Defaults of a raw shot: a DCP named after camera, blank and job.
+    EXPECT_EQ(job->profileName(), QStringLiteral("Ostrel TestCam 1 Studio"));
+    EXPECT_EQ(job->profilePrefix(), QString());
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("dcp"));
+    EXPECT_EQ(job->chartImageFileName(-1), QStringLiteral("shot.dng"));
+
+    const QString info = job->imageInfoXml();
+    for (const char* part : { "<fileName>shot.dng</fileName>", "<exposureTime>1/125</exposureTime>",
+                              "<fNumber>5.6</fNumber>", "<isoSpeed>200</isoSpeed>", "<focalLength>50</focalLength>" })
+        EXPECT_TRUE(info.contains(QLatin1String(part))) << part << "\n" << qPrintable(info);
+    const QString infoPath = folder + QStringLiteral("/imageInfo.xml");
+    ASSERT_TRUE(jobtest::writeFile(infoPath, info.toUtf8()));
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(infoPath, &lint)) << qPrintable(lint);
+
+    // The film curve applies to raw shots in Capture One mode only: the built-in curve A without a file.
+    EXPECT_EQ(job->gammaCurve(), nullptr);
+    job->setC1InsteadOfDCP(true);
+    ASSERT_NE(job->gammaCurve(), nullptr);
+    EXPECT_NEAR(job->gammaCurve()->apply(8596 / 65535.0, 1.0), 85 / 255.0, 1e-6);
+    EXPECT_EQ(job->gammaLut(), nullptr);
+    kvlr_BezierLut lut;
+    lut.addPoint(0.0, 0.0);
+    lut.addPoint(50.0, 70.0);
+    lut.addPoint(100.0, 100.0);
+    job->setGammaLut(lut);
+    ASSERT_NE(job->gammaLut(), nullptr);
+    EXPECT_EQ(job->gammaLut()->tableLength(), 256);
+    kvlr_Spline1 spline;
+    spline.addPoint(0.0, 0.0);
+    spline.addPoint(0.5, 0.25);
+    spline.addPoint(1.0, 1.0);
+    job->setGammaCurve(spline);
+    EXPECT_NEAR(job->gammaCurve()->apply(0.5, 1.0), 0.25, 1e-9);
+
+    // A profile name that is set stays on the next load; the extension follows the kind of job.
+    job->setProfileName(QStringLiteral("Mine"));
+    ASSERT_TRUE(loadChart(path));
+    EXPECT_EQ(job->profileName(), QStringLiteral("Mine"));
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+}
+
+// The job made with a profile name and two shots loads both.
+TEST_F(JobLoad, JobMadeWithShots)
+{
+    const QString chart = QString::fromStdString(dngPath(folder, "made.dng"));
+    const QString white = QString::fromStdString(dngPath(folder, "made-white.dng"));
+    std::unique_ptr<ox_JobIF> made(ox_JobIF::create(curves, QDir::tempPath(), QStringLiteral("Given"), chart, white));
+    QSignalSpy loading(made.get(), &ox_JobIF::chartImageLoading);
+    EXPECT_FALSE(made->whitePixmap().isNull());
+    ASSERT_TRUE(loading.wait(kWaitMs));
+    while (loading.count() < 1 || loading.last().at(0).toBool())
+        ASSERT_TRUE(loading.wait(kWaitMs));
+    EXPECT_FALSE(made->chartPixmap().isNull());
+    EXPECT_EQ(made->profileName(), QStringLiteral("Given"));
+    EXPECT_EQ(made->chartImageFilePath(-1), chart);
+}
+
+TEST_F(JobLoad, CaptureOneModeFindsTheFilmCurve)
+{
+    job->setC1InsteadOfDCP(true);
+    const QString path = QString::fromStdString(dngPath(folder, "c1.dng"));
+    ASSERT_TRUE(loadChart(path));
+    EXPECT_EQ(spies->loaded.last().at(1).toString(), QStringLiteral("OstrelTestCam1"));
+    EXPECT_EQ(job->profileName(), QStringLiteral("OstrelTestCam1-Studio"));
+    EXPECT_EQ(job->profilePrefix(), QStringLiteral("OstrelTestCam1-"));
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+    EXPECT_EQ(job->gammaLut(), nullptr);
+
+    kvlr_ColorCurve curve;
+    curve.setType(QStringLiteral("n"));
+    curve.setRanges(0.0, 1.0, 0.0, 1.0, 0);
+    curve.addPoint(0.0, 0.0, 0);
+    curve.addPoint(0.5, 0.7, 0);
+    curve.addPoint(1.0, 1.0, 0);
+    ASSERT_TRUE(job->writeFilmCurve(curve, job->cameraName()));
+    ASSERT_TRUE(loadChart(path));
+    EXPECT_EQ(spies->loaded.last().at(1).toString(), QString());
+    ASSERT_NE(job->gammaLut(), nullptr);
+    // The curve is stored transposed: it undoes the film curve.
+    ASSERT_NE(job->gammaCurve(), nullptr);
+    EXPECT_NEAR(job->gammaCurve()->apply(0.7, 1.0), 0.5, 1e-6);
+}
+
+TEST_F(JobLoad, ChartTextFileAndProfile)
+{
+    const QString text = folder + QStringLiteral("/chart.txt");
+    ASSERT_TRUE(jobtest::writeFile(text, chartText()));
+    ASSERT_TRUE(loadChart(text));
+    // 6 x 4 patches of 100 pixels inside a 20-pixel border.
+    EXPECT_EQ(job->imageSize(), QSize(640, 440));
+    EXPECT_FALSE(job->isRawImages());
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+    EXPECT_EQ(job->gammaCurve(), nullptr);
+
+    const QString dcpText = folder + QStringLiteral("/dcpchart.txt");
+    ASSERT_TRUE(jobtest::writeFile(dcpText, chartText("DESCRIPTOR \"Chart for a DCP Profile\"\n")));
+    ASSERT_TRUE(loadChart(dcpText));
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("dcp"));
+
+    const QString profile = folder + QStringLiteral("/chart.icc");
+    ASSERT_TRUE(writeProfileWithChart(profile, chartText()));
+    ASSERT_TRUE(loadChart(profile));
+    EXPECT_EQ(job->imageSize(), QSize(640, 440));
+    EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+
+    // No chart in the profile, a DCP, a text that is no chart: failed loads.
+    const QString plainProfile = folder + QStringLiteral("/plain.icc");
+    ASSERT_TRUE(writeProfileWithChart(plainProfile, QByteArray()));
+    const QString badText = folder + QStringLiteral("/bad.txt");
+    ASSERT_TRUE(jobtest::writeFile(badText, "no chart here"));
+    const QString dcp = folder + QStringLiteral("/camera.dcp");
+    ASSERT_TRUE(jobtest::writeFile(dcp, "IIRC\x08\0\0\0"));
+    // A 'targ' tag above the 16 MiB cap is not read.
+    const QString hugeProfile = folder + QStringLiteral("/huge.icc");
+    QByteArray huge = chartText();
+    huge.append(QByteArray(16 * 1024 * 1024, '#'));
+    ASSERT_TRUE(writeProfileWithChart(hugeProfile, huge));
+    for (const QString& path : { plainProfile, badText, dcp, hugeProfile }) {
+        SCOPED_TRACE(qPrintable(path));
+        EXPECT_FALSE(loadChart(path));
+        EXPECT_TRUE(job->chartPixmap().isNull());
+    }
+    // The work files of the loads are gone.
+    EXPECT_EQ(workFiles(), QStringList());
+}
+
+TEST_F(JobLoad, FailedLoadKeepsTheProfileName)
+{
+    job->setProfileName(QStringLiteral("Kept"));
+    ASSERT_TRUE(jobtest::writeFile(folder + QStringLiteral("/junk.NEF"), QByteArray(4096, 'j')));
+    for (const char* name : { "missing.NEF", "junk.NEF" }) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_FALSE(loadChart(path));
+        EXPECT_EQ(spies->loaded.last().at(1).toString(), QString());
+        EXPECT_EQ(job->profileName(), QStringLiteral("Kept"));
+        EXPECT_TRUE(job->chartPixmap().isNull());
+        EXPECT_EQ(job->chartImageFilePath(-1), path);
+    }
+}
+
+// A result is filed under the target that is current when it arrives.
+TEST_F(JobLoad, ResultFiledUnderTheCurrentTarget)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "moved.dng"));
+    job->setChartImageFilePath(path);
+    job->selectTarget(1);
+    ASSERT_TRUE(spies->waitForLoads(1));
+    ASSERT_TRUE(spies->loaded.last().at(0).toBool());
+    EXPECT_EQ(job->imageOrgSize(), QSize(600, 400));
+    EXPECT_EQ(job->chartImageFilePath(-1), QString());
+    EXPECT_EQ(job->chartImageFilePath(0), path);
+    job->selectTarget(0);
+    EXPECT_TRUE(job->chartPixmap().isNull());
+    EXPECT_EQ(job->exifInfos().size(), 2);
+}
+
+// The second path cancels the first load; the retry loads the second shot.
+TEST_F(JobLoad, BackToBackLoads)
+{
+    const QString first = QString::fromStdString(dngPath(folder, "first.dng", 3000, 2000));
+    const QString second = QString::fromStdString(dngPath(folder, "second.dng", 600, 400, "Second Cam"));
+    job->setChartImageFilePath(first);
+    job->setChartImageFilePath(second);
+    ASSERT_TRUE(spies->waitForLoads(2));
+    ASSERT_EQ(spies->loaded.count(), 2);
+    EXPECT_FALSE(spies->loaded.at(0).at(0).toBool());
+    EXPECT_EQ(spies->loaded.at(0).at(1).toString(), QString());
+    EXPECT_TRUE(spies->loaded.at(1).at(0).toBool());
+    QList<bool> loading;
+    for (const QList<QVariant>& args : spies->loading)
+        loading << args.at(0).toBool();
+    EXPECT_EQ(loading, (QList<bool>{ true, false, true, false }));
+    EXPECT_EQ(job->cameraModel(), QStringLiteral("Second Cam"));
+    EXPECT_EQ(job->chartImageFileName(-1), QStringLiteral("second.dng"));
+}
+
+// A job that goes away during a load cancels it and waits for its worker.
+TEST_F(JobLoad, JobDestroyedDuringLoad)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "big.dng", 3000, 2000));
+    job->setChartImageFilePath(path);
+    job->setChartC1TifFilePath(QString::fromStdString(tiffPath(folder, "c1.tif", "Ostrel TestCam 1", 600, 400, true)));
+    spies.reset();
+    job.reset();
+    SUCCEED();
+}
+
+TEST_F(JobLoad, CaptureOneTiffCheck)
+{
+    ASSERT_TRUE(loadChart(QString::fromStdString(dngPath(folder, "chart.dng"))));
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        int code;
+        int keptWidth; // width of the Capture One TIFF the job holds afterwards
+    } cases[] = {
+        { "not loaded", (folder + QStringLiteral("/missing.tif")).toStdString(), 1, 0 },
+        { "no transfer function", tiffPath(folder, "plain.tif", "Ostrel TestCam 1", 600, 400, false), 2, 0 },
+        { "another camera", tiffPath(folder, "other.tif", "Other Cam", 600, 400, true), 3, 0 },
+        { "cropped", tiffPath(folder, "crop.tif", "Ostrel TestCam 1", 600, 300, true), 4, 0 },
+        { "aspect within 0.5 %", tiffPath(folder, "near.tif", "testcam 1", 600, 402, true), 0, 600 },
+        { "accepted", tiffPath(folder, "c1.tif", "Ostrel TestCam 1", 300, 200, true), 0, 300 },
+        { "a failed one keeps the last", tiffPath(folder, "crop2.tif", "Ostrel TestCam 1", 300, 100, true), 4, 300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job->setChartC1TifFilePath(QString::fromStdString(c.path));
+        ASSERT_TRUE(spies->waitForC1());
+        EXPECT_EQ(spies->c1Loaded.last().at(0).toInt(), c.code);
+        EXPECT_EQ(job->chartC1TifFilePath(), QString::fromStdString(c.path));
+        EXPECT_EQ(job->rawChartC1Tif()->width(), c.code == 0 ? c.keptWidth : 0);
+    }
+}
+
+// A Capture One TIFF before any chart shot: the job has no camera name, so the camera differs.
+TEST_F(JobLoad, CaptureOneTiffBeforeChartShot)
+{
+    job->setChartC1TifFilePath(QString::fromStdString(tiffPath(folder, "early.tif", "Ostrel TestCam 1", 600, 400, true)));
+    ASSERT_TRUE(spies->waitForC1());
+    EXPECT_EQ(spies->c1Loaded.last().at(0).toInt(), 3);
+}
+
+TEST_F(JobLoad, WhiteShotLoadsAtOnce)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "white.dng"));
+    job->setWhiteImageFilePath(path);
+    EXPECT_EQ(job->whiteImageFileName(), QStringLiteral("white.dng"));
+    EXPECT_FALSE(job->whitePixmap().isNull());
+    EXPECT_EQ(job->rawWhiteImage()->width(), 600);
+    EXPECT_EQ(job->loadShading(), 2);
+    EXPECT_EQ(spies->loading.count(), 0);
+    job->setWhiteImageFilePath(folder + QStringLiteral("/missing.dng"));
+    EXPECT_EQ(job->loadShading(), 1);
+}
+
+TEST_F(JobLoad, PatchGridFileOfAShot)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "grid.dng"));
+    EXPECT_FALSE(job->loadPatchGrid(0));
+    ASSERT_TRUE(loadChart(path));
+    PatchGridIF* grid = job->patchGrid();
+    grid->setImageSize(job->chartPixmap().size());
+    grid->setTargetSize(4, 6);
+    grid->setCorners(QPoint(10, 12), QPoint(580, 15), QPoint(12, 390), QPoint(585, 388));
+    job->savePatchGrid(0);
+    QString restore;
+    Config::makeRestoreName(path, restore);
+    ASSERT_TRUE(QFileInfo::exists(restore)) << qPrintable(restore);
+
+    job->resetPatchGrid();
+    EXPECT_EQ(grid->pos(0), QPoint(0, 0));
+    EXPECT_FALSE(job->loadPatchGrid(90));
+    ASSERT_TRUE(job->loadPatchGrid(0));
+    EXPECT_EQ(grid->pos(0), QPoint(10, 12));
+    EXPECT_EQ(grid->pos(4), QPoint(585, 388));
+
+    // A shot of the same file name elsewhere shares the grid file.
+    const QString other = jobtest::freshFolder(QStringLiteral("load-other"));
+    const QString sameName = QString::fromStdString(dngPath(other, "grid.dng"));
+    ASSERT_TRUE(loadChart(sameName));
+    EXPECT_TRUE(job->loadPatchGrid(0));
+}
+
+} // namespace
