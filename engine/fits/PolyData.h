@@ -16,6 +16,8 @@ class Curves;
 struct CLUT;
 
 static const int kPolyExponents = 8;
+// A spectral fit with a reference set that carries no spectra.
+static const short kPolyNotSpectral = -32756;
 
 // Linearisation of the device values before the terms are formed.
 enum PolyGammaType { kPolyGammaPower = 0, kPolyGammaBias = 1, kPolyGammaGain = 2 };
@@ -83,6 +85,33 @@ public:
     short mComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
     // Nodes beyond the gamut map's boundary are moved onto it first; -1 without a map.
     short myComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace);
+
+    // Spectral model: rows 0..B-1 of mTransform predict the B band values / 100
+    // of the reference set's spectra. 0; -32756 when the reference set is not
+    // spectral; kMatrixSizeError for fewer terms than bands or an unusable
+    // band count; -108; -32759; a patch lookup code.
+    short mComputePolySpectral(CollectData* device, CollectData* reference, float* exponents,
+                               DeltaE_Report* report, int deltaEType, bool withInverse);
+    // Device colours (0..255) to spectra in percent (0..200) over the range
+    // of spectra[0]. 0 or -108.
+    short mRGB2Spectral(RGBCol* colours, SPECTRUM* spectra, long count, float* exponents);
+    short mMulti2Spectral(MCCol* colours, SPECTRUM* spectra, long count, float* exponents);
+    // Spectral grid (one 16-bit value per band and node) and Lab grid through
+    // the predicted spectra; spectrum is the template whose range is used
+    // (its values are overwritten). 0; -32765 for a space other than 'RGB ';
+    // kResultBadIndex when the grid block cannot hold the grid.
+    short mComputeSpectralCLUT(SPECTRUM* spectrum, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
+    short mComputeCLUTSpectral(SPECTRUM* spectrum, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
+    // Matrix files ("PolyMatrix" text). A bare file name goes to the private
+    // work folder. 0, or -1 when the file cannot be written.
+    short mWriteMatrix(MATRIX* m, const char* path);
+    // One spectral patch per column (5 nm steps from the spectrum's start,
+    // one sample per row), written by the patch-set writer: its codes.
+    short mWriteMatrix(SPECTRUM* spectrum, MATRIX* m, const char* path);
+    // Replaces *m (released) by the matrix read. 0; -1 for a file that cannot
+    // be read, is larger than 255,999 bytes, has no or a short data part;
+    // -108.
+    short mReadMatrix(MATRIX** m, const char* path);
 
     MATRIX* mMatrixAllocate(short rows, short cols, short* err);
     void mMatrixDispose(MATRIX* m);
