@@ -98,7 +98,7 @@ TEST(ColorTemperature, RobertsonAgreesWithLittleCMS)
         XYZCol xyz = FromxyY({float(w.x), float(w.y), 100.0f});
         double K = 0.0, tint = 0.0;
         PlanckStrahlungsTemperaturRobertson(K, tint, &xyz);
-        EXPECT_NEAR(K, lcms, 0.002 * lcms);
+        EXPECT_NEAR(K, lcms, 0.05);
     }
     XYZCol d65 = FromxyY({0.3127f, 0.3290f, 100.0f});
     double K = 0.0, tint = 0.0;
