@@ -7,7 +7,8 @@
 #   A Google Benchmark executable; benchmarks are not run as tests.
 
 set(OSTREL_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
-set(OSTREL_SHARED_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata")
+# Published reference data kept in the repository beside the other fixtures.
+set(OSTREL_SHARED_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
 function(ostrel_add_test name)
   if(NOT OSTREL_BUILD_TESTS)
