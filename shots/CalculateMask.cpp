@@ -356,16 +356,7 @@ int CalculateMask(uint32_t* pixels, int width, int height, double* x, double* y,
 
     for (int row = 0; row < height; ++row)
         rec.mAnalyzeRow(row);
-    for (int row = 0; row < height; ++row) {
-        const std::vector<LineColor>& runs = rec.rowRuns[static_cast<size_t>(row)];
-        for (size_t k = 0; k < runs.size(); ++k) {
-            LineRegion region;
-            if (rec.mAnalyzeRegion(row, runs[k].start, &region, minL) && region.square) {
-                rec.mSetSegments(region);
-                rec.regions.push_back(std::move(region));
-            }
-        }
-    }
+    rec.mFindSquareRegions(minL);
     if (rec.regions.size() < 2)
         return -1;
 
