@@ -169,7 +169,7 @@ bool fallbackCorners(const PatchSequence& group, int width, int height, ChartPoi
     // right-bottom, bottom-right.
     enum { kLeftTop, kTopLeftPt, kRightTop, kTopRightPt, kLeftBottom, kBottomLeftPt, kRightBottom, kBottomRightPt };
     ChartPoint pt[8];
-    double best[8];
+    double best[8] = {};
     bool seen[8] = { false, false, false, false, false, false, false, false };
     const double w = width;
     const double h = height;
