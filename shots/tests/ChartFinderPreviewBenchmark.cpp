@@ -1,5 +1,6 @@
 // The chart finder on photograph-like previews (grey surround, vignetting, noise) beside ArgyllCMS scanin
-// recognising the same pictures: finder_ms and scanin_ms are medians, ratio = finder / scanin.
+// recognising the same pictures: finder_ms and scanin_ms are medians; ratio is finder over scanin, taken in
+// rounds of one scanin run and a few searches so that a changing load on the machine cancels out.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,7 +23,8 @@ extern char** environ;
 
 namespace {
 
-const int kScaninRuns = 5;
+const int kScaninRuns = 7;
+const int kSearchesPerRound = 3;
 const double kAngles[] = { 0.0, 3.0, 90.0 };
 
 using Clock = std::chrono::steady_clock;
@@ -71,6 +73,8 @@ struct Preview
     std::vector<uint32_t> turned;
     // Median time of scanin -o on the preview's TIFF and template; negative when scanin failed.
     double scaninMs = -1.0;
+    // Median over rounds of the fastest search over that round's scanin time.
+    double ratio = 0.0;
 };
 
 const std::string& workFolder()
@@ -102,15 +106,31 @@ const Preview& preview(size_t chartIndex, double angle)
     if (workFolder().empty() || !writePreviewTiff(base + ".tif", p.pixels, p.scene.width, p.scene.height) ||
         !writeRecognitionTemplate(base + ".cht", p.chart))
         return p;
-    std::vector<double> times;
-    for (int run = 0; run < kScaninRuns; ++run) {
+    // Rounds of one scanin run beside a few searches, so that both see the same load on the machine.
+    std::vector<double> scaninTimes;
+    std::vector<double> ratios;
+    std::vector<uint32_t> work;
+    for (int round = 0; round < kScaninRuns; ++round) {
         const Clock::time_point start = Clock::now();
         if (!runQuietly({ "scanin", "-v0", "-o", base + ".tif", base + ".cht" }))
             break;
-        times.push_back(millisecondsSince(start));
+        scaninTimes.push_back(millisecondsSince(start));
+        double fastest = 0.0;
+        for (int search = 0; search < kSearchesPerRound; ++search) {
+            work = p.pixels;
+            double x[4] = { 0.0, 1.0, 0.0, 1.0 };
+            double y[4] = { 0.0, 0.0, 1.0, 1.0 };
+            const Clock::time_point searchStart = Clock::now();
+            CalculateMask(work.data(), p.scene.width, p.scene.height, x, y, 4, p.chart.rows, p.chart.columns);
+            const double ms = millisecondsSince(searchStart);
+            fastest = search == 0 ? ms : std::min(fastest, ms);
+        }
+        ratios.push_back(fastest / scaninTimes.back());
     }
-    if (times.size() == static_cast<size_t>(kScaninRuns))
-        p.scaninMs = median(times);
+    if (scaninTimes.size() == static_cast<size_t>(kScaninRuns)) {
+        p.scaninMs = median(scaninTimes);
+        p.ratio = median(ratios);
+    }
     for (const char* extension : { ".tif", ".cht", ".val" })
         unlink((base + extension).c_str());
     return p;
@@ -152,7 +172,7 @@ void findChart(benchmark::State& state, size_t chartIndex, double angle, bool tu
     state.counters["finder_ms"] = finderMs;
     if (!turnedToo) {
         state.counters["scanin_ms"] = p.scaninMs;
-        state.counters["ratio"] = p.scaninMs > 0.0 ? finderMs / p.scaninMs : 0.0;
+        state.counters["ratio"] = p.ratio;
     }
 }
 
