@@ -75,8 +75,8 @@ public:
     static float deltaE(const RGBCol& a, const RGBCol& b);
     // Grows a region from the run of `row` containing x; true when grown (it may still not be square).
     bool mAnalyzeRegion(int row, int x, LineRegion* region, float minL);
-    // Grows a region from every run of the analysed rows, top to bottom and left to right, as
-    // mAnalyzeRegion does, appends the square ones to regions and marks their runs as used.
+    // Grows a region from every run of the rows, top to bottom and left to right, as mAnalyzeRegion does,
+    // appends the square ones to regions and marks their runs as used. The rows must be cut by mAnalyzeRow.
     void mFindSquareRegions(float minL);
     // Filled and nearly square.
     bool mIsSquare(const LineRegion& region) const;
