@@ -77,15 +77,29 @@ struct Preview
     double ratio = 0.0;
 };
 
-const std::string& workFolder()
+// A temporary folder for the TIFFs and templates, removed at exit (each preview's files go once timed).
+struct WorkFolder
 {
-    static std::string folder;
-    if (folder.empty()) {
+    WorkFolder()
+    {
         char name[] = "/tmp/finderpreviewXXXXXX";
         if (mkdtemp(name))
-            folder = name;
+            path = name;
     }
-    return folder;
+    ~WorkFolder()
+    {
+        if (!path.empty())
+            rmdir(path.c_str());
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    std::string path;
+};
+
+const std::string& workFolder()
+{
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 const Preview& preview(size_t chartIndex, double angle)
