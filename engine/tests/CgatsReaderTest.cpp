@@ -12,6 +12,7 @@
 #include "CollectData.h"
 #include "SetsTestUtil.h"
 #include "Spectral.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ std::string spectralReference(int from, int to, int step, double value, bool wit
         line += "\t1\t2\t3";
     for (int w = from; w <= to; w += step) {
         cols += "\tR_" + std::to_string(w);
-        line += "\t" + std::to_string(value);
+        line += "\t" + testnum::fixed(value);
     }
     return "CGATS.17\nBEGIN_DATA_FORMAT\n" + cols + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + line +
            "\n" + line + "\nEND_DATA\n";
@@ -286,8 +287,8 @@ TEST(CgatsReader, SpectralFractionsAreScaledOnlyWhenNoValueExceedsTwo)
         std::string l2 = "2";
         for (int w = 380; w <= 730; w += 10) {
             cols += " R_" + std::to_string(w);
-            l1 += " " + std::to_string(c.low);
-            l2 += " " + std::to_string(w == 730 ? c.high : c.low);
+            l1 += " " + testnum::fixed(c.low);
+            l2 += " " + testnum::fixed(w == 730 ? c.high : c.low);
         }
         const std::string text = "X\nBEGIN_DATA_FORMAT\n" + cols + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" +
                                  l1 + "\n" + l2 + "\nEND_DATA\n";
@@ -325,7 +326,7 @@ TEST(CgatsReader, XYZOnlyFileWhiteDependsOnBrightestPatch)
         SetsTempDir dir;
         const std::string text = "X\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\n"
                                  "END_DATA_FORMAT\nBEGIN_DATA\nP1 20 21 22\nP2 90 " +
-                                 std::to_string(c.brightY) + " 80\nEND_DATA\n";
+                                 testnum::fixed(c.brightY) + " 80\nEND_DATA\n";
         Reader r;
         ASSERT_EQ(r.read(dir.write("x.cie", text)), 0);
         const CollectData& s = *r.set;

@@ -22,6 +22,7 @@
 #include "CollectData.h"
 #include "ICC_CameraProfile.h"
 #include "FitTestData.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -281,8 +282,11 @@ TEST_F(PipelineTest, Version2LabProfileMatchesReferenceAndProfcheck)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     const size_t at = out.find("max. =");
     ASSERT_NE(at, std::string::npos) << out;
-    float maxDE = -1.0f, avgDE = -1.0f;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "max. = %f, avg. = %f", &maxDE, &avgDE), 2) << out;
+    // "max. = m, avg. = a"
+    const float maxDE = float(testnum::parse(out.c_str() + at + 6));
+    const size_t avgAt = out.find("avg. =", at);
+    ASSERT_NE(avgAt, std::string::npos) << out;
+    const float avgDE = float(testnum::parse(out.c_str() + avgAt + 6));
     EXPECT_NEAR(avgDE, report.meanDE, 0.3f) << out;
     EXPECT_NEAR(maxDE, report.maxDE, 0.6f) << out;
 }

@@ -149,8 +149,11 @@ TEST_F(EngineRun, FullIccRunAgreesWithLittleCmsAndArgyll)
     const std::string pc = Shell("profcheck '" + ti3 + "' '" + profile + "' 2>&1");
     const size_t at = pc.find("errors: max. = ");
     ASSERT_NE(at, std::string::npos) << pc;
-    double pcPeak = -1, pcAvg = -1;
-    ASSERT_EQ(std::sscanf(pc.c_str() + at, "errors: max. = %lf, avg. = %lf", &pcPeak, &pcAvg), 2) << pc;
+    // "errors: max. = m, avg. = a"
+    const double pcPeak = testnum::parse(pc.c_str() + at + std::strlen("errors: max. = "));
+    const size_t avgAt = pc.find("avg. = ", at);
+    ASSERT_NE(avgAt, std::string::npos) << pc;
+    const double pcAvg = testnum::parse(pc.c_str() + avgAt + std::strlen("avg. = "));
     EXPECT_NEAR(pcAvg, mean, 0.05 + 0.03 * mean) << pc;
     EXPECT_NEAR(pcPeak, peak, 0.05 + 0.03 * peak) << pc;
 

@@ -456,12 +456,9 @@ TEST(TargetModel, RepairedTextsAreCached)
     EXPECT_EQ(t.cgats_max_korrigieren_proxy(text), once);
 }
 
-// The decimal-comma run really runs under that locale.
+// The tests really run under a decimal comma.
 TEST(TargetLocale, DecimalSeparatorOfTheRun)
 {
-    const char* locale = std::getenv("OSTREL_TEST_LOCALE");
-    if (!locale || std::string(locale).rfind("de_", 0) != 0)
-        GTEST_SKIP() << "run without OSTREL_TEST_LOCALE=de_DE.UTF-8";
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 }
 
