@@ -497,8 +497,8 @@ std::string dotted(const QString& s)
 
 TEST(colorlib_icc_Debian, ProfilesReadAsArgyllAndExiftoolPrintThem)
 {
-    if (!haveTool("iccdump") || !haveTool("exiftool"))
-        GTEST_SKIP() << "ArgyllCMS iccdump or exiftool missing";
+    ASSERT_TRUE(haveTool("iccdump")) << "iccdump is missing: install the Debian package argyll";
+    ASSERT_TRUE(haveTool("exiftool")) << "exiftool is missing: install the Debian package libimage-exiftool-perl";
     QStringList files;
     const QString folders[] = {"/usr/share/color/icc", "/usr/share/color/icc/colord", "/usr/share/color/argyll/ref"};
     for (const QString& f : folders) {

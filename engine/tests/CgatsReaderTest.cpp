@@ -129,8 +129,7 @@ TEST(CgatsReader, ArgyllReferenceFiles)
     for (const RefCase& c : kRefCases) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(kArgyllRef) + c.file;
-        if (!SetsFileExists(path))
-            GTEST_SKIP() << "argyll-ref is not installed: " << path;
+        ASSERT_TRUE(SetsFileExists(path)) << path << " is missing: install the Debian package argyll-ref";
         Reader r;
         ASSERT_EQ(r.read(path), 0);
         const CollectData& s = *r.set;
@@ -151,8 +150,7 @@ TEST(CgatsReader, ArgyllSpectralPowerFileHitsChannelLimit)
 {
     // 111 KEYWORD declarations and 107 SPEC_ columns: only nine device values fit.
     const std::string path = std::string(kArgyllRef) + "example.sp";
-    if (!SetsFileExists(path))
-        GTEST_SKIP() << "argyll-ref is not installed";
+    ASSERT_TRUE(SetsFileExists(path)) << path << " is missing: install the Debian package argyll-ref";
     Reader r;
     ASSERT_EQ(r.read(path), 0);
     const CollectData& s = *r.set;

@@ -453,7 +453,11 @@ TEST(TargetModel, RepairedTextsAreCached)
     const std::string once = t.cgats_max_korrigieren_proxy(text);
     const QByteArray bytes = text.toLatin1();
     EXPECT_EQ(once, cgats_max_korrigieren(bytes.constData(), static_cast<unsigned long>(bytes.size())));
+    EXPECT_EQ(t.repairedTextCount(), 1);
     EXPECT_EQ(t.cgats_max_korrigieren_proxy(text), once);
+    EXPECT_EQ(t.repairedTextCount(), 1);
+    t.cgats_max_korrigieren_proxy(labReference(4));
+    EXPECT_EQ(t.repairedTextCount(), 2);
 }
 
 // The tests really run under a decimal comma.
