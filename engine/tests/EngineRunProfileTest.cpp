@@ -566,7 +566,7 @@ TEST(EngineRunCheck, IgnoredGreyAndBadReference)
         ref.mEntries[i].Lab = LABCol{float(l.L), float(l.a), float(l.b)};
     }
     ref.mEntries[3].Lab.L += 2.0f;  // one patch off by dE 2
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     testing::internal::CaptureStderr();
     ASSERT_EQ(CheckICC_ScanProfile(path.c_str(), &meas, &ref, 0, &report, nullptr), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -591,7 +591,7 @@ TEST(EngineRunCheck, IgnoredGreyAndBadReference)
         both.mEntries[i] = meas.mEntries[i];
         both.mEntries[i].Lab = ref.mEntries[i].Lab;
     }
-    DeltaE_Report memReport = {};
+    DeltaE_Report memReport = {-5, -5, -5, -5, -5, -5, -5};
     testing::internal::CaptureStderr();
     ASSERT_EQ(CheckICC_ScanProfile(bytes.data(), bytes.size(), &both, 0, &memReport, nullptr), 0);
     G_COLOR out;
