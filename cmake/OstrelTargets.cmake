@@ -8,7 +8,8 @@
 #   reads C numbers whatever the locale.
 #   With OSTREL_TSAN only the thread tests are registered, and target
 #   ostrel_thread_tests builds their programs: tests whose name holds "Thread"
-#   (TEST(Suite, ...Thread...) or TEST_F), run under ThreadSanitizer.
+#   or "Concurrent" (TEST or TEST_F), run under ThreadSanitizer
+#   (scripts/test-threads.sh).
 # ostrel_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 #   A Google Benchmark executable; benchmarks are not run as tests.
 
@@ -23,12 +24,13 @@ function(ostrel_test_main)
   endif()
 endfunction()
 
-# True in <out> when one of the sources defines a test whose name holds "Thread".
+# True in <out> when one of the sources defines a test whose name holds
+# "Thread" or "Concurrent".
 function(ostrel_has_thread_tests out)
   set(found FALSE)
   foreach(src ${ARGN})
     get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(STRINGS "${path}" hits REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]*Thread")
+    file(STRINGS "${path}" hits REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]*(Thread|Concurrent)")
     if(hits)
       set(found TRUE)
     endif()
@@ -57,7 +59,7 @@ function(ostrel_add_test name)
       add_custom_target(ostrel_thread_tests)
     endif()
     add_dependencies(ostrel_thread_tests ${name})
-    set(filter TEST_FILTER "*Thread*")
+    set(filter TEST_FILTER "*Thread*:*Concurrent*")
   endif()
   set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   if(T_QT)

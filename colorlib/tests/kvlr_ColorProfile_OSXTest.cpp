@@ -132,7 +132,7 @@ std::string run(const std::string& command)
 
 bool haveTool(const char* name) { return !run(std::string("command -v ") + name).empty(); }
 
-// ---- 3.104: single profiles ---------------------------------------------
+// ---- single profiles ---------------------------------------------------
 
 TEST(colorlib_icc_Profile, EmptyAndNonProfileBytesGiveEmptyObjects)
 {
@@ -580,7 +580,7 @@ TEST(colorlib_icc_Debian, ProfilesReadAsArgyllAndExiftoolPrintThem)
     EXPECT_GT(compared, 150);
 }
 
-// ---- 3.105: installed profiles and folders ----------------------------------
+// ---- installed profiles and folders ---------------------------------------
 
 QString userFolder() { return gHome->path() + "/.local/share/icc/"; }
 
