@@ -154,8 +154,9 @@ TEST_F(EngineRun, FullIccRunAgreesWithLittleCmsAndArgyll)
     const size_t avgAt = pc.find("avg. = ", at);
     ASSERT_NE(avgAt, std::string::npos) << pc;
     const double pcAvg = testnum::parse(pc.c_str() + avgAt + std::strlen("avg. = "));
-    EXPECT_NEAR(pcAvg, mean, 0.05 + 0.03 * mean) << pc;
-    EXPECT_NEAR(pcPeak, peak, 0.05 + 0.03 * peak) << pc;
+    // The report rows carry two decimals.
+    EXPECT_NEAR(pcAvg, mean, 0.01) << pc;
+    EXPECT_NEAR(pcPeak, peak, 0.01) << pc;
 
     // "_out.cie": one line per patch, each within dE76 1.0 of LittleCMS.
     const std::string out = work + "/run_out.cie";
