@@ -85,5 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString text;
         profile->getTextTag(tag, text);
     }
+    // Every tag of the table through the raw tag read: its size, then its bytes.
+    if (cms) {
+        for (const CmsTagEntry& entry : cms->tagTable()) {
+            unsigned int tagSize = 0;
+            if (!profile->getProfileTag(entry.signature, &tagSize, nullptr) || tagSize == 0)
+                continue;
+            std::vector<uint8_t> tag(tagSize);
+            profile->getProfileTag(entry.signature, &tagSize, tag.data());
+        }
+    }
     return 0;
 }
