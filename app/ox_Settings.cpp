@@ -48,7 +48,7 @@ const double ox_Settings::cDefaultOverallDeltaEThreshold = 5.0;
 const int ox_Settings::cDefaultPickerRadius = 2;
 
 ox_Settings* ox_Settings::sInstance = nullptr;
-QMutex ox_Settings::sMutexInstance;
+QBasicMutex ox_Settings::sMutexInstance;
 
 ox_Settings* ox_Settings::instance()
 {

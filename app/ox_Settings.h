@@ -97,7 +97,8 @@ private:
     void writeThreshold(const QString& name, double value);
 
     static ox_Settings* sInstance;
-    static QMutex sMutexInstance;
+    // Constant-initialised: usable before any dynamic initialisation.
+    static QBasicMutex sMutexInstance;
 
     QSettings* mSettings;
 };

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "PlatformFileNames.h"
+#include "PlatformSaveFile.h"
 #include "csSpectrum.h"
 #include "ox_LoadImageWorker.h"
 #include "ox_XmlText.h"
@@ -677,6 +678,11 @@ QString ox_Job::makeExportXMLString() const
     xml += m_targets.makeExportXMLString(true);
     xml += QLatin1String("</Job>\n");
     return xml;
+}
+
+bool ox_Job::saveToFile(const QString& path) const
+{
+    return platform::saveFileAtomically(path, makeExportXMLString().toUtf8());
 }
 
 QString ox_Job::makeUIXMLString() const

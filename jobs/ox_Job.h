@@ -123,6 +123,9 @@ public:
     void initFromFirstTargetInfo();
     bool isReferenceSpectral() const;
 
+    // Writes makeExportXMLString() as UTF-8 through a temporary file renamed over path;
+    // false (old file untouched) when that fails.
+    bool saveToFile(const QString& path) const;
     // Job file as it is on disk now (UTF-8); dropImages leaves out the target pictures.
     QString jobDataXml(bool dropImages) const;
     QString imageInfoXml() const;
@@ -189,6 +192,7 @@ private:
     void startLoad(ox_LoadImageWorker*& worker, QThread*& thread, Image& loadImage, const QString& path, bool chart);
 
     QString m_filmCurvesFolder;
+    // As given by the job list; the work files of a load go to the private work folder instead.
     QString m_tempFolder;
     QString m_profileName;
     QString m_profilePrefix;

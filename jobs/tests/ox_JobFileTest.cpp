@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
@@ -110,7 +111,13 @@ TEST_F(JobFile, ReadWriteRoundTrip)
     EXPECT_EQ(first.m_targets.at(0)->targetVendor, QStringLiteral("X & Y"));
 
     const QString written = first.makeExportXMLString();
-    const QString writtenPath = write(QStringLiteral("written/R&D <Studio>.xml"), written);
+    const QString writtenPath = folder + QStringLiteral("/written/R&D <Studio>.xml");
+    QDir().mkpath(folder + QStringLiteral("/written"));
+    ASSERT_TRUE(first.saveToFile(writtenPath));
+    EXPECT_EQ(jobtest::readFile(writtenPath), written.toUtf8());
+    // Nothing is left beside the file, and a folder that cannot be written keeps nothing.
+    EXPECT_EQ(QDir(folder + QStringLiteral("/written")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(first.saveToFile(folder + QStringLiteral("/no folder/x.xml")));
     QString lint;
     EXPECT_TRUE(jobtest::xmllintAccepts(writtenPath, &lint)) << qPrintable(lint);
     EXPECT_TRUE(written.startsWith(QLatin1String(kDeclaration) + QStringLiteral(
