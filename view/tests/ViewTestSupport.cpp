@@ -9,7 +9,6 @@
 #include <lcms2.h>
 
 #include "Config.h"
-#include "JobTestSupport.h"
 #include "PatchGridIF.h"
 #include "TestTools.h"
 #include "ox_Application.h"
@@ -182,13 +181,14 @@ ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const
                                         "BEGIN_DATA_FORMAT\nSAMPLE_ID\tSAMPLE_LOC\tCONTROL\nEND_DATA_FORMAT\n"
                                         "NUMBER_OF_SETS %1\nBEGIN_DATA\n")
                              .arg(count);
-    QString reference = QStringLiteral("CGATS.17\nORIGINATOR \"view tests\"\nNUMBER_OF_FIELDS 4\n"
+    QString reference = QStringLiteral("CGATS.17\nORIGINATOR \"view tests\"\nDESCRIPTOR \"generated\"\n"
+                                       "CREATED \"2026\"\nNUMBER_OF_FIELDS 4\n"
                                        "BEGIN_DATA_FORMAT\nSAMPLE_ID\tLAB_L\tLAB_A\tLAB_B\nEND_DATA_FORMAT\n"
                                        "NUMBER_OF_SETS %1\nBEGIN_DATA\n")
                             .arg(count);
     for (int i = 0; i < count; ++i) {
         const QString location = QStringLiteral("%1%2").arg(QChar('A' + i / columns)).arg(i % columns + 1);
-        definition += QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(location).arg(i >= count - greys ? "GB" : "N");
+        definition += QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(location).arg(QLatin1String(i >= count - greys ? "GB" : "N"));
         const Lab& v = lab[size_t(i)];
         reference += QStringLiteral("%1\t%2\t%3\t%4\n")
                          .arg(location)
@@ -212,9 +212,8 @@ ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const
     return info;
 }
 
-std::unique_ptr<ox_Job> makeJob(ox_targetInfo* target)
+std::unique_ptr<ox_Job> makeJob(ox_targetInfo* target, const QString& folder)
 {
-    const QString folder = jobtest::freshFolder(QStringLiteral("view"));
     Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c) tests"));
     std::unique_ptr<ox_Job> job(new ox_Job(folder + QStringLiteral("/Film Curves"), QDir::tempPath()));
     job->setHumandReadableJobName(QStringLiteral("View"));

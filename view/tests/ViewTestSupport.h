@@ -55,8 +55,8 @@ QRgb srgbOf(const Lab& lab);
 // `greys` "GB") and the given Lab references in the entry's reference text.
 ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const std::vector<Lab>& lab, int greys);
 
-// A job of one target entry (owned by the job) with its work folders set.
-std::unique_ptr<ox_Job> makeJob(ox_targetInfo* target);
+// A job of one target entry (owned by the job); its film curves go below folder.
+std::unique_ptr<ox_Job> makeJob(ox_targetInfo* target, const QString& folder);
 // Loads the chart shot in the background, waits for it and loads the chart model; false on failure.
 bool loadShot(ox_Job& job, const QString& path);
 // Places the job's patch grid on the shot's patches (corners fixed).

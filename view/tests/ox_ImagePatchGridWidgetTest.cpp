@@ -106,7 +106,8 @@ protected:
             shot.lab[size_t(indexOf(s.first))].L += s.second;
         path = jobtest::freshFolder(QStringLiteral("shot")) + QStringLiteral("/chart.tif");
         ASSERT_TRUE(viewtest::writeChartTiff(path, shot));
-        job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")));
+        job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")),
+                                 jobtest::freshFolder(QStringLiteral("view")));
         ASSERT_TRUE(viewtest::loadShot(*job, path));
         viewtest::placeGrid(*job, shot);
         view.reset(new TestView);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "JobTestSupport.h"
 #include "RawImageIF.h"
 #include "ViewTestSupport.h"
 #include "kvlr_ColorMatchIF.h"
@@ -328,8 +329,9 @@ TEST(ImageWidget, PanningAndDrops)
 // A view whose job goes away forgets it: nothing later reaches the deleted job.
 TEST(ImageWidget, LosingTheJobClearsIt)
 {
-    std::unique_ptr<ox_Job> job = viewtest::makeJob(viewtest::generatedTarget(
-        QStringLiteral("Lost"), 2, 3, viewtest::generatedLab(6, 2), 2));
+    std::unique_ptr<ox_Job> job = viewtest::makeJob(
+        viewtest::generatedTarget(QStringLiteral("Lost"), 2, 3, viewtest::generatedLab(6, 2), 2),
+        jobtest::freshFolder(QStringLiteral("view")));
     TestView view;
     view.setWidth(50);
     view.setHeight(50);
