@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include <QDir>
 #include <QFile>
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -18,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "DngWriter.h"
 #include "EngineLock.h"
 #include "JobTestSupport.h"
 #include "PatchGridIF.h"
+#include "TestTools.h"
 #include "ViewTestSupport.h"
+#include "kvlr_ColorCurve.h"
+#include "kvlr_Spline1.h"
 #include "kvlr_ColorProfileIF.h"
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
@@ -516,6 +521,120 @@ TEST_F(ChartView, DraggingACornerMovesItAndMakesAQuickProfileDue)
     // The corner stays where it was dragged at the next paint.
     paint();
     EXPECT_EQ(job->patchGrid()->pos(0), before + QPoint(10, 8));
+}
+
+double srgbDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The shot's patch colour at (x, y) as sRGB 0..1 (the dark ground between patches).
+const viewtest::ChartShot* sC1Shot = nullptr;
+
+void sceneRgb(int x, int y, double rgb[3])
+{
+    const viewtest::ChartShot& s = *sC1Shot;
+    rgb[0] = rgb[1] = rgb[2] = 0.05;
+    const int pitch = s.patch + s.gap;
+    const int u = x - s.margin;
+    const int v = y - s.margin;
+    if (u < 0 || v < 0 || u % pitch >= s.patch || v % pitch >= s.patch || u / pitch >= s.columns || v / pitch >= s.rows)
+        return;
+    const QRgb c = viewtest::srgbOf(s.lab[size_t(v / pitch * s.columns + u / pitch)]);
+    rgb[0] = qRed(c) / 255.0;
+    rgb[1] = qGreen(c) / 255.0;
+    rgb[2] = qBlue(c) / 255.0;
+}
+
+double c1Value(uint32_t x, uint32_t y, int c)
+{
+    double rgb[3];
+    sceneRgb(int(x), int(y), rgb);
+    return std::round(rgb[c] * 65535.0);
+}
+
+// A raw shot in Capture One mode with its Capture One TIFF: the first quick profile below the
+// limit stores the film curve of the grey patches (Capture One value against raw value).
+TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
+{
+    shot.lab = viewtest::colorCheckerLab();
+    ASSERT_EQ(shot.lab.size(), 24u);
+    sC1Shot = &shot;
+    const QString folder = jobtest::freshFolder(QStringLiteral("c1"));
+    DngSpec dng;
+    dng.width = shot.width();
+    dng.height = shot.height();
+    dng.linear = true;
+    dng.scene = [](int x, int y, int c) {
+        double rgb[3];
+        sceneRgb(x, y, rgb);
+        return srgbDecode(rgb[c]);
+    };
+    const QString raw = folder + QStringLiteral("/chart.dng");
+    std::string error;
+    ASSERT_TRUE(writeDng(raw.toStdString(), dng, &error)) << error;
+    TiffSpec tiff;
+    tiff.width = uint32_t(shot.width());
+    tiff.height = uint32_t(shot.height());
+    tiff.bits = 16;
+    tiff.rowsPerStrip = 64;
+    tiff.make = dng.make;
+    tiff.model = dng.model;
+    std::vector<uint16_t> identity(65536);
+    for (size_t i = 0; i < identity.size(); ++i)
+        identity[i] = uint16_t(i);
+    tiff.transfer = { identity, identity, identity };
+    const QString c1 = folder + QStringLiteral("/chart.tif");
+    ASSERT_TRUE(writeTiff(c1.toStdString(), tiff, c1Value));
+
+    job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")), folder);
+    job->setC1InsteadOfDCP(true);
+    ASSERT_TRUE(viewtest::loadShot(*job, raw));
+    ASSERT_EQ(job->rawChartImage()->width(), shot.width());
+    QSignalSpy c1Loaded(job.get(), &ox_JobIF::chartC1TifLoaded);
+    job->setChartC1TifFilePath(c1);
+    ASSERT_TRUE(c1Loaded.wait(60000));
+    ASSERT_EQ(c1Loaded.last().at(0).toInt(), 0);
+    ASSERT_FALSE(job->hasFilmCurve(job->cameraName()));
+    viewtest::placeGrid(*job, shot);
+
+    view.reset(new TestView);
+    view->setWidth(shot.width());
+    view->setHeight(shot.height());
+    view->setDefaultRGBProfilePath(kvlr_ColorProfileIF::profileSRGBPath());
+    view->setMeasurementEnabled(true);
+    view->setJob(job.get());
+    pixmap = job->chartPixmap();
+    view->setPixmap(&pixmap, job->rawChartImage(), nullptr);
+    // The shot is new: the paint's measurement makes a quick profile and extracts the curve.
+    paint();
+    ASSERT_FALSE(view->quickProfileBytes().isEmpty());
+    EXPECT_LT(view->quickProfileBestDeltaE(), ox_ImageWidget::c_quickDeltaELimit);
+    ASSERT_TRUE(job->hasFilmCurve(job->cameraName()));
+    const QStringList files = QDir(folder + QStringLiteral("/Film Curves")).entryList({ QStringLiteral("*.xml") }, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const kvlr_ColorCurve stored(folder + QStringLiteral("/Film Curves/") + files.first());
+    const kvlr_Spline1 points = stored.toSpline1(0);
+    // (0, 0), one point per grey-balance patch (D01 .. D06), (1, 1); Capture One value on x.
+    ASSERT_EQ(points.size(), 8);
+    EXPECT_EQ(points.x(0), 0.0);
+    EXPECT_EQ(points.y(0), 0.0);
+    EXPECT_EQ(points.x(7), 1.0);
+    EXPECT_EQ(points.y(7), 1.0);
+    for (int i = 1; i < 7; ++i) {
+        const QRgb grey = viewtest::srgbOf(shot.lab[size_t(24 - i)]);
+        EXPECT_NEAR(points.x(i), (qRed(grey) + qGreen(grey) + qBlue(grey)) / 765.0, 0.01) << i;
+        EXPECT_GT(points.y(i), 0.0);
+    }
+    // The job now undoes the curve: raw value in, Capture One value out.
+    ASSERT_NE(job->gammaCurve(), nullptr);
+    EXPECT_NEAR(job->gammaCurve()->apply(points.y(3), 1.0), points.x(3), 0.01);
+
+    // Once stored, the next quick profile extracts no other curve.
+    view->quickProfileDirty() = true;
+    paint();
+    EXPECT_EQ(QDir(folder + QStringLiteral("/Film Curves")).entryList({ QStringLiteral("*.xml") }, QDir::Files).size(), 1);
+    EXPECT_FALSE(QDir(folder + QStringLiteral("/Film Curves/Extracted")).exists());
 }
 
 TEST_F(ChartView, ColourSwitches)
