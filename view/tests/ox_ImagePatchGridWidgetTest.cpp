@@ -43,6 +43,7 @@ using viewtest::Lab;
 class TestView : public ox_ImagePatchGridWidget
 {
 public:
+    using ox_ImagePatchGridWidget::reorderedFitsBetter;
     bool& quickProfileDirty() { return m_quickProfileDirty; }
     double quickProfileBestDeltaE() const { return m_quickProfileBestDeltaE; }
     bool deltaSwitches() const
@@ -677,6 +678,20 @@ TEST_F(ChartView, NeutralizeFactors)
         for (unsigned int k = 0; k < 3; ++k)
             EXPECT_NEAR(target->neutralizeFactor(k), largest / patch->sampledColor(int(k)), 1e-9) << k;
     }
+}
+
+TEST(PatchGridView, ReferenceOrderChoice)
+{
+    struct Case {
+        float normal, reordered;
+        bool reorder;
+    };
+    // A failed pass (-1) never wins; equal means keep the normal order.
+    const Case cases[] = { { 3.2f, 1.5f, true }, { 1.5f, 3.2f, false }, { 2.0f, 2.0f, false },
+                           { 3.2f, -1.0f, false }, { -1.0f, 2.0f, true }, { -1.0f, -1.0f, false },
+                           { 0.0f, 0.0f, false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(TestView::reorderedFitsBetter(c.normal, c.reordered), c.reorder) << c.normal << " " << c.reordered;
 }
 
 TEST_F(ChartView, ColourSwitches)
