@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include "ox_Application.h"
@@ -82,7 +83,8 @@ const struct { const char* code; const char* key; } kLanguageMessages[] = {
                                  "ENGLISH: The changed language will take effect after the next start of the program.") },
 };
 
-QObject* sThresholdsReceiver = nullptr;
+// Guarded: a receiver that goes away is forgotten.
+QPointer<QObject> sThresholdsReceiver;
 
 } // namespace
 
@@ -122,7 +124,7 @@ ox_PreferencesDialog::ox_PreferencesDialog(QWidget* parent, Qt::WindowFlags flag
 
     if (sThresholdsReceiver) {
         for (const ThresholdRow& row : kThresholds)
-            connect(this, row.signalSignature, sThresholdsReceiver, SLOT(catchDeltaEThresholdsChanged()));
+            connect(this, row.signalSignature, sThresholdsReceiver.data(), SLOT(catchDeltaEThresholdsChanged()));
     }
 }
 
