@@ -192,6 +192,7 @@ private:
     void startLoad(ox_LoadImageWorker*& worker, QThread*& thread, Image& loadImage, const QString& path, bool chart);
 
     QString m_filmCurvesFolder;
+    // As given by the job list; the work files of a load go to the private work folder instead.
     QString m_tempFolder;
     QString m_profileName;
     QString m_profilePrefix;

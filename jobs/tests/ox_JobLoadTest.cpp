@@ -212,6 +212,10 @@ TEST_F(JobLoad, RawShotInTheBackground)
     for (const char* part : { "<fileName>shot.dng</fileName>", "<exposureTime>1/125</exposureTime>",
                               "<fNumber>5.6</fNumber>", "<isoSpeed>200</isoSpeed>", "<focalLength>50</focalLength>" })
         EXPECT_TRUE(info.contains(QLatin1String(part))) << part << "\n" << qPrintable(info);
+    const QString infoPath = folder + QStringLiteral("/imageInfo.xml");
+    ASSERT_TRUE(jobtest::writeFile(infoPath, info.toUtf8()));
+    QString lint;
+    EXPECT_TRUE(jobtest::xmllintAccepts(infoPath, &lint)) << qPrintable(lint);
 
     // The film curve applies to raw shots in Capture One mode only: the built-in curve A without a file.
     EXPECT_EQ(job->gammaCurve(), nullptr);
@@ -219,12 +223,41 @@ TEST_F(JobLoad, RawShotInTheBackground)
     ASSERT_NE(job->gammaCurve(), nullptr);
     EXPECT_NEAR(job->gammaCurve()->apply(8596 / 65535.0, 1.0), 85 / 255.0, 1e-6);
     EXPECT_EQ(job->gammaLut(), nullptr);
+    kvlr_BezierLut lut;
+    lut.addPoint(0.0, 0.0);
+    lut.addPoint(50.0, 70.0);
+    lut.addPoint(100.0, 100.0);
+    job->setGammaLut(lut);
+    ASSERT_NE(job->gammaLut(), nullptr);
+    EXPECT_EQ(job->gammaLut()->tableLength(), 256);
+    kvlr_Spline1 spline;
+    spline.addPoint(0.0, 0.0);
+    spline.addPoint(0.5, 0.25);
+    spline.addPoint(1.0, 1.0);
+    job->setGammaCurve(spline);
+    EXPECT_NEAR(job->gammaCurve()->apply(0.5, 1.0), 0.25, 1e-9);
 
     // A profile name that is set stays on the next load; the extension follows the kind of job.
     job->setProfileName(QStringLiteral("Mine"));
     ASSERT_TRUE(loadChart(path));
     EXPECT_EQ(job->profileName(), QStringLiteral("Mine"));
     EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+}
+
+// The job made with a profile name and two shots loads both.
+TEST_F(JobLoad, JobMadeWithShots)
+{
+    const QString chart = QString::fromStdString(dngPath(folder, "made.dng"));
+    const QString white = QString::fromStdString(dngPath(folder, "made-white.dng"));
+    std::unique_ptr<ox_JobIF> made(ox_JobIF::create(curves, QDir::tempPath(), QStringLiteral("Given"), chart, white));
+    QSignalSpy loading(made.get(), &ox_JobIF::chartImageLoading);
+    EXPECT_FALSE(made->whitePixmap().isNull());
+    ASSERT_TRUE(loading.wait(kWaitMs));
+    while (loading.count() < 1 || loading.last().at(0).toBool())
+        ASSERT_TRUE(loading.wait(kWaitMs));
+    EXPECT_FALSE(made->chartPixmap().isNull());
+    EXPECT_EQ(made->profileName(), QStringLiteral("Given"));
+    EXPECT_EQ(made->chartImageFilePath(-1), chart);
 }
 
 TEST_F(JobLoad, CaptureOneModeFindsTheFilmCurve)
@@ -282,7 +315,12 @@ TEST_F(JobLoad, ChartTextFileAndProfile)
     ASSERT_TRUE(jobtest::writeFile(badText, "no chart here"));
     const QString dcp = folder + QStringLiteral("/camera.dcp");
     ASSERT_TRUE(jobtest::writeFile(dcp, "IIRC\x08\0\0\0"));
-    for (const QString& path : { plainProfile, badText, dcp }) {
+    // A 'targ' tag above the 16 MiB cap is not read.
+    const QString hugeProfile = folder + QStringLiteral("/huge.icc");
+    QByteArray huge = chartText();
+    huge.append(QByteArray(16 * 1024 * 1024, '#'));
+    ASSERT_TRUE(writeProfileWithChart(hugeProfile, huge));
+    for (const QString& path : { plainProfile, badText, dcp, hugeProfile }) {
         SCOPED_TRACE(qPrintable(path));
         EXPECT_FALSE(loadChart(path));
         EXPECT_TRUE(job->chartPixmap().isNull());
@@ -304,6 +342,22 @@ TEST_F(JobLoad, FailedLoadKeepsTheProfileName)
         EXPECT_TRUE(job->chartPixmap().isNull());
         EXPECT_EQ(job->chartImageFilePath(-1), path);
     }
+}
+
+// A result is filed under the target that is current when it arrives.
+TEST_F(JobLoad, ResultFiledUnderTheCurrentTarget)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "moved.dng"));
+    job->setChartImageFilePath(path);
+    job->selectTarget(1);
+    ASSERT_TRUE(spies->waitForLoads(1));
+    ASSERT_TRUE(spies->loaded.last().at(0).toBool());
+    EXPECT_EQ(job->imageOrgSize(), QSize(600, 400));
+    EXPECT_EQ(job->chartImageFilePath(-1), QString());
+    EXPECT_EQ(job->chartImageFilePath(0), path);
+    job->selectTarget(0);
+    EXPECT_TRUE(job->chartPixmap().isNull());
+    EXPECT_EQ(job->exifInfos().size(), 2);
 }
 
 // The second path cancels the first load; the retry loads the second shot.
