@@ -30,6 +30,23 @@ ostrel_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Generates a locale (e.g. de_DE.UTF-8) when it is missing; the tests run under it.
+ostrel_ensure_locale() {
+  local name="$1" norm
+  norm="$(echo "${name}" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')"
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "${norm}" && return 0
+  echo "Generating the locale ${name}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  # In /etc/locale.gen, so that a later locale-gen keeps it.
+  if ! grep -qE "^${name}( |$)" /etc/locale.gen 2>/dev/null; then
+    echo "${name} ${name#*.}" | $sudo tee -a /etc/locale.gen >/dev/null || return 1
+  fi
+  $sudo locale-gen >/dev/null || return 1
+}
+
 ostrel_jobs() {
   nproc 2>/dev/null || echo 2
 }

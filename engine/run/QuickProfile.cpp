@@ -154,6 +154,13 @@ int CreateInputProfileAbortProc()
     return sAbortProc ? sAbortProc() : 0;
 }
 
+void SetQuickProfileCallbacks(void* userData, QuickProgressProcPtr progress, QuickAbortProcPtr abort)
+{
+    sProgressProc = progress;
+    sProgressDataPtr = userData;
+    sAbortProc = abort;
+}
+
 short ComputePolyIterateGamma(CollectData* measurement, CollectData* reference, PolyData* poly,
                               float* shaperValues, DeltaE_Report* report, int formula, PROGRESS* progress)
 {

@@ -16,6 +16,10 @@ class Curves;
 struct CLUT;
 
 static const int kPolyExponents = 8;
+// A spectral fit with a reference set that carries no spectra.
+static const short kPolyNotSpectral = -32756;
+// Synthetic points without an alternative transform.
+static const short kPolyNoAltTransform = -32762;
 
 // Linearisation of the device values before the terms are formed.
 enum PolyGammaType { kPolyGammaPower = 0, kPolyGammaBias = 1, kPolyGammaGain = 2 };
@@ -84,6 +88,69 @@ public:
     // Nodes beyond the gamut map's boundary are moved onto it first; -1 without a map.
     short myComputeCLUT(CollectData* device, CLUT* lut, float* exponents, uint32_t colorSpace);
 
+    // Spectral model: rows 0..B-1 of mTransform predict the B band values / 100
+    // of the reference set's spectra. 0; -32756 when the reference set is not
+    // spectral; kMatrixSizeError for fewer terms than bands or an unusable
+    // band count; -108; -32759; a patch lookup code.
+    short mComputePolySpectral(CollectData* device, CollectData* reference, float* exponents,
+                               DeltaE_Report* report, int deltaEType, bool withInverse);
+    // Device colours (0..255) to spectra in percent (0..200) over the range
+    // of spectra[0]. 0 or -108.
+    short mRGB2Spectral(RGBCol* colours, SPECTRUM* spectra, long count, float* exponents);
+    short mMulti2Spectral(MCCol* colours, SPECTRUM* spectra, long count, float* exponents);
+    // Spectral grid (one 16-bit value per band and node) and Lab grid through
+    // the predicted spectra; spectrum is the template whose range is used
+    // (its values are overwritten). 0; -32765 for a space other than 'RGB ';
+    // kResultBadIndex when the grid block cannot hold the grid.
+    short mComputeSpectralCLUT(SPECTRUM* spectrum, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
+    short mComputeCLUTSpectral(SPECTRUM* spectrum, CLUT* lut, float* exponents, uint32_t colorSpace, bool flag);
+    // Matrix files ("PolyMatrix" text). A bare file name goes to the private
+    // work folder. 0, or -1 when the file cannot be written.
+    short mWriteMatrix(MATRIX* m, const char* path);
+    // One spectral patch per column (5 nm steps from the spectrum's start,
+    // one sample per row), written by the patch-set writer: its codes.
+    short mWriteMatrix(SPECTRUM* spectrum, MATRIX* m, const char* path);
+    // Replaces *m (released) by the matrix read. 0; -1 for a file that cannot
+    // be read, is larger than 255,999 bytes, has no or a short data part;
+    // -108.
+    short mReadMatrix(MATRIX** m, const char* path);
+
+    // Gamut exploration in CIELAB through the XYZ-to-device direction.
+    // Lab of (L*, chroma, hue in degrees) and its device colour through
+    // mInverseTransform; *outside = 1 when a channel left 0..1.
+    void LCH2RGB(float L, float chroma, float hue, LABCol* lab, RGBCol* rgb, float* outside);
+    // Hull of 101 lightness rows by 360 hues (boundary chroma in steps of
+    // 0.2 up to 128) into mGamutMap, written to path (a bare name or null:
+    // "ScannerHull.txt" in the private work folder). The writer's result; -1
+    // without an inverse transform; -2 when the map cannot be allocated.
+    short mCreateHull(bool flag, const char* path = nullptr);
+    // Direction (+1 or -1) and end lightness of a search along lightness
+    // towards growing chroma from the hull cell at L*, hue; false when the
+    // hull gives no such direction.
+    bool mGetHullSearchDir(float* direction, float hue, float L, float* endL);
+    // Boundary chroma (0..128 in steps of 1) of every cell of a caller's map
+    // through mTransform. 0; -32765 for a space other than 'RGB '; -32761
+    // without entries or with fewer than two rows or columns.
+    short mComputeGamutMap(GamutMAP* map, uint32_t colorSpace);
+    // Lab-to-device grids (L* slowest) through the hue-wise compression of
+    // the gamut boundary; 16-bit, or 8-bit for an 'mft1' table. 0; -32765;
+    // -108; kResultBadIndex when the grid block cannot hold the grid.
+    short mComputeGamutMap(CLUT* lut, uint32_t colorSpace);
+    short mComputeGamutMap(CLUT* lut, XYZCol* white, uint32_t colorSpace);
+    // The six-entry compression table of the boundary at 30, 90, 140, 200,
+    // 290 and 340 degrees. 0; -32765; -108.
+    short mComputeGamutMapping(uint32_t colorSpace, ColorCorrTable* table);
+    // One hue entry per primary patch (at most kMaxColorCorrEntries) moving
+    // the model's colour to the patch's reference. 0; -32765.
+    short mComputeGamutMapping(uint32_t colorSpace, CollectData* primaries, ColorCorrTable* table);
+    // Synthetic patches from the alternative transform: grid nodes outside
+    // the device set's gamut, or the devices of a points set. 0; -32765 for a
+    // space other than 'RGB '; -32762 without an alternative transform; a
+    // patch-set append code (the sets then partly extended).
+    short mAddPoints(CollectData* device, CollectData* reference, float* exponents, uint32_t colorSpace);
+    short mAddSpecificPoints(CollectData* device, CollectData* points, CollectData* reference, float* exponents,
+                             uint32_t colorSpace);
+
     MATRIX* mMatrixAllocate(short rows, short cols, short* err);
     void mMatrixDispose(MATRIX* m);
     VECTOR* mVectorAllocate(short count, short* err);
@@ -119,6 +186,22 @@ void ExecuteTransform(RGBCol* device, XYZCol* xyz, double** rows, double* terms,
 // As above; *outOfRange = 1 when X, Y or Z left 0..1, else 0.
 void ExecuteTransform(RGBCol* device, XYZCol* xyz, double** rows, double* terms, float* exponents,
                       short termCount, float* outOfRange);
+
+// XYZ (0..1) to device: the fixed-layout terms of X, Y, Z over the
+// coefficient rows; *outOfRange = 1 when R, G or B left 0..1. Output curve:
+// exponents[0] <= 0 clamps to 0..1 and applies the CIE lightness function
+// (scaled to 0..1), else sign(v) |v|^exponent per channel.
+void ExecuteTransform(XYZCol* xyz, RGBCol* device, double** rows, double* terms, float* exponents,
+                      short termCount, float* outOfRange);
+
+// Gamut map text file; a bare name goes to the private work folder. 0, or
+// -1 without entries or when the file cannot be written.
+short WriteGamutMap(const char* path, GamutMAP* map);
+// Cell of the nearest whole lightness and hue.
+int getHullIndex(float L, int hueCount, float hue);
+// Clears *found; at or past the limit in the direction sets it and returns
+// false, otherwise returns keep.
+bool myKeepLooking(bool keep, long direction, float value, float limit, bool* found);
 
 // Colour difference of kind 0 (1976), 1 (1994), 2 (2000) or 3 (2000, SL = 1).
 float deltaE_T(LABCol first, LABCol second, int type);

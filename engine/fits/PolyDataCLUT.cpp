@@ -8,6 +8,7 @@
 #include "ColorCorrections.h"
 #include "DeltaE.h"
 #include "ICC_CameraProfile.h"
+#include "PolyDataTables.h"
 #include "RGBConversions.h"
 #include "TableLookup.h"
 
@@ -100,6 +101,16 @@ RGBCol Device(int r, int g, int b)
 }
 
 } // namespace
+
+void PolyGreyCorrect(FLOAT_LUT* tables, XYZCol* xyz)
+{
+    GreyCorrect(tables, xyz);
+}
+
+void PolyEncodeLab16(LABCol lab, uint16_t* dst)
+{
+    Encode(lab, dst);
+}
 
 short PolyData::mComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponents, uint32_t colorSpace)
 {

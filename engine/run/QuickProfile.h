@@ -34,6 +34,9 @@ int CreateInputProfile(unsigned char** buffer, unsigned long* size, const char* 
 // Trampolines from a run's PROGRESS to the quick profile's callbacks.
 void CreateInputProfileProgressProc(int done, int total);
 int CreateInputProfileAbortProc();
+// Sets (or, with nulls, clears) the three callback slots the trampolines
+// call. Only the holder of the engine mutex sets them.
+void SetQuickProfileCallbacks(void* userData, QuickProgressProcPtr progress, QuickAbortProcPtr abort);
 
 // The polynomial path: fits a polynomial model to the two sets (taken over
 // and deleted) and fills record (matrix/shaper data for polyQuality 1, else

@@ -645,6 +645,16 @@ int CS_Prepare_System2Lab()
     return st;
 }
 
+int CS_OpenDisplayProfile(unsigned long displayID, CMProfileRef* ref)
+{
+    if (!ref)
+        return CmsErrBadArgument;
+    ProfileHolder display;
+    const int st = openDisplay(displayID, &display);
+    *ref = st == CmsOk ? display.release() : nullptr;
+    return st;
+}
+
 int CS_GetSystemProfilePath(unsigned long displayID, char* /*path*/, size_t /*pathSize*/)
 {
     ProfileHolder display;

@@ -296,6 +296,37 @@ void ExecuteTransform(RGBCol* device, XYZCol* xyz, double** rows, double* terms,
     ExecuteTransform(device, xyz, rows, terms, exponents, termCount, nullptr);
 }
 
+void ExecuteTransform(XYZCol* xyz, RGBCol* device, double** rows, double* terms, float* exponents,
+                      short termCount, float* outOfRange)
+{
+    const float v[3] = {xyz->X, xyz->Y, xyz->Z};
+    const int count = IsFixedTermCount(termCount) ? termCount : 3;
+    for (int t = 0; t < count; ++t)
+        terms[t] = IntPow(v[0], kFixedTerms3[t][0]) * IntPow(v[1], kFixedTerms3[t][1]) *
+                   IntPow(v[2], kFixedTerms3[t][2]);
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    bool outside = false;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < count; ++k)
+            out[i] = float(out[i] + terms[k] * rows[i][k]);
+        if (out[i] < 0.0f || out[i] > 1.0f)
+            outside = true;
+    }
+    if (outOfRange)
+        *outOfRange = outside ? 1.0f : 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (exponents[0] <= 0.0f) {
+            const float t = std::min(std::max(out[i], 0.0f), 1.0f);
+            const float f = t <= 0.008856f ? 7.787f * t + 16.0f / 116.0f : std::cbrt(t);
+            out[i] = (116.0f * f - 16.0f) / 100.0f;
+        } else {
+            const float p = std::pow(std::fabs(out[i]), exponents[i]);
+            out[i] = out[i] < 0.0f ? -p : p;
+        }
+    }
+    *device = {out[0], out[1], out[2]};
+}
+
 float deltaE_T(LABCol first, LABCol second, int type)
 {
     switch (type) {

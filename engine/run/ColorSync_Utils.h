@@ -109,6 +109,8 @@ int CS_Prepare_XYZ2System();
 int CS_Prepare_System2Lab();
 // A display profile has no file: the buffer is left unchanged, result 0.
 int CS_GetSystemProfilePath(unsigned long displayID, char* path, size_t pathSize);
+// A new reference to a display's profile (the caller closes it).
+int CS_OpenDisplayProfile(unsigned long displayID, CMProfileRef* ref);
 
 // One-shot conversions through a display's profile; a failed conversion
 // gives its status.
