@@ -91,7 +91,6 @@ public:
     // Installed profiles for comparison with the current job's output.
     void makeCompareProfilesList();
 
-
 signals:
     void sortingJobsChanged();
     void imagePreLoaded();
