@@ -1,0 +1,89 @@
+#include "ProxyDialog.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QIntValidator>
+#include <QPixmap>
+#include <QSettings>
+
+#include "ProxyPassword.h"
+#include "kvlrFolders.h"
+
+namespace {
+
+const char kSocks5[] = "SOCKS5";
+const int kHttpIndex = 0;
+const int kSocks5Index = 1;
+const int kPortMin = 1;
+const int kPortMax = 65535;
+const int kFontPoints = 12;
+
+} // namespace
+
+ProxyDialog::ProxyDialog(QWidget* parent, QSettings* s)
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), settings(s)
+{
+    setupUi(this);
+    QFont dialogFont = font();
+    dialogFont.setPointSize(kFontPoints);
+    setFont(dialogFont);
+    checkBoxNeedLogin->setFont(dialogFont);
+    setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
+    setWindowIcon(QIcon(kvlrFolders::imagePath(QStringLiteral("about.png"))));
+    back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));
+
+    lineEditHost->setText(settings->value(QStringLiteral("phost")).toString());
+    lineEditPort->setValidator(new QIntValidator(kPortMin, kPortMax, this));
+    lineEditPort->setText(settings->value(QStringLiteral("pport")).toString());
+    comboBoxType->setCurrentIndex(settings->value(QStringLiteral("ptype")).toString() == QLatin1String(kSocks5)
+                                      ? kSocks5Index
+                                      : kHttpIndex);
+    checkBoxNeedLogin->setChecked(settings->value(QStringLiteral("plogin")).toBool());
+    pNeedLogin();
+    lineEditUser->setText(settings->value(QStringLiteral("puser")).toString());
+    bool keyring = true;
+    lineEditPassword->setText(ProxyPassword::load(settings, &keyring));
+    labelKeyring->setVisible(!keyring);
+
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ProxyDialog::pOK);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &ProxyDialog::pCancel);
+    connect(checkBoxNeedLogin, &QCheckBox::clicked, this, &ProxyDialog::pNeedLogin);
+}
+
+ProxyDialog::~ProxyDialog() = default;
+
+void ProxyDialog::pNeedLogin()
+{
+    const bool login = checkBoxNeedLogin->isChecked();
+    labelUser->setEnabled(login);
+    labelPassword->setEnabled(login);
+    lineEditUser->setEnabled(login);
+    lineEditPassword->setEnabled(login);
+}
+
+void ProxyDialog::pOK()
+{
+    if (lineEditHost->text().isEmpty() || lineEditPort->text().isEmpty()) {
+        settings->setValue(QStringLiteral("puseproxy"), false);
+        close();
+        return;
+    }
+    settings->setValue(QStringLiteral("puseproxy"), true);
+    settings->setValue(QStringLiteral("phost"), lineEditHost->text());
+    settings->setValue(QStringLiteral("pport"), lineEditPort->text());
+    settings->setValue(QStringLiteral("ptype"), comboBoxType->currentText());
+    if (checkBoxNeedLogin->isChecked()) {
+        settings->setValue(QStringLiteral("plogin"), true);
+        settings->setValue(QStringLiteral("puser"), lineEditUser->text());
+        labelKeyring->setVisible(!ProxyPassword::save(settings, lineEditPassword->text()));
+    } else {
+        settings->setValue(QStringLiteral("plogin"), false);
+    }
+    close();
+}
+
+void ProxyDialog::pCancel()
+{
+    settings->setValue(QStringLiteral("puseproxy"), false);
+    close();
+}
