@@ -14,8 +14,8 @@ class csError
 public:
     enum errorLevel { eDebug = 0, eInfo = 1, eWarning = 2, eError = 3, eFatal = 4 };
 
-    static const unsigned kMaxEntries = 5000;
-    static const unsigned kBufferBytes = 100000;
+    static constexpr unsigned kMaxEntries = 5000;
+    static constexpr unsigned kBufferBytes = 100000;
 
     // Adds an entry; a level outside 0-4 is taken as the nearest one.
     static void log(int level, const char* shortText, const char* format, ...)

@@ -23,13 +23,13 @@ class KorSOAPRequest : public QObject
 
 public:
     // Result codes of finishedVersionRequest.
-    static const int kAnswered = 0;      // the members hold the answer
-    static const int kBadAnswer = 2;     // no GetProductDataResult, or an unusable one
-    static const int kTimedOut = 8;      // aborted by the time-out (or cancelled)
-    static const int kNetworkError = 9;  // any other network or HTTP error
-    static const int kNoService = 10;    // no usable service address: nothing sent
+    static constexpr int kAnswered = 0;      // the members hold the answer
+    static constexpr int kBadAnswer = 2;     // no GetProductDataResult, or an unusable one
+    static constexpr int kTimedOut = 8;      // aborted by the time-out (or cancelled)
+    static constexpr int kNetworkError = 9;  // any other network or HTTP error
+    static constexpr int kNoService = 10;    // no usable service address: nothing sent
 
-    static const int kTimeoutMilliseconds = 15000;
+    static constexpr int kTimeoutMilliseconds = 15000;
 
     KorSOAPRequest();
     ~KorSOAPRequest() override;
@@ -40,6 +40,10 @@ public:
 
     // Tests: the time-out of the next request.
     void setTimeout(int milliseconds) { timeoutMilliseconds = milliseconds; }
+
+    // The proxy read at construction; used only when proxyInUse().
+    const QNetworkProxy& proxySettings() const { return proxy; }
+    bool proxyInUse() const { return useProxy; }
 
     // https, or http to a loopback address; a host is required.
     static bool isAllowedServiceUrl(const QUrl& url);

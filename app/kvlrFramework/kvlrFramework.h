@@ -88,7 +88,7 @@ class SplashScreen : public QSplashScreen
     Q_OBJECT
 
 public:
-    static const int kShowMilliseconds = 4000;
+    static constexpr int kShowMilliseconds = 4000;
 
     explicit SplashScreen(const QPixmap& pixmap, int milliseconds = kShowMilliseconds);
 
