@@ -18,6 +18,21 @@ const int kPortMin = 1;
 const int kPortMax = 65535;
 const int kFontPoints = 12;
 
+// Whole numbers up to 65535 while typing; a start such as 0 may stand.
+class PortValidator : public QIntValidator
+{
+public:
+    explicit PortValidator(QObject* parent) : QIntValidator(kPortMin, kPortMax, parent) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        bool ok = false;
+        const int value = input.toInt(&ok);
+        return state == Intermediate && ok && value > top() ? Invalid : state;
+    }
+};
+
 } // namespace
 
 ProxyDialog::ProxyDialog(QWidget* parent, QSettings* s)
@@ -33,7 +48,7 @@ ProxyDialog::ProxyDialog(QWidget* parent, QSettings* s)
     back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));
 
     lineEditHost->setText(settings->value(QStringLiteral("phost")).toString());
-    lineEditPort->setValidator(new QIntValidator(kPortMin, kPortMax, this));
+    lineEditPort->setValidator(new PortValidator(this));
     lineEditPort->setText(settings->value(QStringLiteral("pport")).toString());
     comboBoxType->setCurrentIndex(settings->value(QStringLiteral("ptype")).toString() == QLatin1String(kSocks5)
                                       ? kSocks5Index

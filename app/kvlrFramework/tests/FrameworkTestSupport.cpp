@@ -256,18 +256,19 @@ QByteArray soapAnswer(const char* version, const char* fileName, const char* dat
            result + "</GetProductDataResult></GetProductDataResponse></soap:Body></soap:Envelope>";
 }
 
-void onNextModal(std::function<void(QWidget*)> action)
+ModalWatch::ModalWatch(std::function<void(QWidget*)> action) : m_timer(new QTimer)
 {
-    auto* timer = new QTimer(qApp);
+    QTimer* timer = m_timer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, action]() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
         timer->stop();
-        timer->deleteLater();
         action(modal);
     });
     timer->start(10);
 }
+
+ModalWatch::~ModalWatch() { delete m_timer; }
 
 } // namespace fwtest

@@ -21,6 +21,7 @@
 #include "ProxyPassword.h"
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 class QWidget;
 
@@ -122,8 +123,19 @@ private:
 // The SOAP answer of the update service with the given elements (null: left out).
 QByteArray soapAnswer(const char* version, const char* fileName, const char* date = "2024-05-01");
 
-// Runs action on the next modal widget shown (polling the event loop), once.
-void onNextModal(std::function<void(QWidget*)> action);
+// Runs action once on the next modal widget shown (polling the event loop)
+// while the watch lives.
+class ModalWatch
+{
+public:
+    explicit ModalWatch(std::function<void(QWidget*)> action);
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+private:
+    QTimer* m_timer;
+};
 
 } // namespace fwtest
 
