@@ -91,17 +91,6 @@ public:
     // Installed profiles for comparison with the current job's output.
     void makeCompareProfilesList();
 
-    // The property maps, published under these names.
-    QQmlPropertyMap props;
-    QQmlPropertyMap currentJob;
-    QQmlPropertyMap allJobs;
-    QQmlPropertyMap allEnabledJobs;
-    QQmlPropertyMap allTargets;
-    QQmlPropertyMap allSets;
-    QQmlPropertyMap allProfiles;
-    QQmlPropertyMap qaPatchInfo;
-    QQmlPropertyMap qaColorPicker;
-
 signals:
     void sortingJobsChanged();
     void imagePreLoaded();
@@ -172,6 +161,20 @@ public:
 
 private:
     ox_JobListIF* m_jobList;
+
+public:
+    // The property maps, published under these names.
+    QQmlPropertyMap props;
+    QQmlPropertyMap currentJob;
+    QQmlPropertyMap allJobs;
+    QQmlPropertyMap allEnabledJobs;
+    QQmlPropertyMap allTargets;
+    QQmlPropertyMap allSets;
+    QQmlPropertyMap allProfiles;
+    QQmlPropertyMap qaPatchInfo;
+    QQmlPropertyMap qaColorPicker;
+
+private:
     ox_Job* m_currentJob;
     ox_Job* m_defaultJob;
     CppImageWidget* m_imageWidget;

@@ -59,11 +59,13 @@ JOB
 set -uo pipefail
 "$PROGRAM" >"$HOME/out.log" 2>&1 &
 pid=$!
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' | head -1)
-[ -n "$wid" ] || { echo "no window"; kill "$pid"; exit 2; }
-# The splash closes itself after 4 s; the program must still run afterwards.
+timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
+# The splash closes itself after 4 s; the program must still run afterwards,
+# with its main window as the one visible window.
 sleep 5
 kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
+wid=$(xdotool search --onlyvisible --name '^OstrelRAW$')
+[ "$(echo "$wid" | wc -w)" -eq 1 ] || { echo "windows: $wid"; kill "$pid"; exit 2; }
 import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
