@@ -1,7 +1,10 @@
 #include "csError.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+
+#include <locale.h>
 
 const char csError::levelChar[5] = { 'D', 'I', 'W', 'E', 'F' };
 const char csError::badEntry[] = "internal error: bad entry requested!";
@@ -25,6 +28,27 @@ int clampLevel(int level)
         return csError::eDebug;
     return level > csError::eFatal ? csError::eFatal : level;
 }
+
+// Numbers in entries are written with a decimal point whatever the locale;
+// made once, so that logging itself allocates nothing.
+const locale_t kCNumbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+
+// C numbers for the calling thread while it lives.
+class CNumbers
+{
+public:
+    CNumbers() : previous(kCNumbers ? uselocale(kCNumbers) : static_cast<locale_t>(nullptr)) {}
+    ~CNumbers()
+    {
+        if (previous)
+            uselocale(previous);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t previous;
+};
 
 } // namespace
 
@@ -61,7 +85,11 @@ bool csError::store(const char* shortText, const char* format, va_list ap, char*
         nextBufPosition = pos;
         return false;
     }
-    const int needed = std::vsnprintf(pos, space, format, ap);
+    int needed;
+    {
+        const CNumbers numbers;
+        needed = std::vsnprintf(pos, space, format, ap);
+    }
     if (needed < 0) {
         pos[0] = '\0';
         nextBufPosition = pos + 1;
@@ -84,7 +112,10 @@ void csError::logap(int level, const char* shortText, const char* format, va_lis
         va_list echo;
         va_copy(echo, ap);
         std::fprintf(stderr, "%c: '%s'\n", levelChar[level], shortText);
-        std::vfprintf(stderr, format, echo);
+        {
+            const CNumbers numbers;
+            std::vfprintf(stderr, format, echo);
+        }
         std::fputs("\n", stderr);
         va_end(echo);
     }

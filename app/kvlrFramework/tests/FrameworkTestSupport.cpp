@@ -55,10 +55,6 @@ struct Environment
         setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
         setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
         setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-        setenv("LANG", "C", 1);
-        unsetenv("LANGUAGE");
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
         // The request must reach the loopback server directly.
         unsetenv("http_proxy");
         unsetenv("https_proxy");

@@ -98,13 +98,15 @@ TEST_F(StyleDocument, FallbackFilesPerLanguage)
 
 TEST_F(StyleDocument, MissingProductIsLookedForInTheSystemLanguagesFallbackFiles)
 {
-    // LANG=C: the system language is English.
+    // The tests run under de_DE.
+    const QString system = kvlrStyleDocument::systemLanguage();
+    ASSERT_EQ(system, QStringLiteral("de"));
     ASSERT_TRUE(writeFile(resources() + QStringLiteral("/style.xml"),
                           styleXml({ { QStringLiteral("vendor"), QStringLiteral("Korvelmark") },
                                      { QStringLiteral("prefdomain"), prefDomain() } })));
-    ASSERT_TRUE(writeFile(resources() + QStringLiteral("/_en.xml"),
+    ASSERT_TRUE(writeFile(resources() + QStringLiteral("/_") + system + QStringLiteral(".xml"),
                           styleXml({ { QStringLiteral("product"), QStringLiteral("FromFallback") } })));
-    ASSERT_TRUE(writeFile(resources() + QStringLiteral("/FromFallback_en.xml"),
+    ASSERT_TRUE(writeFile(resources() + QStringLiteral("/FromFallback_") + system + QStringLiteral(".xml"),
                           styleXml({ { QStringLiteral("suppemail"), QStringLiteral("found") } })));
     // Later lookups go to the files of the product found.
     XMLController reader;
@@ -193,7 +195,7 @@ TEST_F(StyleDocument, FrameworkChoosesItsLanguage)
         { "language wins", "fr", "de", "it", "fr" },
         { "then languageCode", nullptr, "de", "it", "de" },
         { "then the style document", nullptr, nullptr, "it", "it" },
-        { "then the system (C locale)", nullptr, nullptr, nullptr, "en" },
+        { "then the system (de_DE)", nullptr, nullptr, nullptr, "de" },
         { "stored but empty", "", "de", "it", "en" },
         { "not two letters", "deutsch", nullptr, nullptr, "en" },
         { "a path is no language", "../x", nullptr, nullptr, "en" },
@@ -212,7 +214,7 @@ TEST_F(StyleDocument, FrameworkChoosesItsLanguage)
         XMLController reader;
         // The reader does not consult the style document's language.
         const bool stored = c.language || c.languageCode;
-        EXPECT_EQ(reader.language(), stored ? QLatin1String(c.expected) : QLatin1String("en"));
+        EXPECT_EQ(reader.language(), stored ? QLatin1String(c.expected) : QLatin1String("de"));
     }
 }
 
