@@ -4,11 +4,13 @@
 #include <QPixmap>
 
 #include "kvlrFolders.h"
+#include "kvlrLook.h"
 
 AboutDialog::AboutDialog(QWidget* parent, const QString& iconPath)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setupUi(this);
+    kvlrLook::useDesignSizes(this);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
     back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));
     label->setPixmap(QPixmap(iconPath));

@@ -8,6 +8,7 @@
 
 #include "ProxyPassword.h"
 #include "kvlrFolders.h"
+#include "kvlrLook.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const int kHttpIndex = 0;
 const int kSocks5Index = 1;
 const int kPortMin = 1;
 const int kPortMax = 65535;
-const int kFontPoints = 12;
+const int kFontSize = 12;
 
 // Whole numbers up to 65535 while typing; a start such as 0 may stand.
 class PortValidator : public QIntValidator
@@ -39,10 +40,9 @@ ProxyDialog::ProxyDialog(QWidget* parent, QSettings* s)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), settings(s)
 {
     setupUi(this);
-    QFont dialogFont = font();
-    dialogFont.setPointSize(kFontPoints);
-    setFont(dialogFont);
-    checkBoxNeedLogin->setFont(dialogFont);
+    kvlrLook::useDesignSizes(this);
+    kvlrLook::setDialogFont(this, kFontSize);
+    checkBoxNeedLogin->setFont(kvlrLook::designFont(checkBoxNeedLogin->font(), kFontSize));
     setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
     setWindowIcon(QIcon(kvlrFolders::imagePath(QStringLiteral("about.png"))));
     back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));

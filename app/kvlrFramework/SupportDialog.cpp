@@ -11,12 +11,14 @@
 #include <QUrlQuery>
 
 #include "kvlrFolders.h"
+#include "kvlrLook.h"
 #include "kvlrFramework.h"
 
 SupportDialog::SupportDialog(QWidget* parent)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setupUi(this);
+    kvlrLook::useDesignSizes(this);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
     setWindowIcon(QIcon(kvlrFolders::imagePath(QStringLiteral("about.png"))));
     back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));
@@ -39,9 +41,7 @@ void SupportDialog::setValues(kvlrFramework* f)
 
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    QFont font = label->font();
-    font.setPointSize(12);
-    label->setFont(font);
+    label->setFont(kvlrLook::designFont(label->font(), 12));
 
     const QString subject = QStringLiteral("Support-Request ") + vendor + QLatin1Char(' ') + product +
                             QLatin1Char(' ') + version;

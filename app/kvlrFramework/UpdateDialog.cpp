@@ -12,6 +12,7 @@
 #include "PlatformFileNames.h"
 #include "ProxyDialog.h"
 #include "kvlrFolders.h"
+#include "kvlrLook.h"
 #include "kvlrFramework.h"
 
 namespace {
@@ -24,7 +25,7 @@ const char kFilesFolder[] = "/files/";
 const int kProgressMilliseconds = 500;
 const int kProgressStep = 5;
 const int kProgressMax = 100;
-const int kFontPoints = 12;
+const int kFontSize = 12;
 
 // A version part: its leading digits without leading zeros, and the rest.
 struct VersionPart
@@ -66,12 +67,12 @@ UpdateDialog::UpdateDialog(QWidget* parent, kvlrFramework* f)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), framework(f)
 {
     setupUi(this);
+    kvlrLook::useDesignSizes(this);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow, true);
     setWindowIcon(QIcon(kvlrFolders::imagePath(QStringLiteral("about.png"))));
     back->setPixmap(QPixmap(kvlrFolders::frameworkImagePath(QStringLiteral("background.png"))));
     label->hide();
-    QFont bigger = label->font();
-    bigger.setPointSize(kFontPoints);
+    const QFont bigger = kvlrLook::designFont(label->font(), kFontSize);
     label->setFont(bigger);
     checkBox->setFont(bigger);
     checkBox_2->setFont(bigger);

@@ -75,7 +75,7 @@ TEST_F(Proxy, FormAndStoredValues)
     EXPECT_EQ(dialog.labelDot->text(), QStringLiteral(":"));
     EXPECT_EQ(dialog.comboBoxType->count(), 2);
     EXPECT_EQ(dialog.comboBoxType->itemText(1), QStringLiteral("SOCKS5"));
-    EXPECT_EQ(dialog.checkBoxNeedLogin->font().pointSize(), 12);
+    EXPECT_EQ(dialog.checkBoxNeedLogin->font().pixelSize(), 12);
     EXPECT_EQ(dialog.lineEditPassword->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dialog.labelKeyring->isVisible());
 
