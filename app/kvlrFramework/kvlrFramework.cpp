@@ -122,11 +122,7 @@ kvlrFramework* kvlrFramework::instance()
 
 bool kvlrFramework::hasInstance() { return refToSelf != nullptr; }
 
-kvlrFramework* kvlrFramework::createNew()
-{
-    refToSelf = new kvlrFramework;
-    return refToSelf;
-}
+void kvlrFramework::resetForTesting() { refToSelf = nullptr; }
 
 QString kvlrFramework::prefsOrganisation() const
 {
@@ -295,7 +291,9 @@ extern "C" {
 
 bool kvlr_init()
 {
-    kvlrFramework::createNew();
+    // A second framework would rename the application and install its
+    // translators again: the existing one is kept.
+    kvlrFramework::instance();
     return true;
 }
 

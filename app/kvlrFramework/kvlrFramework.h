@@ -14,8 +14,8 @@ class QWidget;
 // The one framework object of the process: the style document's names, the
 // user-interface language with four translators, the framework preferences
 // (a product and a "kvlrFramework" scope) and the panels (splash, about,
-// help, support, update). Created on first use by the entry functions
-// (kvlr_init always makes a new one) and never destroyed. GUI thread only.
+// help, support, update). Created once, on first use by the entry functions,
+// and never destroyed. GUI thread only.
 class kvlrFramework : public QObject
 {
     Q_OBJECT
@@ -28,8 +28,8 @@ public:
     // The singleton, created when there is none.
     static kvlrFramework* instance();
     static bool hasInstance();
-    // Makes a new object the singleton; the old one is kept alive.
-    static kvlrFramework* createNew();
+    // Tests: the next instance() makes a new singleton (the old one stays alive).
+    static void resetForTesting();
 
     // The style document's setting, with the per-language fallback files.
     QString kvlrFindStyleElement(const QString& tag) const;

@@ -2,14 +2,14 @@
 #define LIBKVLRFRAMEWORK_H
 
 // Entry functions of the application framework, under plain names: kvlr_...
-// work on the framework singleton (made on first use; kvlr_init always makes
-// a new one), fc_... make sure the facade object exists and forward to them.
+// work on the framework singleton (made on first use), fc_... make sure the
+// facade object exists and forward to them.
 // Texts are NUL-terminated UTF-8; a null pointer counts as an empty text. A
 // text returned stays valid until the same function is called again. GUI
 // thread only.
 extern "C" {
 
-// Makes a new framework singleton (also when one exists); always true.
+// Makes the framework singleton unless it exists; always true.
 bool kvlr_init();
 const char* kvlr_getAppContentPath();
 const char* kvlr_getPrefsPath();

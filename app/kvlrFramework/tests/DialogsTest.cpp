@@ -183,6 +183,7 @@ TEST_F(Panels, SplashClosesItselfAndImageLookup)
 TEST_F(Panels, SplashPanelShowsTheSplashForFourSeconds)
 {
     writeStyle();
+    kvlrFramework::resetForTesting();
     kvlr_init();
     fc_splashPanel();
     SplashScreen* splash = nullptr;
@@ -211,6 +212,7 @@ TEST_F(Panels, AboutAndSupportPanelsTakeTheirVersionText)
     writeStyle({ { QStringLiteral("version"), QStringLiteral("5.2.2") },
                  { QStringLiteral("build"), QStringLiteral("9") },
                  { QStringLiteral("copyright"), QStringLiteral("(c) Korvelmark") } });
+    kvlrFramework::resetForTesting();
     kvlr_init();
     struct Case
     {
@@ -239,6 +241,7 @@ TEST_F(Panels, AboutAndSupportPanelsTakeTheirVersionText)
     // With "libversion" in the style document, an empty version text takes it.
     SetUp();
     writeStyle({ { QStringLiteral("libversion"), QStringLiteral("3.1") } });
+    kvlrFramework::resetForTesting();
     kvlr_init();
     QString shown;
     fwtest::ModalWatch watch2([&](QWidget* modal) {
@@ -254,11 +257,14 @@ TEST_F(Panels, EntryFunctions)
     writeStyle({ { QStringLiteral("version"), QStringLiteral("5.2.2") } });
     ASSERT_TRUE(fwtest::writeFile(resources() + QStringLiteral("/extra.xml"),
                           fwtest::styleXml({ { QStringLiteral("tag"), QStringLiteral("extra value") } })));
+    kvlrFramework::resetForTesting();
     ASSERT_TRUE(kvlr_init());
     kvlrFramework* first = kvlrFramework::instance();
+    // A second call keeps the framework: no second renaming, no second translators.
+    fwtest::clearMessages();
     ASSERT_TRUE(kvlr_init());
-    EXPECT_NE(kvlrFramework::instance(), first); // a new singleton; the first stays alive
-    EXPECT_EQ(first->productName(), QStringLiteral("OstrelRAW"));
+    EXPECT_EQ(kvlrFramework::instance(), first);
+    EXPECT_TRUE(fwtest::messages().filter(QStringLiteral("Setting language")).isEmpty());
 
     EXPECT_STREQ(fc_findStyleElement("version"), "5.2.2");
     EXPECT_STREQ(kvlr_findStyleElement(nullptr), "");
@@ -286,6 +292,7 @@ TEST_F(Panels, EntryFunctions)
 TEST_F(Panels, HelpOpensTheManual)
 {
     writeStyle({ { QStringLiteral("manual"), QStringLiteral("PDF Manuals/EN - Korvelmark OstrelRAW.pdf") } });
+    kvlrFramework::resetForTesting();
     kvlr_init();
     Opener opener({ QStringLiteral("file") });
     struct Case { const char* name; const char* file; const char* opened; };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include "FrameworkTestSupport.h"
@@ -150,6 +151,21 @@ TEST_F(UpdateRequest, TimeOutAbortsOnceAndReleasesTheReply)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(request.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_TRUE(request.findChildren<QTimer*>().isEmpty());
+}
+
+TEST_F(UpdateRequest, DestroyedWhileWaiting)
+{
+    setPrefs({ { "updateServiceUrl", server.url() } });
+    server.addResponse(0, QByteArray());
+    auto request = std::make_unique<KorSOAPRequest>();
+    QSignalSpy spy(request.get(), &KorSOAPRequest::finishedVersionRequest);
+    request->VersionRequest(QStringLiteral("k"), QStringLiteral("p"));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return server.requests().size() == 1; }, 5000));
+    // Its reply and timer go with it; nothing reports afterwards.
+    request.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(UpdateRequest, NothingIsSentWithoutAUsableAddress)

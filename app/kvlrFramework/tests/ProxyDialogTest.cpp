@@ -76,6 +76,9 @@ TEST_F(Proxy, FormAndStoredValues)
     EXPECT_EQ(dialog.comboBoxType->count(), 2);
     EXPECT_EQ(dialog.comboBoxType->itemText(1), QStringLiteral("SOCKS5"));
     EXPECT_EQ(dialog.checkBoxNeedLogin->font().pixelSize(), 12);
+    // Every field in the dialog's 12-pixel font, beside the style sheet.
+    EXPECT_EQ(dialog.labelUser->font().pixelSize(), 12);
+    EXPECT_EQ(dialog.lineEditHost->font().pixelSize(), 12);
     EXPECT_EQ(dialog.lineEditPassword->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dialog.labelKeyring->isVisible());
 
