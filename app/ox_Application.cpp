@@ -15,6 +15,7 @@
 #include <QTranslator>
 
 #include "PlatformFolders.h"
+#include "kvlrFolders.h"
 #include "libkvlrFramework.h"
 #include "ox_PreferencesDialog.h"
 #include "ox_Settings.h"
@@ -41,10 +42,6 @@ const char kFallbackLanguage[] = "en";
 const char kOptionChartImage[] = "-chartImage";
 const char kOptionJobName[] = "-jobName";
 const char kOptionUseLastJob[] = "-useLastJob";
-// The resources folder beside the executable (build tree) and below the
-// install prefix.
-const char kResourcesBesideExecutable[] = "/resources";
-const char kResourcesInPrefix[] = "/../share/ostrelraw";
 const char kPdfManualsSub[] = "/PDF Manuals";
 
 QString firstLocation(QStandardPaths::StandardLocation location)
@@ -53,14 +50,9 @@ QString firstLocation(QStandardPaths::StandardLocation location)
     return list.isEmpty() ? QString() : list.first();
 }
 
-QString resourcesDirPath()
-{
-    const QString app = QCoreApplication::applicationDirPath();
-    const QString beside = app + QLatin1String(kResourcesBesideExecutable);
-    if (QFileInfo(beside).isDir())
-        return beside;
-    return QDir::cleanPath(app + QLatin1String(kResourcesInPrefix));
-}
+// The resources folder beside the executable (build tree), else below the
+// install prefix: the framework's.
+QString resourcesDirPath() { return kvlrFolders::resourcesPath(); }
 
 QString optionValue(const char* option)
 {

@@ -1,0 +1,19 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>TranslatorProbe</name>
+    <message>
+        <source>b</source>
+        <translation>qt de</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>qt de</translation>
+    </message>
+    <message>
+        <source>d</source>
+        <translation>qt de</translation>
+    </message>
+</context>
+</TS>
