@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QMutexLocker>
 #include <QSettings>
 
 namespace {
@@ -48,11 +47,12 @@ const double ox_Settings::cDefaultOverallDeltaEThreshold = 5.0;
 const int ox_Settings::cDefaultPickerRadius = 2;
 
 ox_Settings* ox_Settings::sInstance = nullptr;
-QBasicMutex ox_Settings::sMutexInstance;
+// A standard mutex (constant-initialised, and seen by ThreadSanitizer).
+std::mutex ox_Settings::sMutexInstance;
 
 ox_Settings* ox_Settings::instance()
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     if (!sInstance)
         sInstance = new ox_Settings;
     return sInstance;
@@ -60,13 +60,13 @@ ox_Settings* ox_Settings::instance()
 
 bool ox_Settings::hasInstance()
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return sInstance != nullptr;
 }
 
 void ox_Settings::destroyInstance()
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     delete sInstance;
     sInstance = nullptr;
 }
@@ -78,21 +78,21 @@ ox_Settings::~ox_Settings() { delete mSettings; }
 QVariant ox_Settings::read(const QString& name, const QVariant& defaultValue) const
 {
     const QString key = fixedKey(name);
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->value(key, defaultValue);
 }
 
 void ox_Settings::write(const QString& name, const QVariant& value)
 {
     const QString key = fixedKey(name);
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->setValue(key, value);
 }
 
 bool ox_Settings::has(const QString& name) const
 {
     const QString key = fixedKey(name);
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->contains(key);
 }
 
@@ -182,66 +182,66 @@ void ox_Settings::setPickerRadius(int radius) { write(kPickerRadius, radius); }
 
 bool ox_Settings::contains(const QString& key) const
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->contains(key);
 }
 
 QVariant ox_Settings::value(const QString& key, const QVariant& defaultValue) const
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->value(key, defaultValue);
 }
 
 void ox_Settings::setValue(const QString& key, const QVariant& value)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->setValue(key, value);
 }
 
 void ox_Settings::beginGroup(const QString& prefix)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->beginGroup(prefix);
 }
 
 void ox_Settings::endGroup()
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->endGroup();
 }
 
 QString ox_Settings::group() const
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->group();
 }
 
 int ox_Settings::beginReadArray(const QString& prefix)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     return mSettings->beginReadArray(prefix);
 }
 
 void ox_Settings::beginWriteArray(const QString& prefix, int size)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->beginWriteArray(prefix, size);
 }
 
 void ox_Settings::endArray()
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->endArray();
 }
 
 void ox_Settings::setArrayIndex(int i)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->setArrayIndex(i);
 }
 
 void ox_Settings::remove(const QString& key)
 {
-    QMutexLocker lock(&sMutexInstance);
+    std::lock_guard<std::mutex> lock(sMutexInstance);
     mSettings->remove(key);
 }

@@ -1,7 +1,7 @@
 #ifndef OX_SETTINGS_H
 #define OX_SETTINGS_H
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QVariant>
 
@@ -98,7 +98,7 @@ private:
 
     static ox_Settings* sInstance;
     // Constant-initialised: usable before any dynamic initialisation.
-    static QBasicMutex sMutexInstance;
+    static std::mutex sMutexInstance;
 
     QSettings* mSettings;
 };

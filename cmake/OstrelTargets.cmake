@@ -68,7 +68,7 @@ function(ostrel_add_test name)
     add_dependencies(ostrel_thread_tests ${name})
     set(filter TEST_FILTER "*Thread*:*Concurrent*")
   endif()
-  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software"
                     "ASAN_OPTIONS=detect_leaks=0")
@@ -82,7 +82,7 @@ function(ostrel_add_test name)
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
     ${filter}
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 LABELS ostrel_gtest)
 endfunction()
 
 function(ostrel_add_benchmark name)

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 
 #include "ColorSync_Utils.h"
 #include "RunRecords.h"
@@ -82,7 +81,7 @@ bool MyThread::setNumberOfJobs(int number)
     entries.swap(fresh);
     numberOfJobs = number;
     // A new run is being prepared: an earlier request to stop is stale.
-    QMutexLocker lock(&abortMutex);
+    std::lock_guard<std::mutex> lock(abortMutex);
     abortRequested = false;
     return true;
 }
@@ -134,7 +133,7 @@ void MyThread::run()
     // An abort asked for before the run began is kept: it is cleared only
     // when a new run is prepared (setNumberOfJobs) or after a run ended.
     {
-        QMutexLocker lock(&abortMutex);
+        std::lock_guard<std::mutex> lock(abortMutex);
         sActiveThread = this;
     }
     anyEntryRan = false;
@@ -171,20 +170,20 @@ void MyThread::run()
             break;
     }
     done();
-    QMutexLocker lock(&abortMutex);
+    std::lock_guard<std::mutex> lock(abortMutex);
     sActiveThread = nullptr;
     abortRequested = false;
 }
 
 void MyThread::abort()
 {
-    QMutexLocker lock(&abortMutex);
+    std::lock_guard<std::mutex> lock(abortMutex);
     abortRequested = true;
 }
 
 bool MyThread::mustabort()
 {
-    QMutexLocker lock(&abortMutex);
+    std::lock_guard<std::mutex> lock(abortMutex);
     return abortRequested;
 }
 

@@ -4,7 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include <QMutex>
+#include <mutex>
+
 #include <QThread>
 
 #include "MyThreadEvents.h"
@@ -75,7 +76,8 @@ private:
     friend int myThreadMustAbortCallback();
 
     QObject* receiver;
-    QMutex abortMutex;
+    // A standard mutex, so that ThreadSanitizer sees the lock.
+    std::mutex abortMutex;
     bool abortRequested = false;
     int lastResult = 0;
     int numberOfJobs = 0;

@@ -13,4 +13,5 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DOSTREL_TSAN=ON -DOSTREL_WERROR=ON -DOSTREL_BUILD_TESTS=ON
 cmake --build "$build" -j "$(ostrel_jobs)" --target ostrel_thread_tests
-ctest --test-dir "$build" --output-on-failure -j "$(ostrel_jobs)" --no-tests=error "$@"
+# Only the discovered thread tests: other registered tests (programs, fuzz replays) are not built here.
+ctest --test-dir "$build" --output-on-failure -j "$(ostrel_jobs)" --no-tests=error -L ostrel_gtest "$@"
