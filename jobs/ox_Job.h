@@ -134,6 +134,8 @@ public:
     // F-number, aperture, focal length: n, or the quotient (6 digits).
     static QString exifValueText(const ExifInfo::Rational& r);
     QString makeUIXMLString4CurrentTargetShots(int currentShot) const;
+    // ICC profile bytes embedded in the current target's loaded chart image; empty without.
+    QByteArray chartImageIccProfile() const;
 
     void selectTarget(int index);
     void checkCloneTargets();
