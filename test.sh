@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 ostrel_install_packages "${OSTREL_PACKAGES[@]}" "${OSTREL_TEST_PACKAGES[@]}"
+# Every test program runs under this decimal-comma locale.
+ostrel_ensure_locale de_DE.UTF-8
 
 build=build/test
 # Share the compiler cache between checkouts in different folders.

@@ -3,24 +3,65 @@
 # ostrel_add_test(<name> SOURCES <files...> LIBS <targets...> [QT])
 #   A GoogleTest executable registered with CTest. QT runs it with the offscreen
 #   platform and without leak checking (Qt keeps process-lifetime allocations).
+#   Every test program has the shared main (tests/support/TestMain.cpp), which
+#   runs it under the de_DE.UTF-8 locale; tests/support/TestNumbers.h writes and
+#   reads C numbers whatever the locale.
+#   With OSTREL_TSAN only the thread tests are registered, and target
+#   ostrel_thread_tests builds their programs: tests whose name holds "Thread"
+#   or "Concurrent" (TEST or TEST_F), run under ThreadSanitizer
+#   (scripts/test-threads.sh).
 # ostrel_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 #   A Google Benchmark executable; benchmarks are not run as tests.
 
 set(OSTREL_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
-# Published reference data kept in the repository beside the other fixtures.
-set(OSTREL_SHARED_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
+
+# The shared main of the test programs.
+function(ostrel_test_main)
+  if(NOT TARGET ostrel_test_main)
+    add_library(ostrel_test_main STATIC "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+    target_include_directories(ostrel_test_main PUBLIC "${CMAKE_SOURCE_DIR}/tests/support")
+    target_link_libraries(ostrel_test_main PUBLIC GTest::gtest)
+  endif()
+endfunction()
+
+# True in <out> when one of the sources defines a test whose name holds
+# "Thread" or "Concurrent".
+function(ostrel_has_thread_tests out)
+  set(found FALSE)
+  foreach(src ${ARGN})
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(STRINGS "${path}" hits REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]*(Thread|Concurrent)")
+    if(hits)
+      set(found TRUE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 
 function(ostrel_add_test name)
   if(NOT OSTREL_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  ostrel_test_main()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}"
-    OSTREL_SHARED_TESTDATA_DIR="${OSTREL_SHARED_TESTDATA_DIR}")
-  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ostrel_test_main)
+  target_compile_definitions(${name} PRIVATE OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}")
+  set(filter "")
+  if(OSTREL_TSAN)
+    # Only programs with thread tests are built (target ostrel_thread_tests).
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    ostrel_has_thread_tests(threads ${T_SOURCES})
+    if(NOT threads)
+      return()
+    endif()
+    if(NOT TARGET ostrel_thread_tests)
+      add_custom_target(ostrel_thread_tests)
+    endif()
+    add_dependencies(ostrel_thread_tests ${name})
+    set(filter TEST_FILTER "*Thread*:*Concurrent*")
+  endif()
+  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software"
                     "ASAN_OPTIONS=detect_leaks=0")
@@ -33,6 +74,7 @@ function(ostrel_add_test name)
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
+    ${filter}
     PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -43,7 +85,5 @@ function(ostrel_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${name} PRIVATE
-    OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}"
-    OSTREL_SHARED_TESTDATA_DIR="${OSTREL_SHARED_TESTDATA_DIR}")
+  target_compile_definitions(${name} PRIVATE OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}")
 endfunction()

@@ -1,5 +1,6 @@
 #include "kvlr_BezierLut.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -291,6 +292,19 @@ void kvlr_BezierLut::computeBezier() const
         last = 0;
     for (int k = last; k < L; ++k)
         dtable_[k] = Y.at(n - 1);
+
+    // Entries no sample reached (knots far outside the table, where one step of
+    // t crosses it): the straight line between the knots around them.
+    for (int k = 0; k < L; ++k) {
+        if (dtable_.at(k) != kUnfilled)
+            continue;
+        int j = 0;
+        while (j + 2 < n && X.at(j + 1) < double(k))
+            ++j;
+        const double span = X.at(j + 1) - X.at(j);
+        const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (double(k) - X.at(j)) / span)) : 0.0;
+        dtable_[k] = Y.at(j) + f * (Y.at(j + 1) - Y.at(j));
+    }
 }
 
 const int* kvlr_BezierLut::table() const

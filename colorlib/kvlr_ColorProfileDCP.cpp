@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "PlatformLocale.h"
 #include "kvlr_ColorImageIF.h"
 
 namespace {
@@ -1017,6 +1018,7 @@ void swap(kvlr_ColorProfileDCP& a, kvlr_ColorProfileDCP& b)
 
 void kvlr_ColorProfileDCP::dumpCurve(kvlr_GradationCurve const& curve, char const* label)
 {
+    const platform::CNumericScope cNumbers; // dumps show C numbers
     const char* lab = label ? label : kDefaultCurveLabel;
     const std::string pad = spaces(std::strlen(lab));
     const int n = curve.size();
@@ -1036,6 +1038,7 @@ void kvlr_ColorProfileDCP::dumpCurve(kvlr_GradationCurve const& curve, char cons
 
 void kvlr_ColorProfileDCP::dumpMatrix(double const (*m)[3], char const* label)
 {
+    const platform::CNumericScope cNumbers; // dumps show C numbers
     if (!m)
         return;
     const char* lab = label ? label : kDefaultMatrixLabel;
@@ -1050,6 +1053,7 @@ void kvlr_ColorProfileDCP::dumpMatrix(double const (*m)[3], char const* label)
 
 void kvlr_ColorProfileDCP::dumpVector(double const* v, char const* label)
 {
+    const platform::CNumericScope cNumbers; // dumps show C numbers
     if (!v)
         return;
     const char* lab = label ? label : kDefaultVectorLabel;
@@ -1072,6 +1076,7 @@ void kvlr_ColorProfileDCP::dumpHueSatMap(QVector<double> const& map, QVector<int
 
 void kvlr_ColorProfileDCP::dumpHueSatMap(double const* map, int hueDivs, int satDivs, int valDivs, char const* label)
 {
+    const platform::CNumericScope cNumbers; // dumps show C numbers
     const char* lab = label ? label : kDefaultMapLabel;
     const std::string pad = spaces(std::strlen(lab));
     std::fprintf(stderr, "%s           :   hueDim = %d   satDim = %d   valDim = %d\n", lab, hueDivs, satDivs, valDivs);

@@ -169,7 +169,7 @@ bool fallbackCorners(const PatchSequence& group, int width, int height, ChartPoi
     // right-bottom, bottom-right.
     enum { kLeftTop, kTopLeftPt, kRightTop, kTopRightPt, kLeftBottom, kBottomLeftPt, kRightBottom, kBottomRightPt };
     ChartPoint pt[8];
-    double best[8];
+    double best[8] = {};
     bool seen[8] = { false, false, false, false, false, false, false, false };
     const double w = width;
     const double h = height;
@@ -356,16 +356,7 @@ int CalculateMask(uint32_t* pixels, int width, int height, double* x, double* y,
 
     for (int row = 0; row < height; ++row)
         rec.mAnalyzeRow(row);
-    for (int row = 0; row < height; ++row) {
-        const std::vector<LineColor>& runs = rec.rowRuns[static_cast<size_t>(row)];
-        for (size_t k = 0; k < runs.size(); ++k) {
-            LineRegion region;
-            if (rec.mAnalyzeRegion(row, runs[k].start, &region, minL) && region.square) {
-                rec.mSetSegments(region);
-                rec.regions.push_back(std::move(region));
-            }
-        }
-    }
+    rec.mFindSquareRegions(minL);
     if (rec.regions.size() < 2)
         return -1;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ColorConversions.h"
 #include "ColorRecords.h"
@@ -73,6 +74,25 @@ LineColor storedRun(const float mean[3], int start, int end)
 }
 
 RGBCol meanOf(const LineColor& run) { return RGBCol{ run.R, run.G, run.B }; }
+
+// Box edges of a region before any run is seen.
+const int kNoLeft = 99999;
+const int kNoRight = 0;
+
+// The square test on a region's pixel sum, box edges and first and last row.
+bool squareBox(long long pixelSum, int left, int right, int top, int bottom, float ratio)
+{
+    const int w = right - left;
+    const int h = bottom - top;
+    // A flat or empty box has no fill and no side ratio.
+    if (w <= 0 || h <= 0)
+        return false;
+    const float fill =
+        static_cast<float>(pixelSum) / static_cast<float>(static_cast<long long>(w) * static_cast<long long>(h));
+    if (fill <= kMinFill)
+        return false;
+    return static_cast<float>(std::max(w, h)) / static_cast<float>(std::min(w, h)) <= ratio;
+}
 
 } // namespace
 
@@ -258,6 +278,12 @@ bool TargetRec::mAnalyzeRegion(int row, int x, LineRegion* region, float minL)
             break;
     }
 
+    finishRegion(region, pixelCount);
+    return true;
+}
+
+void TargetRec::finishRegion(LineRegion* region, int pixelCount) const
+{
     region->square = mIsSquare(*region);
     region->pixelCount = pixelCount;
     const size_t middle = region->runs.size() / 2;
@@ -268,7 +294,190 @@ bool TargetRec::mAnalyzeRegion(int row, int x, LineRegion* region, float minL)
     region->down = -1;
     region->offsetX = -1.0f;
     region->offsetY = -1.0f;
-    return true;
+}
+
+// Every run of a row starts where the one before ends, so the run holding a run's start is that run, and
+// a region takes at most one run per row: a later run of the row cannot overlap the run just taken. A
+// region is thus a chain of runs, one per row, and the chain below a run depends only on that run: it is
+// worked out once per run and shared by every seed whose chain reaches it. Most chains never make a
+// square region (gaps between patches joined through a surround of the same colour reach the bottom of
+// the preview); only the square ones are copied into regions.
+void TargetRec::mFindSquareRegions(float minL)
+{
+    _nodes.clear();
+    _rowFirstNode.assign(static_cast<size_t>(height) + 1, 0);
+    for (int row = 0; row < height; ++row)
+        _rowFirstNode[static_cast<size_t>(row) + 1] =
+            _rowFirstNode[static_cast<size_t>(row)] + static_cast<int>(rowRuns[static_cast<size_t>(row)].size());
+    RunNode blank{};
+    blank.next = blank.firstFrom = blank.nextFrom = blank.previousFrom = -1;
+    _nodes.assign(static_cast<size_t>(_rowFirstNode.back()), blank);
+    for (int row = 0; row < height; ++row)
+        for (int node = _rowFirstNode[static_cast<size_t>(row)]; node < _rowFirstNode[static_cast<size_t>(row) + 1];
+             ++node)
+            _nodes[static_cast<size_t>(node)].row = row;
+
+    for (int row = 0; row < height - 1; ++row) {
+        const int first = _rowFirstNode[static_cast<size_t>(row)];
+        const int count = _rowFirstNode[static_cast<size_t>(row) + 1] - first;
+        for (int k = 0; k < count; ++k) {
+            const int node = first + k;
+            // The seed tests of mAnalyzeRegion, on the run as it is now (it may have been marked).
+            const LineColor& seed = nodeRun(node);
+            if (seed.start >= seed.end || seed.start == 0 || seed.end - seed.start < kSeedLength)
+                continue;
+            if (seed.L < minL && seed.S < kSaturatedPercent)
+                continue;
+            knowTail(node, minL);
+            const RunNode& n = _nodes[static_cast<size_t>(node)];
+            const long long pixels = static_cast<long long>(seed.end - seed.start) + n.tailPixels;
+            const int left = std::min(std::min(kNoLeft, seed.start), n.tailLeft);
+            const int right = std::max(std::max(kNoRight, seed.end), n.tailRight);
+            const int bottom = n.tailRuns > 0 ? n.tailBottom : row;
+            if (!squareBox(pixels, left, right, row, bottom, ratio))
+                continue;
+            LineRegion region;
+            region.rows.reserve(static_cast<size_t>(n.tailRuns) + 1);
+            region.runs.reserve(static_cast<size_t>(n.tailRuns) + 1);
+            region.rows.push_back(row);
+            region.runs.push_back(seed);
+            for (int v = n.next; v >= 0; v = _nodes[static_cast<size_t>(v)].next) {
+                region.rows.push_back(_nodes[static_cast<size_t>(v)].row);
+                region.runs.push_back(nodeRun(v));
+            }
+            finishRegion(&region, static_cast<int>(n.tailPixels));
+            mSetSegments(region);
+            regions.push_back(std::move(region));
+        }
+    }
+    _nodes.clear();
+    _nodes.shrink_to_fit();
+    _rowFirstNode.clear();
+}
+
+const LineColor& TargetRec::nodeRun(int node) const
+{
+    const int row = _nodes[static_cast<size_t>(node)].row;
+    return rowRuns[static_cast<size_t>(row)][static_cast<size_t>(node - _rowFirstNode[static_cast<size_t>(row)])];
+}
+
+const float* TargetRec::nodeLab(int node)
+{
+    RunNode& n = _nodes[static_cast<size_t>(node)];
+    if (!n.labKnown) {
+        const LineColor& run = nodeRun(node);
+        labOf(run.R, run.G, run.B, n.lab);
+        n.labKnown = true;
+    }
+    return n.lab;
+}
+
+// The run of the next row that a region whose current run is `node` takes: the first one that overlaps
+// it, is long and light enough and within the colour difference of it; -1 when none.
+int TargetRec::nextNode(int node, float minL)
+{
+    RunNode& n = _nodes[static_cast<size_t>(node)];
+    if (n.nextKnown)
+        return n.next;
+    n.nextKnown = true;
+    n.next = -1;
+    if (n.row + 1 >= height)
+        return -1;
+    const LineColor& current = nodeRun(node);
+    const int first = _rowFirstNode[static_cast<size_t>(n.row) + 1];
+    const std::vector<LineColor>& below = rowRuns[static_cast<size_t>(n.row) + 1];
+    for (size_t k = 0; k < below.size(); ++k) {
+        const LineColor& run = below[k];
+        if (run.start > current.end)
+            break;
+        if (run.end < current.start || run.end - run.start < kTrailLength)
+            continue;
+        if (!(run.L >= minL || (run.L >= kSaturatedMinL && run.S >= kSaturatedPercent)))
+            continue;
+        const int candidate = first + static_cast<int>(k);
+        if (cie94(nodeLab(candidate), nodeLab(node)) > kRunDeltaE)
+            continue;
+        n.next = candidate;
+        RunNode& to = _nodes[static_cast<size_t>(candidate)];
+        n.nextFrom = to.firstFrom;
+        n.previousFrom = -1;
+        if (to.firstFrom >= 0)
+            _nodes[static_cast<size_t>(to.firstFrom)].previousFrom = node;
+        to.firstFrom = node;
+        break;
+    }
+    return n.next;
+}
+
+void TargetRec::knowTail(int node, float minL)
+{
+    std::vector<int>& path = _scratch;
+    path.clear();
+    for (int v = node; !_nodes[static_cast<size_t>(v)].tailKnown;) {
+        path.push_back(v);
+        v = nextNode(v, minL);
+        if (v < 0)
+            break;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        RunNode& a = _nodes[static_cast<size_t>(*it)];
+        if (a.next < 0) {
+            a.tailRuns = 0;
+            a.tailPixels = 0;
+            a.tailLeft = std::numeric_limits<int>::max();
+            a.tailRight = std::numeric_limits<int>::min();
+            a.tailBottom = a.row;
+        } else {
+            const RunNode& b = _nodes[static_cast<size_t>(a.next)];
+            const LineColor& run = nodeRun(a.next);
+            a.tailRuns = b.tailRuns + 1;
+            a.tailPixels = b.tailPixels + (run.end - run.start);
+            a.tailLeft = std::min(run.start, b.tailLeft);
+            a.tailRight = std::max(run.end, b.tailRight);
+            a.tailBottom = b.tailRuns > 0 ? b.tailBottom : b.row;
+        }
+        a.tailKnown = true;
+    }
+}
+
+void TargetRec::unlinkNext(int node)
+{
+    RunNode& n = _nodes[static_cast<size_t>(node)];
+    if (n.nextKnown && n.next >= 0) {
+        if (n.previousFrom >= 0)
+            _nodes[static_cast<size_t>(n.previousFrom)].nextFrom = n.nextFrom;
+        else
+            _nodes[static_cast<size_t>(n.next)].firstFrom = n.nextFrom;
+        if (n.nextFrom >= 0)
+            _nodes[static_cast<size_t>(n.nextFrom)].previousFrom = n.previousFrom;
+    }
+    n.next = -1;
+    n.nextFrom = -1;
+    n.previousFrom = -1;
+    n.nextKnown = false;
+}
+
+// A marked run has a new colour and no longer passes the lightness test: its own next run, the next run of
+// the nodes that grew into it and the tails of everything above it are worked out again when asked.
+void TargetRec::nodeMarked(int node)
+{
+    std::vector<int>& stack = _scratch;
+    stack.assign(1, node);
+    while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        RunNode& n = _nodes[static_cast<size_t>(v)];
+        if (!n.tailKnown)
+            continue;
+        n.tailKnown = false;
+        for (int from = n.firstFrom; from >= 0; from = _nodes[static_cast<size_t>(from)].nextFrom)
+            stack.push_back(from);
+    }
+    RunNode& marked = _nodes[static_cast<size_t>(node)];
+    marked.labKnown = false;
+    unlinkNext(node);
+    while (marked.firstFrom >= 0)
+        unlinkNext(marked.firstFrom);
 }
 
 bool TargetRec::mIsSquare(const LineRegion& region) const
@@ -276,23 +485,14 @@ bool TargetRec::mIsSquare(const LineRegion& region) const
     if (region.runs.empty() || region.rows.size() != region.runs.size())
         return false;
     long long pixelSum = 0;
-    int left = 99999;
-    int right = 0;
+    int left = kNoLeft;
+    int right = kNoRight;
     for (const LineColor& run : region.runs) {
         pixelSum += run.end - run.start;
         left = std::min(left, run.start);
         right = std::max(right, run.end);
     }
-    const int w = right - left;
-    const int h = region.rows.back() - region.rows.front();
-    // A flat or empty box has no fill and no side ratio.
-    if (w <= 0 || h <= 0)
-        return false;
-    const float fill =
-        static_cast<float>(pixelSum) / static_cast<float>(static_cast<long long>(w) * static_cast<long long>(h));
-    if (fill <= kMinFill)
-        return false;
-    return static_cast<float>(std::max(w, h)) / static_cast<float>(std::min(w, h)) <= ratio;
+    return squareBox(pixelSum, left, right, region.rows.front(), region.rows.back(), ratio);
 }
 
 std::vector<LineColor> TargetRec::mGetSegments(int row) const
@@ -334,10 +534,13 @@ void TargetRec::mSetSegments(const LineRegion& region)
         const int row = region.rows[i];
         if (row < 0 || static_cast<size_t>(row) >= rowRuns.size())
             continue;
-        for (LineColor& run : rowRuns[static_cast<size_t>(row)])
-            if (run.start == region.runs[i].start) {
-                run.R = run.G = run.B = 0.0f;
-                run.L = 0.0f;
+        std::vector<LineColor>& runs = rowRuns[static_cast<size_t>(row)];
+        for (size_t k = 0; k < runs.size(); ++k)
+            if (runs[k].start == region.runs[i].start) {
+                runs[k].R = runs[k].G = runs[k].B = 0.0f;
+                runs[k].L = 0.0f;
+                if (!_nodes.empty())
+                    nodeMarked(_rowFirstNode[static_cast<size_t>(row)] + static_cast<int>(k));
             }
     }
 }

@@ -75,6 +75,9 @@ public:
     static float deltaE(const RGBCol& a, const RGBCol& b);
     // Grows a region from the run of `row` containing x; true when grown (it may still not be square).
     bool mAnalyzeRegion(int row, int x, LineRegion* region, float minL);
+    // Grows a region from every run of the rows, top to bottom and left to right, as mAnalyzeRegion does,
+    // appends the square ones to regions and marks their runs as used. The rows must be cut by mAnalyzeRow.
+    void mFindSquareRegions(float minL);
     // Filled and nearly square.
     bool mIsSquare(const LineRegion& region) const;
 
@@ -125,6 +128,39 @@ public:
     float ratio = kSquareRatio;
 
 private:
+    // One row run as the current run of a growing region: its Lab, the run it grows into in the next row,
+    // and the extent of the region's rest below it. Nodes are numbered row after row; what a node knows
+    // holds until a run is marked as used.
+    struct RunNode
+    {
+        float lab[3];
+        int row;
+        // Node grown into in the next row (-1 none), and the list of nodes growing into this one.
+        int next;
+        int firstFrom;
+        int nextFrom;
+        int previousFrom;
+        // Rest of the region below this run: runs, pixels, least start, greatest end, last row.
+        int tailRuns;
+        long long tailPixels;
+        int tailLeft;
+        int tailRight;
+        int tailBottom;
+        bool labKnown;
+        bool nextKnown;
+        bool tailKnown;
+    };
+    void finishRegion(LineRegion* region, int pixelCount) const;
+    const LineColor& nodeRun(int node) const;
+    const float* nodeLab(int node);
+    int nextNode(int node, float minL);
+    void knowTail(int node, float minL);
+    void unlinkNext(int node);
+    void nodeMarked(int node);
+    std::vector<RunNode> _nodes;
+    std::vector<int> _rowFirstNode;
+    std::vector<int> _scratch;
+
     struct LabEntry
     {
         uint32_t key;

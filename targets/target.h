@@ -57,6 +57,8 @@ public:
 
     // The text repaired by cgats_max_korrigieren, once per distinct text.
     std::string cgats_max_korrigieren_proxy(const QString& text);
+    // Number of texts the repair cache holds.
+    int repairedTextCount() const { return repairedTexts_.size(); }
     int loadReferenceFromISO12642(QBuffer& buffer, unsigned int mode);
     int loadDefFromISO12642(QBuffer& buffer);
     // 0 XYZ, 1 Lab, 2 spectral (sets the spectral prefix), 3 none.

@@ -150,13 +150,22 @@ TEST(BezierLut, KnotsAndConstructors)
 
 TEST(BezierLut, PointsOutsideTheRangeStayInsideTheTable)
 {
-    // A last point left of the table and points far outside it: no write
-    // outside the table (the sanitizer build checks), values stay finite.
-    for (auto pts : {QMap<double, double>{{-50, 0}, {-10, 100}}, QMap<double, double>{{-1e300, 0}, {1e300, 100}},
-                     QMap<double, double>{{150, 10}, {400, 90}}}) {
-        const kvlr_BezierLut lut(pts);
+    // Points left of the table, far outside it on both sides, and right of it:
+    // no write outside the table (the sanitizer build checks); the table holds
+    // the last point's value, the middle of the line between the two points,
+    // and the first point's value.
+    struct Case {
+        QMap<double, double> points;
+        double value;
+    };
+    const Case cases[] = {{{{-50, 0}, {-10, 100}}, 1.0}, {{{-1e300, 0}, {1e300, 100}}, 0.5}, {{{150, 10}, {400, 90}}, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const kvlr_BezierLut lut(c.points);
         for (double x : {0.0, 0.5, 1.0})
-            EXPECT_TRUE(std::isfinite(lut.apply(x)));
+            EXPECT_NEAR(lut.apply(x), c.value, 0.005) << x;
+        EXPECT_NEAR(lut.table()[0], c.value * 255, 1.0);
+        EXPECT_NEAR(lut.table()[255], c.value * 255, 1.0);
     }
 }
 

@@ -72,11 +72,15 @@ TEST_F(ColorCurveFiles, FilmCurveFileByteForByte)
     // Only the curve file is left in the folder.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("camera.xml")});
 
+    // Read back, the curve has the points it was made from.
     const kvlr_ColorCurve back(p);
     EXPECT_EQ(back.type(), QStringLiteral("n"));
     ASSERT_EQ(back.size(0), 3);
-    EXPECT_EQ(back.toSpline1(0).x(1), 0.5);
-    EXPECT_EQ(back.toSpline1(0).y(1), 0.25);
+    const double points[3][2] = {{0, 0}, {0.5, 0.25}, {1, 1}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.toSpline1(0).x(i), points[i][0]) << i;
+        EXPECT_EQ(back.toSpline1(0).y(i), points[i][1]) << i;
+    }
     EXPECT_FALSE(back.isEmpty(0));
 }
 

@@ -68,15 +68,28 @@ TEST(ColorImageTables, NeutralizeAndGammaTablesMatchTheFormula)
     }
 }
 
-// The last pixel's filler bytes belong to the buffer (the sanitizer sees any overrun).
+// Each pixel's filler bytes follow its channels without reaching the next
+// pixel's, and the last pixel's belong to the buffer (the sanitizer sees any
+// overrun).
 TEST(ColorImageTables, LastPixelExtraChannelsAreInTheBuffer)
 {
     for (int bits : { 8, 16 }) {
+        SCOPED_TRACE(bits);
         auto img = make(3, 2, bits, 3, 2);
         const int bpc = bits / 8;
-        uint8_t* last = img->data(1, 2, 2) + bpc;
-        std::memset(last, 0x5A, size_t(2 * bpc));
-        EXPECT_EQ(last[2 * bpc - 1], 0x5A);
+        EXPECT_EQ(img->columnOffset(), 5 * bpc);
+        EXPECT_EQ(img->rowOffset(), 3 * 5 * bpc);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int c = 0; c < 3; ++c)
+                    put(img.get(), y, x, c, unsigned(1 + c + 3 * x + 9 * y));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                std::memset(img->data(y, x, 2) + bpc, 0x5A, size_t(2 * bpc));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(get(img.get(), y, x, c), unsigned(1 + c + 3 * x + 9 * y)) << x << " " << y;
     }
 }
 

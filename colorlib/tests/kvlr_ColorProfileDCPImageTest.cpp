@@ -354,7 +354,8 @@ TEST(DcpImage, NeutralHueSatMapKeepsColoursAndClipsOthers)
     EXPECT_LE(get(got.get(), n - 1, 0), 32768u); // clipped to 1.0 with one
 }
 
-// A grey of value 0.2 through a map whose value scale depends on the value index.
+// A dark grey (1/51, where the sRGB curve differs most from a plain gamma) through
+// a map whose value scale depends on the value index.
 TEST(DcpImage, ValueAxisEncodingIsUndoneOnlyWhereApplied)
 {
     const double d50[3] = { 0.96422, 1.0, 0.82521 };
@@ -365,7 +366,7 @@ TEST(DcpImage, ValueAxisEncodingIsUndoneOnlyWhereApplied)
         auto p = make(b);
         auto src = image(1, 1, kRGB, 16);
         for (int c = 0; c < 3; ++c)
-            put(src.get(), 0, c, 13107); // 0.2
+            put(src.get(), 0, c, 1285); // 1/51
         auto dst = image(1, 1, kXYZ, 16);
         EXPECT_TRUE(p->matchImage(*src, *dst, nullptr));
         return get(dst.get(), 0, 1) / 32768.0;
@@ -378,15 +379,16 @@ TEST(DcpImage, ValueAxisEncodingIsUndoneOnlyWhereApplied)
             three.push_back(1.0f);
             three.push_back(scale);
         }
+    // The published sRGB curve.
     auto srgbEncode = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
     auto srgbDecode = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const double ve = srgbEncode(0.2);
-    EXPECT_NEAR(ve, 0.484, 0.001);
+    const double grey = 1.0 / 51.0;
+    const double ve = srgbEncode(grey);
     const double f = ve * 2;
     const double expected = srgbDecode(ve * (1.0 - 0.5 * f));
     EXPECT_NEAR(run(3, three), expected, 3e-4);
     // One value division: nothing was encoded, so nothing is decoded.
-    EXPECT_NEAR(run(1, neutralMap(1, 2, 1)), 0.2, 3e-4);
+    EXPECT_NEAR(run(1, neutralMap(1, 2, 1)), grey, 3e-4);
 }
 
 // The real profile at 5000 K against the formulas computed here from exiftool's numbers.

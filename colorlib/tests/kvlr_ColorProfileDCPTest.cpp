@@ -1,5 +1,6 @@
 #include "kvlr_ColorProfileDCP.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -421,9 +422,11 @@ TEST(DcpReader, TruncatedAndCorruptedRealProfileGivesNull)
         EXPECT_EQ(kvlr_ColorProfileDCP::createProfile(whole.left(len)), nullptr);
     }
 
-    // Random damage to the header and directory: never a crash, and a damaged
-    // directory offset past the end gives null.
+    // Random damage to the header and directory: never a crash; a damaged byte
+    // order mark or a directory offset past the end gives null, and what is read
+    // gives finite curve values.
     std::mt19937 rng(1234);
+    int read = 0, refused = 0;
     for (int round = 0; round < 3000; ++round) {
         QByteArray bad = whole;
         const int flips = 1 + static_cast<int>(rng() % 4);
@@ -431,13 +434,27 @@ TEST(DcpReader, TruncatedAndCorruptedRealProfileGivesNull)
             const int at = static_cast<int>(rng() % 200u);
             bad[at] = static_cast<char>(rng() & 0xff);
         }
+        SCOPED_TRACE(round);
+        const bool intel = bad.startsWith("IIRC");
+        const bool motorola = bad.startsWith("MMCR");
+        const uchar* h = reinterpret_cast<const uchar*>(bad.constData());
+        const quint64 directory = intel ? quint64(h[4]) | quint64(h[5]) << 8 | quint64(h[6]) << 16 | quint64(h[7]) << 24
+                                        : quint64(h[7]) | quint64(h[6]) << 8 | quint64(h[5]) << 16 | quint64(h[4]) << 24;
         std::unique_ptr<kvlr_ColorProfileDCP> p(kvlr_ColorProfileDCP::createProfile(bad));
+        if ((!intel && !motorola) || directory + 14 > quint64(bad.size())) {
+            EXPECT_EQ(p, nullptr);
+        }
         if (p) {
+            ++read;
             (void)p->description();
-            (void)p->toneCurve().apply(0.5);
-            (void)p->toneCurve().apply(static_cast<unsigned char>(128));
+            EXPECT_TRUE(std::isfinite(p->toneCurve().apply(0.5)));
+            EXPECT_TRUE(std::isfinite(p->toneCurve().apply(static_cast<unsigned char>(128))));
+        } else {
+            ++refused;
         }
     }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
     QByteArray badOffset = whole;
     badOffset.replace(4, 4, DcpBuilder::le32(static_cast<quint32>(whole.size())));
     EXPECT_EQ(kvlr_ColorProfileDCP::createProfile(badOffset), nullptr);
@@ -620,9 +637,12 @@ TEST(DcpDumps, Formats)
     testing::internal::CaptureStderr();
     kvlr_ColorProfileDCP::dumpCurve(longCurve);
     const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4); // points 0, 16, 32 and 39
-    EXPECT_EQ(out.rfind("         [ 39.000000]", 0) == std::string::npos, true);
-    EXPECT_NE(out.find("         [ 39.000000] =  78.000000\n"), std::string::npos);
+    // Points 0, 16, 32 and 39, the first under the default label.
+    EXPECT_EQ(out,
+              "toneCurve[  0.000000] =   0.000000\n"
+              "         [ 16.000000] =  32.000000\n"
+              "         [ 32.000000] =  64.000000\n"
+              "         [ 39.000000] =  78.000000\n");
 
     QVector<int> dims = { 4, 3, 1 };
     QVector<double> map(4 * 3 * 1 * 3, 7.0);

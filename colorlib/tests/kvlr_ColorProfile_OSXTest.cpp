@@ -21,6 +21,7 @@
 #include "CmsProfile.h"
 #include "CmsStatus.h"
 #include "CmsTags.h"
+#include "TestNumbers.h"
 
 // Qt keeps process-lifetime allocations; these tests run without leak checks.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -131,7 +132,7 @@ std::string run(const std::string& command)
 
 bool haveTool(const char* name) { return !run(std::string("command -v ") + name).empty(); }
 
-// ---- 3.104: single profiles ---------------------------------------------
+// ---- single profiles ---------------------------------------------------
 
 TEST(colorlib_icc_Profile, EmptyAndNonProfileBytesGiveEmptyObjects)
 {
@@ -386,16 +387,31 @@ ToolValues fromIccdump(const std::string& file)
             ascii = false;
         } else if ((tag == "wtpt" || tag == "rXYZ" || tag == "gXYZ" || tag == "bXYZ")
                    && line.compare(0, 8, "    0:  ") == 0) {
-            double x, y, z;
-            if (std::sscanf(line.c_str(), " 0: %lf, %lf, %lf", &x, &y, &z) == 3)
-                t.xyz[tag] = {x, y, z};
+            // "    0:  x, y, z"
+            const char* p = line.c_str() + 8;
+            const char* end = p;
+            double v[3];
+            int n = 0;
+            for (; n < 3; ++n) {
+                v[n] = testnum::parse(p, &end);
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
+            if (n == 3)
+                t.xyz[tag] = {v[0], v[1], v[2]};
         } else if (tag.size() == 4 && tag.compare(1, 3, "TRC") == 0) {
-            double v;
-            int i;
-            if (line.find("Curve is gamma of") != std::string::npos)
-                t.gamma[tag] = std::atof(line.substr(line.rfind(' ') + 1).c_str());
-            else if (line.find("No.") == std::string::npos && std::sscanf(line.c_str(), " %d: %lf", &i, &v) == 2)
-                t.curve[tag].push_back(v);
+            // "Curve is gamma of g" or the entries as "   i:  v"
+            const size_t colon = line.find(':');
+            if (line.find("Curve is gamma of") != std::string::npos) {
+                t.gamma[tag] = testnum::parse(line.c_str() + line.rfind(' ') + 1);
+            } else if (line.find("No.") == std::string::npos && colon != std::string::npos && colon > 0
+                       && line.find_first_not_of(" 0123456789") == colon) {
+                const char* end = nullptr;
+                const double v = testnum::parse(line.c_str() + colon + 1, &end);
+                if (end != line.c_str() + colon + 1)
+                    t.curve[tag].push_back(v);
+            }
         }
     }
     return t;
@@ -481,8 +497,8 @@ std::string dotted(const QString& s)
 
 TEST(colorlib_icc_Debian, ProfilesReadAsArgyllAndExiftoolPrintThem)
 {
-    if (!haveTool("iccdump") || !haveTool("exiftool"))
-        GTEST_SKIP() << "ArgyllCMS iccdump or exiftool missing";
+    ASSERT_TRUE(haveTool("iccdump")) << "iccdump is missing: install the Debian package argyll";
+    ASSERT_TRUE(haveTool("exiftool")) << "exiftool is missing: install the Debian package libimage-exiftool-perl";
     QStringList files;
     const QString folders[] = {"/usr/share/color/icc", "/usr/share/color/icc/colord", "/usr/share/color/argyll/ref"};
     for (const QString& f : folders) {
@@ -564,7 +580,7 @@ TEST(colorlib_icc_Debian, ProfilesReadAsArgyllAndExiftoolPrintThem)
     EXPECT_GT(compared, 150);
 }
 
-// ---- 3.105: installed profiles and folders ----------------------------------
+// ---- installed profiles and folders ---------------------------------------
 
 QString userFolder() { return gHome->path() + "/.local/share/icc/"; }
 

@@ -25,7 +25,7 @@ struct LabPair {
 std::vector<LabPair> readCiede2000Pairs()
 {
     std::vector<LabPair> pairs;
-    std::ifstream in(OSTREL_SHARED_TESTDATA_DIR "/ciede2000-pairs.tsv");
+    std::ifstream in(OSTREL_TEST_DATA_DIR "/ciede2000-pairs.tsv");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

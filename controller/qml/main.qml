@@ -172,7 +172,8 @@ ApplicationWindow {
                 }
                 Text {
                     anchors { right: parent.right; rightMargin: props.u15; verticalCenter: parent.verticalCenter }
-                    text: calculationSet + "  ·  " + qsTr("%n target(s)", "", Number(targetsCount))
+                    text: qsTr("Set") + ": " + calculationSet + "    "
+                          + (Number(targetsCount) === 1 ? qsTr("1 target") : qsTr("%1 targets").arg(targetsCount))
                     color: "#9a9ea6"
                     font.pixelSize: props.FT_14
                 }

@@ -55,9 +55,6 @@ struct Folders
         setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
         setenv("TMPDIR", (base + "/tmp").constData(), 1);
         setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
-        setenv("LANG", "C", 1);
-        unsetenv("LANGUAGE");
-        unsetenv("LC_ALL");
         QDir().mkpath(tempRoot().path() + QStringLiteral("/tmp"));
         QDir().mkpath(tempRoot().path() + QStringLiteral("/run"));
         QFile::setPermissions(tempRoot().path() + QStringLiteral("/run"),

@@ -9,6 +9,7 @@
 #include "ColorConversions.h"
 #include "ColorCorrections.h"
 #include "ICC_CameraProfile.h"
+#include "PlatformLocale.h"
 #include "RGBConversions.h"
 #include "TableLookup.h"
 #include "PowMatCurves.h"
@@ -177,6 +178,7 @@ void XYZToPoint(const XYZCol& xyz, uint16_t* v)
 
 void GreyCorrectPoint(PowMat& m, uint16_t* v)
 {
+    const platform::CNumericScope cNumbers; // log numbers with a decimal point
     XYZCol xyz = PointToXYZ(v);
     if (xyz.X > 100.0f || xyz.Y > 100.0f || xyz.Z > 100.0f)
         return;

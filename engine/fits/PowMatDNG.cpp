@@ -11,6 +11,7 @@
 #include "CollectData.h"
 #include "ColorConversions.h"
 #include "MatrixToolkit.h"
+#include "PlatformLocale.h"
 #include "PolyData.h"
 #include "PowMat.h"
 #include "PowMatCurves.h"
@@ -159,6 +160,7 @@ short mComputeDNGextras(const PowMat* model, float* forward, float* colorMatrix,
     poly->mMatrixDispose(inv);
 
     // Diagnostics: the inversion check and the inverse.
+    const platform::CNumericScope cNumbers;
     std::fputs("matrix x inverse:\n", stderr);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {

@@ -7,6 +7,7 @@
 
 #include "CollectData.h"
 #include "ColorConversions.h"
+#include "PlatformLocale.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ int AppendAnchors(CollectData* measurement, CollectData* reference, const WhiteB
 
 int LinData(CollectData** measurementHandle, CollectData** referenceHandle, DATA_FLAGS* flags)
 {
+    const platform::CNumericScope cNumbers; // log numbers with a decimal point
     CollectData* measurement = *measurementHandle;
     CollectData* reference = *referenceHandle;
     if (measurement->mCount != reference->mCount)
@@ -406,6 +408,7 @@ int LinData(CollectData** measurementHandle, CollectData** referenceHandle, DATA
 
 int LinData_neutral(CollectData** measurementHandle, CollectData** referenceHandle, DATA_FLAGS* flags)
 {
+    const platform::CNumericScope cNumbers; // log numbers with a decimal point
     CollectData* measurement = *measurementHandle;
     CollectData* reference = *referenceHandle;
     if (measurement->mCount != reference->mCount)

@@ -11,6 +11,7 @@
 #include "ColorConversions.h"
 #include "ColorSync_Utils.h"
 #include "DeltaE.h"
+#include "PlatformLocale.h"
 #include "ProfileFolders.h"
 #include "RGBConversions.h"
 
@@ -101,6 +102,7 @@ int Calculate(bool xyz, const G_COLOR& e, XYZCol* calcXYZ, LABCol* calcLab)
 void PrintLine(const char* format, int index, const char* control, const LABCol& calc, const LABCol& meas,
                float dE)
 {
+    const platform::CNumericScope cNumbers; // report rows are read back as text
     float cc, hc, cm, hm;
     ab2ch_360(calc.a, calc.b, &cc, &hc);
     ab2ch_360(meas.a, meas.b, &cm, &hm);

@@ -12,6 +12,7 @@
 #include "CollectData.h"
 #include "SetsTestUtil.h"
 #include "Spectral.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -128,8 +129,7 @@ TEST(CgatsReader, ArgyllReferenceFiles)
     for (const RefCase& c : kRefCases) {
         SCOPED_TRACE(c.file);
         const std::string path = std::string(kArgyllRef) + c.file;
-        if (!SetsFileExists(path))
-            GTEST_SKIP() << "argyll-ref is not installed: " << path;
+        ASSERT_TRUE(SetsFileExists(path)) << path << " is missing: install the Debian package argyll-ref";
         Reader r;
         ASSERT_EQ(r.read(path), 0);
         const CollectData& s = *r.set;
@@ -150,8 +150,7 @@ TEST(CgatsReader, ArgyllSpectralPowerFileHitsChannelLimit)
 {
     // 111 KEYWORD declarations and 107 SPEC_ columns: only nine device values fit.
     const std::string path = std::string(kArgyllRef) + "example.sp";
-    if (!SetsFileExists(path))
-        GTEST_SKIP() << "argyll-ref is not installed";
+    ASSERT_TRUE(SetsFileExists(path)) << path << " is missing: install the Debian package argyll-ref";
     Reader r;
     ASSERT_EQ(r.read(path), 0);
     const CollectData& s = *r.set;
@@ -234,7 +233,7 @@ std::string spectralReference(int from, int to, int step, double value, bool wit
         line += "\t1\t2\t3";
     for (int w = from; w <= to; w += step) {
         cols += "\tR_" + std::to_string(w);
-        line += "\t" + std::to_string(value);
+        line += "\t" + testnum::fixed(value);
     }
     return "CGATS.17\nBEGIN_DATA_FORMAT\n" + cols + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + line +
            "\n" + line + "\nEND_DATA\n";
@@ -286,8 +285,8 @@ TEST(CgatsReader, SpectralFractionsAreScaledOnlyWhenNoValueExceedsTwo)
         std::string l2 = "2";
         for (int w = 380; w <= 730; w += 10) {
             cols += " R_" + std::to_string(w);
-            l1 += " " + std::to_string(c.low);
-            l2 += " " + std::to_string(w == 730 ? c.high : c.low);
+            l1 += " " + testnum::fixed(c.low);
+            l2 += " " + testnum::fixed(w == 730 ? c.high : c.low);
         }
         const std::string text = "X\nBEGIN_DATA_FORMAT\n" + cols + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" +
                                  l1 + "\n" + l2 + "\nEND_DATA\n";
@@ -325,7 +324,7 @@ TEST(CgatsReader, XYZOnlyFileWhiteDependsOnBrightestPatch)
         SetsTempDir dir;
         const std::string text = "X\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\n"
                                  "END_DATA_FORMAT\nBEGIN_DATA\nP1 20 21 22\nP2 90 " +
-                                 std::to_string(c.brightY) + " 80\nEND_DATA\n";
+                                 testnum::fixed(c.brightY) + " 80\nEND_DATA\n";
         Reader r;
         ASSERT_EQ(r.read(dir.write("x.cie", text)), 0);
         const CollectData& s = *r.set;

@@ -322,16 +322,9 @@ TEST(CgatsWriter, FixedLayouts)
               "50.00\t-1.25\t 3.00\nEND_DATA\n");
 }
 
-// Run under a locale with a decimal comma when OSTREL_TEST_LOCALE names one.
+// The tests run under a locale with a decimal comma.
 TEST(CgatsLocale, NumbersIgnoreTheDecimalComma)
 {
-    const char* name = std::getenv("OSTREL_TEST_LOCALE");
-    if (!name || !*name)
-        GTEST_SKIP() << "OSTREL_TEST_LOCALE is not set";
-    ASSERT_NE(std::setlocale(LC_NUMERIC, name), nullptr);
-    struct Restore {
-        ~Restore() { std::setlocale(LC_NUMERIC, "C"); }
-    } restore;
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     auto s = rgbSet(1);

@@ -22,6 +22,7 @@
 #include "CollectData.h"
 #include "ICC_CameraProfile.h"
 #include "FitTestData.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -242,13 +243,17 @@ TEST_F(PipelineTest, Version2LabProfileMatchesReferenceAndProfcheck)
     std::memset(&record, 0, sizeof(record));
     PROF_CREATION_FLAGS cf = CreationFlags(kSpaceLab, dir.path.c_str());
     DATA_FLAGS df = PlainDataFlags();
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     float shaper[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     const std::string path = dir.path + "/Camera.icc";
     short err = CreateScanPowProfile(sets.measurement, sets.reference, record, path.c_str(), shaper, &df, &cf,
                                      &report, nullptr, nullptr, nullptr);
     ASSERT_EQ(err, 0);
-    EXPECT_LT(report.meanDE, 1.0f);
+    // The camera is a matrix and curves: the fit is all but exact.
+    EXPECT_GE(report.meanDE, 0.0f);
+    EXPECT_LT(report.meanDE, 0.02f);
+    EXPECT_GE(report.maxDE, report.meanDE);
+    EXPECT_LT(report.maxDE, 0.05f);
 
     ProfilePtr profile(cmsOpenProfileFromFile(path.c_str(), "r"));
     ASSERT_TRUE(profile);
@@ -274,17 +279,32 @@ TEST_F(PipelineTest, Version2LabProfileMatchesReferenceAndProfcheck)
                              "Input Table entries = 256", "Output Table entries = 256"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 
-    // ArgyllCMS's own check of the same data agrees with the engine's report.
+    // ArgyllCMS's own check of the profile (CIE76) agrees with LittleCMS's reading of it, and the
+    // profile is no better than the fit it was made from.
     const std::string ti3 = dir.path + "/check.ti3";
     WriteTi3(ti3, *camera, *reference);
     const std::string out = RunTool({"profcheck", "-I", "r", ti3, path}, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     const size_t at = out.find("max. =");
     ASSERT_NE(at, std::string::npos) << out;
-    float maxDE = -1.0f, avgDE = -1.0f;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "max. = %f, avg. = %f", &maxDE, &avgDE), 2) << out;
-    EXPECT_NEAR(avgDE, report.meanDE, 0.3f) << out;
-    EXPECT_NEAR(maxDE, report.maxDE, 0.6f) << out;
+    // "max. = m, avg. = a"
+    const float maxDE = float(testnum::parse(out.c_str() + at + 6));
+    const size_t avgAt = out.find("avg. =", at);
+    ASSERT_NE(avgAt, std::string::npos) << out;
+    const float avgDE = float(testnum::parse(out.c_str() + avgAt + 6));
+    std::vector<cmsCIELab> labs;
+    ASSERT_TRUE(ProfileLab(profile.get(), *camera, &labs));
+    double mean = 0.0, peak = 0.0;
+    for (int i = 0; i < reference->mCount; ++i) {
+        const LABCol& r = reference->mEntries[i].Lab;
+        const cmsCIELab ref = {r.L, r.a, r.b};
+        const double d = cmsDeltaE(&ref, &labs[size_t(i)]);
+        mean += d / reference->mCount;
+        peak = std::max(peak, d);
+    }
+    EXPECT_NEAR(avgDE, mean, 0.01) << out;
+    EXPECT_NEAR(maxDE, peak, 0.01) << out;
+    EXPECT_LE(report.meanDE, avgDE) << out;
 }
 
 TEST_F(PipelineTest, Version4XyzProfileIntoBuffer)

@@ -87,6 +87,13 @@ TEST(Curves, SwitchingFromGammaKeepsOutputRange)
     EXPECT_EQ(c.mTable16[128], 128);
 }
 
+// The 16-bit table holds values within 0..mTableMax.
+void ExpectInsideTables(const Curves& c)
+{
+    for (long i = 0; i < c.mLength; ++i)
+        ASSERT_LE(c.mTable16[i], c.mTableMax) << i;
+}
+
 TEST(Curves, OutOfRangeControlPointsStayInsideTables)
 {
     struct Case {
@@ -109,9 +116,9 @@ TEST(Curves, OutOfRangeControlPointsStayInsideTables)
         memcpy(x, c.x, sizeof x);
         memcpy(y, c.y, sizeof y);
         curve.mControls(x, y, 3);
-        for (long i = 0; i < 256; ++i)
-            ASSERT_LE(curve.mTable16[i], 255) << i;
+        ExpectInsideTables(curve);
         curve.mCompute(true);
+        ExpectInsideTables(curve);
     }
 
     // More points than the curve holds are cut to its capacity.
@@ -124,9 +131,14 @@ TEST(Curves, OutOfRangeControlPointsStayInsideTables)
     }
     curve.mControls(x, y, 150);
     EXPECT_EQ(curve.mNumPoints, kMaxCurvePoints);
+    ExpectInsideTables(curve);
+    // A point count beyond the arrays is held to them.
     curve.mNumPoints = 3000;
     curve.mCompute();
+    ExpectInsideTables(curve);
     curve.mCompute(true);
+    ExpectInsideTables(curve);
+    EXPECT_NEAR(curve.mTable[100], 100.0f, 1.0f); // the identity points
 }
 
 TEST(Curves, TableMaximumAbove16BitsClamps)

@@ -20,7 +20,7 @@ struct Pair {
 std::vector<Pair> readPublishedPairs()
 {
     std::vector<Pair> pairs;
-    std::ifstream in(std::string(OSTREL_SHARED_TESTDATA_DIR) + "/ciede2000-pairs.tsv");
+    std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/ciede2000-pairs.tsv");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

@@ -17,6 +17,7 @@
 #include "DNG_CameraProfile.h"
 #include "ICC_CameraProfile.h"
 #include "PowMat.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -181,8 +182,8 @@ TEST(EngineRunDNG, OneIlluminantFileAsExiftoolReadsIt)
     const std::string cm1 = exif(path, "ColorMatrix1");
     std::vector<double> values;
     for (const char* p = cm1.c_str(); *p;) {
-        char* end;
-        values.push_back(std::strtod(p, &end));
+        const char* end;
+        values.push_back(testnum::parse(p, &end));
         if (end == p)
             break;
         p = end;

@@ -149,10 +149,14 @@ TEST_F(EngineRun, FullIccRunAgreesWithLittleCmsAndArgyll)
     const std::string pc = Shell("profcheck '" + ti3 + "' '" + profile + "' 2>&1");
     const size_t at = pc.find("errors: max. = ");
     ASSERT_NE(at, std::string::npos) << pc;
-    double pcPeak = -1, pcAvg = -1;
-    ASSERT_EQ(std::sscanf(pc.c_str() + at, "errors: max. = %lf, avg. = %lf", &pcPeak, &pcAvg), 2) << pc;
-    EXPECT_NEAR(pcAvg, mean, 0.05 + 0.03 * mean) << pc;
-    EXPECT_NEAR(pcPeak, peak, 0.05 + 0.03 * peak) << pc;
+    // "errors: max. = m, avg. = a"
+    const double pcPeak = testnum::parse(pc.c_str() + at + std::strlen("errors: max. = "));
+    const size_t avgAt = pc.find("avg. = ", at);
+    ASSERT_NE(avgAt, std::string::npos) << pc;
+    const double pcAvg = testnum::parse(pc.c_str() + avgAt + std::strlen("avg. = "));
+    // The report rows carry two decimals.
+    EXPECT_NEAR(pcAvg, mean, 0.01) << pc;
+    EXPECT_NEAR(pcPeak, peak, 0.01) << pc;
 
     // "_out.cie": one line per patch, each within dE76 1.0 of LittleCMS.
     const std::string out = work + "/run_out.cie";
@@ -563,7 +567,7 @@ TEST(EngineRunCheck, IgnoredGreyAndBadReference)
         ref.mEntries[i].Lab = LABCol{float(l.L), float(l.a), float(l.b)};
     }
     ref.mEntries[3].Lab.L += 2.0f;  // one patch off by dE 2
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     testing::internal::CaptureStderr();
     ASSERT_EQ(CheckICC_ScanProfile(path.c_str(), &meas, &ref, 0, &report, nullptr), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -588,7 +592,7 @@ TEST(EngineRunCheck, IgnoredGreyAndBadReference)
         both.mEntries[i] = meas.mEntries[i];
         both.mEntries[i].Lab = ref.mEntries[i].Lab;
     }
-    DeltaE_Report memReport = {};
+    DeltaE_Report memReport = {-5, -5, -5, -5, -5, -5, -5};
     testing::internal::CaptureStderr();
     ASSERT_EQ(CheckICC_ScanProfile(bytes.data(), bytes.size(), &both, 0, &memReport, nullptr), 0);
     G_COLOR out;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "EngineLock.h"
@@ -51,6 +52,33 @@ void ExpectV43Profile(unsigned char* buffer, unsigned long size)
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(cmsGetEncodedICCversion(h), 0x04300000u);
     EXPECT_TRUE(cmsIsTag(h, cmsSigAToB0Tag));
+    cmsCloseProfile(h);
+}
+
+// Mean and largest CIEDE2000 of the patches through the profile (LittleCMS,
+// relative colorimetric) against their reference.
+void ProfileDeltaE(unsigned char* buffer, unsigned long size, const Arrays& a, double* mean, double* max)
+{
+    *mean = *max = -1.0;
+    cmsHPROFILE h = cmsOpenProfileFromMem(buffer, cmsUInt32Number(size));
+    ASSERT_NE(h, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(h, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(t, nullptr);
+    *mean = *max = 0.0;
+    for (int i = 0; i < a.n; ++i) {
+        const double device[3] = {a.device[3 * i] / 255.0, a.device[3 * i + 1] / 255.0, a.device[3 * i + 2] / 255.0};
+        cmsCIELab out;
+        cmsDoTransform(t, device, &out, 1);
+        const cmsCIEXYZ xyz = {a.xyz[3 * i] / 100.0, a.xyz[3 * i + 1] / 100.0, a.xyz[3 * i + 2] / 100.0};
+        cmsCIELab ref;
+        cmsXYZ2Lab(cmsD50_XYZ(), &ref, &xyz);
+        const double d = cmsCIE2000DeltaE(&ref, &out, 1, 1, 1);
+        *mean += d / a.n;
+        *max = std::max(*max, d);
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
     cmsCloseProfile(h);
 }
 
@@ -149,8 +177,14 @@ TEST(EngineRunQuick, MatrixPipelineIntoBuffer)
     float mean = -1.0f, max = -1.0f;
     ASSERT_EQ(Quick(a, &buffer, &size, &mean, &max, false), 0);
     ExpectV43Profile(buffer, size);
-    EXPECT_GE(mean, 0.0f);
-    EXPECT_LE(mean, max);
+    // The camera is a matrix and gamma curves: the profile maps the chart
+    // closely, and the reported differences are the profile's own.
+    double profileMean = -1.0, profileMax = -1.0;
+    ProfileDeltaE(buffer, size, a, &profileMean, &profileMax);
+    EXPECT_LT(profileMean, 0.8);
+    EXPECT_LT(profileMax, 2.5);
+    EXPECT_NEAR(mean, profileMean, 0.01);
+    EXPECT_NEAR(max, profileMax, 0.01);
     std::free(buffer);
     // Its chart file went to the private work folder.
     EXPECT_TRUE(FileExists(runtime + "/tmpostrel/CamData.CIE"));

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestNumbers.h"
+
 namespace enginerun {
 
 struct Patch {
@@ -108,11 +110,9 @@ inline void WriteReference(const std::string& path, const std::vector<Patch>& pa
     f << "CGATS.17\nORIGINATOR \"test\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
          "END_DATA_FORMAT\nNUMBER_OF_SETS "
       << patches.size() << "\nBEGIN_DATA\n";
-    char line[200];
-    for (const Patch& p : patches) {
-        std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f\n", p.id.c_str(), p.lab[0], p.lab[1], p.lab[2]);
-        f << line;
-    }
+    for (const Patch& p : patches)
+        f << p.id << ' ' << testnum::fixed(p.lab[0], 4) << ' ' << testnum::fixed(p.lab[1], 4) << ' '
+          << testnum::fixed(p.lab[2], 4) << '\n';
     f << "END_DATA\n";
 }
 
@@ -122,11 +122,9 @@ inline void WriteMeasurement(const std::string& path, const std::vector<Patch>& 
     f << "CGATS.17\nORIGINATOR \"test\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
          "END_DATA_FORMAT\nNUMBER_OF_SETS "
       << patches.size() << "\nBEGIN_DATA\n";
-    char line[200];
-    for (const Patch& p : patches) {
-        std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f\n", p.id.c_str(), p.rgb[0], p.rgb[1], p.rgb[2]);
-        f << line;
-    }
+    for (const Patch& p : patches)
+        f << p.id << ' ' << testnum::fixed(p.rgb[0], 4) << ' ' << testnum::fixed(p.rgb[1], 4) << ' '
+          << testnum::fixed(p.rgb[2], 4) << '\n';
     f << "END_DATA\n";
 }
 
@@ -138,13 +136,11 @@ inline void WriteTi3(const std::string& path, const std::vector<Patch>& patches)
          "NUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
          "NUMBER_OF_SETS "
       << patches.size() << "\nBEGIN_DATA\n";
-    char line[300];
     int i = 1;
-    for (const Patch& p : patches) {
-        std::snprintf(line, sizeof line, "%d %.6f %.6f %.6f %.4f %.4f %.4f\n", i++, p.rgb[0] / 2.55,
-                      p.rgb[1] / 2.55, p.rgb[2] / 2.55, p.lab[0], p.lab[1], p.lab[2]);
-        f << line;
-    }
+    for (const Patch& p : patches)
+        f << i++ << ' ' << testnum::fixed(p.rgb[0] / 2.55) << ' ' << testnum::fixed(p.rgb[1] / 2.55) << ' '
+          << testnum::fixed(p.rgb[2] / 2.55) << ' ' << testnum::fixed(p.lab[0], 4) << ' '
+          << testnum::fixed(p.lab[1], 4) << ' ' << testnum::fixed(p.lab[2], 4) << '\n';
     f << "END_DATA\n";
 }
 

@@ -496,13 +496,12 @@ TEST_F(ICCWriter, FailuresLeaveNoPartialProfile)
         EXPECT_EQ(kICCDoesNotFit, c.toBuffer(&b, false, 1000));
         EXPECT_EQ(0xEE, b[0]);
     }
-    if (::geteuid() != 0) {
-        SCOPED_TRACE("folder not writable");
+    {
+        // A file in place of the folder stops root as well.
+        SCOPED_TRACE("folder cannot be written");
         Content c;
         c.makeLab("ro");
-        ASSERT_EQ(0, ::chmod(home.root().c_str(), 0555));
-        EXPECT_EQ(kICCWriteFailed, c.write(path, false));
-        ::chmod(home.root().c_str(), 0755);
+        EXPECT_EQ(kICCWriteFailed, c.write(path + "/inside.icc", false));
         unchanged();
     }
 }

@@ -177,11 +177,11 @@ TEST(PolyDataFit, FitRecoversAnExactMatrix)
         auto model = MakeModel(degree);
         float exponents[3] = {float(fittest::kCameraPower), float(fittest::kCameraPower),
                               float(fittest::kCameraPower)};
-        DeltaE_Report report = {-1, -1, -1, -1, -1, -1, -1};
+        DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
         ASSERT_EQ(model->mComputePoly(set.get(), set.get(), exponents, &report, 2, false), 0);
-        EXPECT_LT(report.meanDE, 0.01);
-        EXPECT_LT(report.maxDE, 0.05);
-        EXPECT_EQ(report.stdDevDE, -1.0f);
+        EXPECT_NEAR(report.meanDE, 0.0, 0.01);
+        EXPECT_NEAR(report.maxDE, 0.0, 0.05);
+        EXPECT_EQ(report.stdDevDE, -5.0f); // not part of this report
         EXPECT_EQ(model->mGamma[1], exponents[1]);
         if (degree == 1) {
             for (int i = 0; i < 3; ++i)
@@ -211,7 +211,7 @@ TEST(PolyDataFit, WrongPowerShowsInTheReport)
     ASSERT_TRUE(set);
     auto model = MakeModel(1);
     float exponents[3] = {1.0f, 1.0f, 1.0f};
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(model->mComputePoly(set.get(), set.get(), exponents, &report, 0, false), 0);
     EXPECT_GT(report.meanDE, 1.0);
     EXPECT_GE(report.maxDE, report.meanDE);
@@ -220,7 +220,7 @@ TEST(PolyDataFit, WrongPowerShowsInTheReport)
     auto biased = MakeModel(1);
     biased->mSetGammaType(kPolyGammaBias);
     float half[3] = {0.5f, 0.5f, 0.5f};
-    DeltaE_Report biasReport = {};
+    DeltaE_Report biasReport = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(biased->mComputePoly(set.get(), set.get(), half, &biasReport, 0, false), 0);
     EXPECT_NEAR(biasReport.meanDE, report.meanDE, 1e-4);
     EXPECT_NEAR(biased->mTransform->data[1][1], model->mTransform->data[1][1], 1e-6);
@@ -244,9 +244,9 @@ TEST(PolyDataFit, CurveFormWithIdentityCurves)
         raw[i] = curves[i].get();
     }
     auto model = MakeModel(1);
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(model->mComputePoly(set.get(), set.get(), raw, &report, 2, true), 0);
-    EXPECT_LT(report.meanDE, 0.02);
+    EXPECT_NEAR(report.meanDE, 0.0, 0.02);
     // With the inverse flag the inverse of the coefficients is kept as well.
     EXPECT_EQ(model->mInverseTransform->rows, 3);
     double product = 0;
@@ -280,9 +280,9 @@ TEST(PolyDataFit, CmykBlackIsDeviceBlack)
     }
     auto model = MakeModel(1);
     float exponents[3] = {1, 1, 1};
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(model->mComputePoly(&device, &reference, exponents, &report, 0, false), 0);
-    EXPECT_LT(report.maxDE, 0.05);
+    EXPECT_NEAR(report.maxDE, 0.0, 0.05);
     EXPECT_NEAR(model->mTransform->data[1][1], 0.7, 1e-4);
 }
 

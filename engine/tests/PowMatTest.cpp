@@ -386,11 +386,11 @@ TEST_F(PowMatFit, RecoversAKnownCameraModel)
     Params a(kFitMatrix | kFitInGammaCommon, 3);
     model->mDeltaEFormula = 2;
     model->mObjective = 0;
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     double perPatch[24];
     ASSERT_EQ(model->mComputeMatrix(mSet.get(), &a.p, &report, perPatch, 24), 0);
-    EXPECT_LT(report.meanDE, 0.05);
-    EXPECT_LT(report.maxDE, 0.2);
+    EXPECT_NEAR(report.meanDE, 0.0, 0.05);
+    EXPECT_NEAR(report.maxDE, 0.0, 0.2);
     EXPECT_EQ(report.controlMeanDE, -1.0f);
     EXPECT_NEAR(a.inGamma[0], fittest::kCameraPower, 0.01);
     for (int i = 0; i < 3; ++i)
@@ -459,7 +459,7 @@ TEST_F(PowMatFit, ConvergenceInTheFirstIterationReportsCompletion)
     auto model = MakeModel(&mProgress);
     model->mDeltaEFormula = 0;
     Params a(kFitMatrix, 3);
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(model->mComputeMatrix(exact.get(), &a.p, &report, nullptr, 0), 0);
     EXPECT_EQ(gProgress, (std::vector<int>{0, 100}));
     EXPECT_EQ(report.meanDE, 0.0f);
@@ -474,9 +474,10 @@ TEST_F(PowMatFit, FlatDirectionDoesNotStopTheFit)
         mSet->mEntries[i].device[2] = 0.0f;
     auto model = MakeModel();
     Params a(kFitMatrix, 3);
-    DeltaE_Report report = {};
+    DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
     ASSERT_EQ(model->mComputeMatrix(mSet.get(), &a.p, &report, nullptr, 0), 0);
     EXPECT_TRUE(std::isfinite(report.meanDE));
+    EXPECT_GE(report.meanDE, 0.0f);
     for (double v : a.matrix)
         EXPECT_TRUE(std::isfinite(v));
 }

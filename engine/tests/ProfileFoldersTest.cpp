@@ -56,11 +56,11 @@ TEST(ProfileFolders, FolderByKind)
     EXPECT_TRUE(icctest::listFolder(maker + "Camera Profiles").empty());
     EXPECT_TRUE(icctest::listFolder(maker + "Printer Profiles").empty());
 
-    if (::geteuid() != 0) {
-        ASSERT_EQ(0, ::chmod((maker + "Printer Profiles").c_str(), 0555));
-        EXPECT_EQ(user, profilePath(kProfileFolderPrinter));
-        ::chmod((maker + "Printer Profiles").c_str(), 0755);
-    }
+    // A maker subfolder that cannot take files (here a plain file in its
+    // place, which stops root as well) is not used.
+    ASSERT_EQ(0, ::rmdir((maker + "Printer Profiles").c_str()));
+    icctest::writeFile(maker + "Printer Profiles", "x");
+    EXPECT_EQ(user, profilePath(kProfileFolderPrinter));
 }
 
 TEST(ProfileFolders, NoFolderMeansNoCurrentDirectory)

@@ -1,5 +1,6 @@
 #include "RGBConversions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -208,7 +209,13 @@ TEST(RGBConversions, HLS)
 
 TEST(RGBConversions, OpponentColoursRoundTrip)
 {
-    const float rgb[][3] = {{20000, 30000, 10000}, {60000, 5000, 30000}, {1000, 1000, 50000}};
+    const float rgb[][3] = {{20000, 30000, 10000}, {60000, 5000, 30000}, {1000, 1000, 50000}, {30000, 30000, 30000}};
+    // The opponent matrix back to XYZ, written as the linear RGB -> XYZ matrix it
+    // amounts to (A = (r + 3g) / 4, T = r - g, D = (r + g) / 2 - b): each row sums
+    // to the D50 white, so greys give the white at their level.
+    const double kRgbToXyz[3][3] = {{0.68104, 0.14902, 0.13414},
+                                    {0.292745, 0.729805, -0.02295},
+                                    {-0.050715, 0.029455, 0.84616}};
     for (const auto& c : rgb) {
         SCOPED_TRACE(c[0]);
         float A, T, D, ratio, C, H;
@@ -219,10 +226,14 @@ TEST(RGBConversions, OpponentColoursRoundTrip)
         EXPECT_NEAR(R, c[0], 2.0f);
         EXPECT_NEAR(G, c[1], 2.0f);
         EXPECT_NEAR(B, c[2], 2.0f);
-        float X, Y, Z;
-        ATD2XYZ(A, C, H, ratio, &X, &Y, &Z);
-        EXPECT_GE(X, 0.0f);
-        EXPECT_LE(Y, 150.0f);
+        float xyz[3];
+        ATD2XYZ(A, C, H, ratio, &xyz[0], &xyz[1], &xyz[2]);
+        for (int i = 0; i < 3; ++i) {
+            double v = 0.0;
+            for (int k = 0; k < 3; ++k)
+                v += kRgbToXyz[i][k] * c[k] / 65535.0;
+            EXPECT_NEAR(xyz[i], std::max(0.0, 100.0 * v), 0.02) << "XYZ"[i];
+        }
     }
     // Black and pure blue: no ratio and no division by zero.
     float A, T, D, ratio, C, H;

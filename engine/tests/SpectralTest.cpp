@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestNumbers.h"
+
 namespace {
 
 const char* const kColordIlluminants = "/usr/share/colord/illuminant/";
@@ -60,7 +62,7 @@ bool readColord(const std::string& path, ColordFile* out)
             data = false;
         else if (data && !key.empty()) {
             std::vector<double> row;
-            row.push_back(std::stod(key));
+            row.push_back(testnum::parse(key.c_str()));
             double v;
             while (words >> v)
                 row.push_back(v);

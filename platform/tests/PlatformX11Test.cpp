@@ -26,18 +26,35 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// A private X server: Xvfb picks a free display and writes its number to a
-// pipe once it accepts connections.
+// A private X server. Xvfb left to pick a free display itself races with
+// servers started at the same moment, so each try names its own display,
+// spread by process id, and the next one is tried when that fails.
 class XServer {
 public:
     XServer()
     {
+        const int first = 100 + int(getpid() % 400) * 2;
+        for (int attempt = 0; attempt < 8 && mDisplay.empty(); ++attempt) {
+            if (start(first + attempt) && waitUntilReady())
+                break;
+            stop();
+        }
+    }
+    ~XServer() { stop(); }
+    const std::string& display() const { return mDisplay; }
+
+private:
+    // Xvfb writes the display number to the pipe once it accepts connections,
+    // and exits (the pipe closes) when the display is taken.
+    bool start(int number)
+    {
         int fds[2];
         if (pipe(fds) != 0)
-            return;
+            return false;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "64x64x24",
-                              nullptr};
+        const std::string display = ":" + std::to_string(number);
+        const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+                              "-screen", "0", "64x64x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -47,25 +64,28 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         char buf[32] = {};
-        ssize_t n = mPid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+        const ssize_t n = mPid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
         close(fds[0]);
-        if (n > 0)
-            mDisplay = ":" + std::to_string(std::atoi(buf));
+        if (n <= 0 || std::atoi(buf) != number)
+            return false;
+        mDisplay = display;
+        return true;
     }
-    ~XServer()
+
+    void stop()
     {
         if (mPid > 0) {
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
         }
+        mPid = -1;
+        mDisplay.clear();
     }
-    const std::string& display() const { return mDisplay; }
 
-    // Xvfb reports its display before every listener is up; wait (bounded)
-    // until a client can connect.
+    // Wait (bounded) until a client can connect.
     bool waitUntilReady() const
     {
-        for (int attempt = 0; attempt < 400; ++attempt) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
             xcb_connection_t* c = xcb_connect(mDisplay.c_str(), nullptr);
             const bool ok = !xcb_connection_has_error(c);
             xcb_disconnect(c);
@@ -76,7 +96,6 @@ public:
         return false;
     }
 
-private:
     pid_t mPid = -1;
     std::string mDisplay;
 };
@@ -110,11 +129,9 @@ QByteArray undated(QByteArray bytes)
 
 TEST(platform_X11, DisplayProfileComesFromTheRootWindow)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0)
-        GTEST_SKIP() << "Xvfb missing";
+    ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: install the Debian package xvfb";
     XServer server;
-    if (server.display().empty() || !server.waitUntilReady())
-        GTEST_SKIP() << "no X server could be started";
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb server accepted connections";
     qputenv("DISPLAY", server.display().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
     int argc = 1;

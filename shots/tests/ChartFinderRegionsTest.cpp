@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ColorConversions.h"
 #include "ColorRecords.h"
 #include "RGBConversions.h"
 #include "TargetRec.h"
@@ -178,6 +179,37 @@ TEST(ChartFinderRuns, DeltaEIsCie94OfTheRgbColours)
     const RGBCol red = { 255.0f, 0.0f, 0.0f };
     EXPECT_GT(TargetRec::deltaE(red, grey), 15.0f);
     EXPECT_NEAR(TargetRec::deltaE(red, grey), TargetRec::deltaE(grey, red), 1e-4);
+
+    // Two saturated colours, where CIE94 weighs chroma and hue down and so
+    // differs from CIE76 by far more than the tolerance. Lab as the finder
+    // makes it (gamma 2.2, D50), the CIE94 formula (geometric mean chroma)
+    // written out.
+    const RGBCol p = { 200.0f, 60.0f, 40.0f };
+    const RGBCol q = { 230.0f, 110.0f, 30.0f };
+    double lab[2][3];
+    const RGBCol* both[2] = { &p, &q };
+    for (int i = 0; i < 2; ++i) {
+        XYZCol xyz;
+        RGB162XYZGamma(both[i]->R * 257.0f, both[i]->G * 257.0f, both[i]->B * 257.0f, &xyz.X, &xyz.Y, &xyz.Z,
+                       2.2f, true);
+        LABCol l;
+        XYZ2Lab(&xyz, &l);
+        lab[i][0] = l.L;
+        lab[i][1] = l.a;
+        lab[i][2] = l.b;
+    }
+    const double c1 = std::hypot(lab[0][1], lab[0][2]);
+    const double c2 = std::hypot(lab[1][1], lab[1][2]);
+    const double cg = std::sqrt(c1 * c2);
+    const double dL = lab[0][0] - lab[1][0];
+    const double da = lab[0][1] - lab[1][1];
+    const double db = lab[0][2] - lab[1][2];
+    const double dH2 = std::max(0.0, da * da + db * db - (c1 - c2) * (c1 - c2));
+    const double cie94 = std::sqrt(dL * dL + std::pow((c1 - c2) / (1.0 + 0.045 * cg), 2.0)
+                                   + dH2 / std::pow(1.0 + 0.015 * cg, 2.0));
+    const double cie76 = std::sqrt(dL * dL + da * da + db * db);
+    ASSERT_GT(cie76 - cie94, 5.0);
+    EXPECT_NEAR(TargetRec::deltaE(p, q), cie94, 0.01);
 }
 
 TEST(ChartFinderRuns, WhiteBalanceScalesToTheBrightestPixel)

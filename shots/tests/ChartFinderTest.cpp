@@ -48,15 +48,27 @@ int find(std::vector<uint32_t> pixels, int width, int height, int rows, int colu
     return CalculateMask(pixels.data(), width, height, corners->x, corners->y, 4, rows, columns);
 }
 
-// Every found corner lies within tolerance pixels of the expected one.
+// Found corners of a level chart lie within a pixel of the true ones; turned
+// charts within a few.
+const double kLevelTolerance = 1.5;
+
+// Every found corner lies within tolerance pixels of the expected one, and
+// nearer to it than to the corner of the other kind: the grid corners (half a
+// gap out) or the fallback corners (the patch area's own), half a gap apart.
 void expectCorners(const Corners& found, const ChartScene& scene, bool halfGapOut, double tolerance)
 {
-    double tx[4], ty[4];
+    double tx[4], ty[4], ox[4], oy[4];
     chartCorners(scene, halfGapOut, tx, ty);
+    chartCorners(scene, !halfGapOut, ox, oy);
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(kCornerNames[k]);
-        EXPECT_NEAR(found.x[k] * scene.width, tx[k], tolerance);
-        EXPECT_NEAR(found.y[k] * scene.height, ty[k], tolerance);
+        const double x = found.x[k] * scene.width;
+        const double y = found.y[k] * scene.height;
+        EXPECT_NEAR(x, tx[k], tolerance);
+        EXPECT_NEAR(y, ty[k], tolerance);
+        if (scene.gap > 0.0) {
+            EXPECT_LT(std::hypot(x - tx[k], y - ty[k]), std::hypot(x - ox[k], y - oy[k]));
+        }
     }
 }
 
@@ -65,8 +77,8 @@ class ChartFinder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!colorCheckerColours(&colours))
-            GTEST_SKIP() << "ArgyllCMS reference ColorChecker.cie is missing";
+        ASSERT_TRUE(colorCheckerColours(&colours))
+            << "/usr/share/color/argyll/ref/ColorChecker.cie is missing: install the Debian package argyll-ref";
     }
     ChartScene colorChecker() const
     {
@@ -85,8 +97,10 @@ TEST_F(ChartFinder, ColorCheckerCornersAtSeveralAnglesWithNoise)
     {
         double angle;
         double noise;
+        double tolerance;
     };
-    const Case cases[] = { { 0.0, 0.0 }, { 0.0, 3.0 }, { 2.0, 0.0 }, { -3.0, 3.0 }, { 5.0, 2.0 }, { -6.0, 0.0 } };
+    const Case cases[] = { { 0.0, 0.0, kLevelTolerance }, { 0.0, 3.0, kLevelTolerance }, { 2.0, 0.0, 3.0 },
+                           { -3.0, 3.0, 3.0 },            { 5.0, 2.0, 3.5 },            { -6.0, 0.0, 5.0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " noise " << c.noise);
         ChartScene s = colorChecker();
@@ -95,7 +109,7 @@ TEST_F(ChartFinder, ColorCheckerCornersAtSeveralAnglesWithNoise)
         s.seed = static_cast<unsigned>(7 + c.angle * 10);
         Corners corners;
         EXPECT_EQ(find(renderChart(s), s.width, s.height, 4, 6, &corners), 0);
-        expectCorners(corners, s, true, s.gap / 2.0);
+        expectCorners(corners, s, true, c.tolerance);
     }
 }
 
@@ -112,7 +126,7 @@ TEST_F(ChartFinder, ChartOffCentreOnAGreyBackground)
     s.noise = 2.0;
     Corners corners;
     EXPECT_EQ(find(renderChart(s), s.width, s.height, 4, 6, &corners), 0);
-    expectCorners(corners, s, true, s.gap / 2.0);
+    expectCorners(corners, s, true, kLevelTolerance);
 }
 
 TEST_F(ChartFinder, MissingCornerPatchesStillGiveTheGridCorners)
@@ -126,7 +140,7 @@ TEST_F(ChartFinder, MissingCornerPatchesStillGiveTheGridCorners)
         s.noise = 1.0;
         Corners corners;
         EXPECT_EQ(find(renderChart(s), s.width, s.height, 4, 6, &corners), 0);
-        expectCorners(corners, s, true, s.gap / 2.0);
+        expectCorners(corners, s, true, kLevelTolerance);
     }
 }
 
@@ -142,7 +156,7 @@ TEST_F(ChartFinder, StrayLargerSquareIsFilteredBySize)
             pixels[static_cast<size_t>(y) * s.width + x] = 0xff909090u;
     Corners corners;
     EXPECT_EQ(find(pixels, s.width, s.height, 4, 6, &corners), 0);
-    expectCorners(corners, s, true, s.gap / 2.0);
+    expectCorners(corners, s, true, kLevelTolerance);
 }
 
 TEST_F(ChartFinder, WrongGridCountGivesTheFallbackCorners)
@@ -158,8 +172,8 @@ TEST_F(ChartFinder, WrongGridCountGivesTheFallbackCorners)
     // extreme run ends (a few rows inside the tips, where runs are too short to seed or grow a region).
     // Either way the patch area's own corners, without the half gap.
     const Case cases[] = {
-        { "8 columns", 0.0, 4, 8, 2.0 },
-        { "5 rows", 0.0, 5, 6, 2.0 },
+        { "8 columns", 0.0, 4, 8, kLevelTolerance },
+        { "5 rows", 0.0, 5, 6, kLevelTolerance },
         { "turned 20 degrees, 8 columns", 20.0, 4, 8, 4.0 },
         { "turned 20 degrees, 3 rows", 20.0, 3, 6, 4.0 },
     };
@@ -221,7 +235,8 @@ TEST_F(ChartFinder, ShotThroughTheLoaderFromAGeneratedDng)
     EXPECT_EQ(CalculateMask(reinterpret_cast<uint32_t*>(preview.bits()), preview.width(), preview.height(),
                             corners.x, corners.y, 4, 4, 6),
               0);
-    expectCorners(corners, s, true, s.gap / 2.0);
+    // Three preview pixels (the preview is half the shot).
+    expectCorners(corners, s, true, 6.0);
 }
 
 TEST_F(ChartFinder, SearchesDoNotShareGridDirections)
@@ -242,8 +257,8 @@ TEST_F(ChartFinder, SearchesDoNotShareGridDirections)
         tb.join();
         EXPECT_EQ(ra, 0);
         EXPECT_EQ(rb, 0);
-        expectCorners(ca, a, true, a.gap / 2.0);
-        expectCorners(cb, b, true, b.gap / 2.0);
+        expectCorners(ca, a, true, 3.5);
+        expectCorners(cb, b, true, 3.0);
     }
 }
 
@@ -264,7 +279,7 @@ TEST(ChartFinderLayouts, LargeChartOfGeneratedColours)
         s.colours = generatedColours(140);
         Corners corners;
         EXPECT_EQ(find(renderChart(s), s.width, s.height, 10, 14, &corners), 0);
-        expectCorners(corners, s, true, s.gap / 2.0);
+        expectCorners(corners, s, true, angle == 0.0 ? kLevelTolerance : 2.0);
     }
 }
 
@@ -283,7 +298,7 @@ TEST(ChartFinderLayouts, TwentyEightByFortyCountsFortyRows)
     s.colours = generatedColours(28 * 40);
     Corners corners;
     EXPECT_EQ(find(renderChart(s), s.width, s.height, 40, 28, &corners), 0);
-    expectCorners(corners, s, true, s.gap / 2.0 - 1.0);
+    expectCorners(corners, s, true, kLevelTolerance);
 }
 
 TEST(ChartFinderLayouts, StripOfTwentyOnePatches)
@@ -302,7 +317,7 @@ TEST(ChartFinderLayouts, StripOfTwentyOnePatches)
     s.noise = 1.0;
     Corners corners;
     EXPECT_EQ(find(renderChart(s), s.width, s.height, 1, 21, &corners), 0);
-    expectCorners(corners, s, true, s.gap / 2.0);
+    expectCorners(corners, s, true, kLevelTolerance);
 }
 
 TEST(ChartFinderLayouts, TwentyFourBySixteenByItsReferencePatches)
@@ -378,16 +393,24 @@ TEST(ChartFinderDegenerate, OneSquareIsNotAChart)
 
 TEST_F(ChartFinder, DegenerateLayoutsGiveFiniteCornersOrThePreset)
 {
-    // A 1 x 1 layout makes the top row and the left column one point: parallel lines. Empty and negative
-    // layouts count nothing.
-    const int layouts[][2] = { { 1, 1 }, { 0, 0 }, { -3, 6 }, { 4, 1 }, { 1, 6 }, { 100000, 100000 } };
+    // A single row or column makes the top row and the left column one line: parallel lines, no corners,
+    // and so does an empty layout, whose count of nothing matches: the preset stays. A count that does not
+    // match (a negative or a huge layout) gives the fallback corners.
+    struct Case
+    {
+        int rows, columns;
+        bool preset;
+    };
+    const Case cases[] = { { 1, 1, true },  { 0, 0, true },  { -3, 6, false },
+                           { 4, 1, false }, { 1, 6, true }, { 100000, 100000, false } };
     ChartScene s = colorChecker();
     s.supersample = 1;
     const std::vector<uint32_t> pixels = renderChart(s);
-    for (const auto& l : layouts) {
-        SCOPED_TRACE(testing::Message() << l[0] << " rows, " << l[1] << " columns");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.columns << " columns");
         Corners corners;
-        EXPECT_EQ(find(pixels, s.width, s.height, l[0], l[1], &corners), 0);
+        EXPECT_EQ(find(pixels, s.width, s.height, c.rows, c.columns, &corners), 0);
+        EXPECT_EQ(corners.preset(), c.preset);
         for (int k = 0; k < 4; ++k) {
             EXPECT_TRUE(std::isfinite(corners.x[k]) && std::isfinite(corners.y[k]));
             EXPECT_GE(corners.x[k], -1.0);

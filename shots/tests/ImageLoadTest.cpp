@@ -175,8 +175,8 @@ TEST_F(ImageLoad, QtImagesIncludingSixteenBitPng)
 TEST_F(ImageLoad, JpegWithIccInSeveralChunksAndExif)
 {
     const QString file = jpegWithMetadata("chart.jpg");
-    if (file.isEmpty())
-        GTEST_SKIP() << "exiftool or the test profile is missing";
+    ASSERT_FALSE(file.isEmpty()) << "exiftool (libimage-exiftool-perl) could not write the test JPEG with "
+                                 << kLargeProfile << " (icc-profiles-free)";
     const std::vector<uint8_t> profile = readFileBytes(kLargeProfile);
     JpegParts parts = splitJpeg(readFileBytes(file.toStdString()));
     int chunks = 0;
@@ -229,8 +229,8 @@ TEST_F(ImageLoad, JpegWithIccInSeveralChunksAndExif)
 TEST_F(ImageLoad, TruncatedJpegSegmentsAreSafe)
 {
     const QString file = jpegWithMetadata("cut.jpg");
-    if (file.isEmpty())
-        GTEST_SKIP() << "exiftool or the test profile is missing";
+    ASSERT_FALSE(file.isEmpty()) << "exiftool (libimage-exiftool-perl) could not write the test JPEG with "
+                                 << kLargeProfile << " (icc-profiles-free)";
     const std::vector<uint8_t> whole = readFileBytes(file.toStdString());
     // Cut the file inside the EXIF segment and inside the ICC chunks: no profile, no crash.
     for (size_t cut : { size_t(30), size_t(200), size_t(70000), size_t(300000) }) {

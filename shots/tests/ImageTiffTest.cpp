@@ -61,8 +61,7 @@ protected:
 
 TEST_F(ImageTiff, ToolMadeTiffsAreReducedWhileRead)
 {
-    if (!toolAvailable(QStringLiteral("convert")))
-        GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("convert"))) << "convert is missing: install the Debian package imagemagick";
     struct Case
     {
         int width, height, outW, outH, g;
@@ -107,9 +106,10 @@ TEST_F(ImageTiff, ToolMadeTiffsAreReducedWhileRead)
 
 TEST_F(ImageTiff, EmbeddedProfileAndRestripedCopies)
 {
-    if (!toolAvailable(QStringLiteral("convert")) || !toolAvailable(QStringLiteral("tiffcp"))
-        || !QFile::exists(QString::fromLatin1(kSmallProfile)))
-        GTEST_SKIP() << "ImageMagick, libtiff-tools or the test profile is missing";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("convert"))) << "convert is missing: install the Debian package imagemagick";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("tiffcp"))) << "tiffcp is missing: install the Debian package libtiff-tools";
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kSmallProfile)))
+        << kSmallProfile << " is missing: install the Debian package icc-profiles-free";
     TiffSpec fixture;
     fixture.width = 300;
     fixture.height = 100;

@@ -100,8 +100,8 @@ TEST(RawReduction, FactorFromTheLongSide)
 
 TEST_F(RawDecode, PixelsNamesAndExifAgreeWithLibRawTools)
 {
-    if (!toolAvailable(QStringLiteral("dcraw_emu")) || !toolAvailable(QStringLiteral("raw-identify")))
-        GTEST_SKIP() << "libraw-bin is not installed";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("dcraw_emu")) && toolAvailable(QStringLiteral("raw-identify")))
+        << "dcraw_emu or raw-identify is missing: install the Debian package libraw-bin";
     struct Case
     {
         const char* name;

@@ -177,8 +177,9 @@ TEST_F(SyntheticChart, FileAsRealToolsSeeIt)
     EXPECT_TRUE(filled(t, 20, 20, 119, 119, scaled(kChart24[0])));
     EXPECT_TRUE(filled(t, 520, 320, 619, 419, scaled(kChart24[23])));
 
-    if (!toolAvailable(QStringLiteral("tiffinfo")) || !toolAvailable(QStringLiteral("exiftool")))
-        GTEST_SKIP() << "tiffinfo or exiftool is not installed";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("tiffinfo"))) << "tiffinfo is missing: install the Debian package libtiff-tools";
+    ASSERT_TRUE(toolAvailable(QStringLiteral("exiftool")))
+        << "exiftool is missing: install the Debian package libimage-exiftool-perl";
     QByteArray info;
     ASSERT_TRUE(runTool(QStringLiteral("tiffinfo"), {file("chart.tif")}, &info));
     for (const char* expected :

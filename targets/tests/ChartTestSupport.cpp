@@ -1,12 +1,8 @@
 // Shared helpers of the chart-model tests and benchmarks, and the test-wide
-// set-up: debug messages are dropped, and the locale named by
-// OSTREL_TEST_LOCALE (for example de_DE.UTF-8) is made current so the files
-// are also written and read under a decimal comma.
+// set-up: debug messages are dropped.
 #include "ChartTestSupport.h"
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 
 #include <QFile>
 #include <QtGlobal>
@@ -85,9 +81,6 @@ struct Setup {
     Setup()
     {
         qInstallMessageHandler(dropDebug);
-        const char* locale = std::getenv("OSTREL_TEST_LOCALE");
-        if (locale && *locale && !std::setlocale(LC_ALL, locale))
-            std::fprintf(stderr, "locale %s is not installed\n", locale);
     }
 };
 

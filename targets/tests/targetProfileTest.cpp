@@ -1,9 +1,14 @@
 #include "target.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <locale>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -134,12 +139,36 @@ QString spectralReference(int sets)
     return cgats(format, rows);
 }
 
+// Lab of the rows of the ColorChecker reference, in file order (the chart's patch order).
+std::vector<std::array<double, 3>> referenceLabs()
+{
+    std::vector<std::array<double, 3>> out;
+    std::istringstream in(colorCheckerReference().toStdString());
+    in.imbue(std::locale::classic());
+    bool data = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("BEGIN_DATA", 0) == 0 || line.rfind("END_DATA", 0) == 0) {
+            data = line == "BEGIN_DATA";
+            continue;
+        }
+        std::istringstream words(line);
+        words.imbue(std::locale::classic());
+        std::string id;
+        std::array<double, 3> lab;
+        if (data && words >> id >> lab[0] >> lab[1] >> lab[2])
+            out.push_back(lab);
+    }
+    return out;
+}
+
 TEST_F(EngineFiles, TwoChartsGiveTheExpectedFiles)
 {
+    const auto firstValue = [](int i, int k) { return 10 + 9 * i + 3 * k + 0.25; };
+    const auto secondValue = [](int i, int k) { return 20 + 9 * i + 2 * k + 0.5; };
     Target first = colorChecker();
-    measure(first, [](int i, int k) { return 10 + 9 * i + 3 * k + 0.25; });
+    measure(first, firstValue);
     Target second = colorChecker();
-    measure(second, [](int i, int k) { return 20 + 9 * i + 2 * k + 0.5; });
+    measure(second, secondValue);
 
     Counters run;
     ASSERT_TRUE(save(first, run, true, false));
@@ -156,20 +185,23 @@ TEST_F(EngineFiles, TwoChartsGiveTheExpectedFiles)
     EXPECT_EQ(fileBytes(cie()), fileBytes(expected + QStringLiteral(".cie")));
     EXPECT_EQ(fileBytes(pix()), fileBytes(expected + QStringLiteral(".pix")));
 
-    // The engine reads both back row by row.
+    // The engine reads both back row by row: the reference file's Lab and the
+    // values each chart measured.
+    const std::vector<std::array<double, 3>> labs = referenceLabs();
+    ASSERT_EQ(labs.size(), 24u);
     const auto ref = read(cie());
     const auto meas = read(pix());
     ASSERT_EQ(ref->mCount, 48);
     ASSERT_EQ(meas->mCount, 48);
     for (int i = 0; i < 48; ++i) {
         SCOPED_TRACE(i);
-        const Target& chart = i < 24 ? first : second;
-        const PatchIF* p = chart.patch(unsigned(i % 24));
-        EXPECT_NEAR(ref->mEntries[i].Lab.L, p->lab(0), 0.0051);
-        EXPECT_NEAR(ref->mEntries[i].Lab.a, p->lab(1), 0.0051);
-        EXPECT_NEAR(ref->mEntries[i].Lab.b, p->lab(2), 0.0051);
+        const std::array<double, 3>& lab = labs[size_t(i % 24)];
+        EXPECT_NEAR(ref->mEntries[i].Lab.L, lab[0], 0.0051);
+        EXPECT_NEAR(ref->mEntries[i].Lab.a, lab[1], 0.0051);
+        EXPECT_NEAR(ref->mEntries[i].Lab.b, lab[2], 0.0051);
         for (int k = 0; k < 3; ++k)
-            EXPECT_FLOAT_EQ(meas->mEntries[i].device[k], float(p->sampledColor(k) / 257.0));
+            EXPECT_FLOAT_EQ(meas->mEntries[i].device[k],
+                            float(i < 24 ? firstValue(i, k) : secondValue(i - 24, k)));
     }
     EXPECT_STREQ(meas->mEntries[12].control, "PB");
     EXPECT_STREQ(meas->mEntries[36].control, "N");

@@ -453,15 +453,16 @@ TEST(TargetModel, RepairedTextsAreCached)
     const std::string once = t.cgats_max_korrigieren_proxy(text);
     const QByteArray bytes = text.toLatin1();
     EXPECT_EQ(once, cgats_max_korrigieren(bytes.constData(), static_cast<unsigned long>(bytes.size())));
+    EXPECT_EQ(t.repairedTextCount(), 1);
     EXPECT_EQ(t.cgats_max_korrigieren_proxy(text), once);
+    EXPECT_EQ(t.repairedTextCount(), 1);
+    t.cgats_max_korrigieren_proxy(labReference(4));
+    EXPECT_EQ(t.repairedTextCount(), 2);
 }
 
-// The decimal-comma run really runs under that locale.
+// The tests really run under a decimal comma.
 TEST(TargetLocale, DecimalSeparatorOfTheRun)
 {
-    const char* locale = std::getenv("OSTREL_TEST_LOCALE");
-    if (!locale || std::string(locale).rfind("de_", 0) != 0)
-        GTEST_SKIP() << "run without OSTREL_TEST_LOCALE=de_DE.UTF-8";
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 }
 

@@ -234,7 +234,7 @@ TEST(CIEColor, AngleUtilities)
 // Sharma, Wu and Dalal (2005), the published CIEDE2000 test pairs.
 TEST(CIEColor, Ciede2000PublishedPairs)
 {
-    std::ifstream in(std::string(OSTREL_SHARED_TESTDATA_DIR) + "/ciede2000-pairs.tsv");
+    std::ifstream in(std::string(OSTREL_TEST_DATA_DIR) + "/ciede2000-pairs.tsv");
     ASSERT_TRUE(in) << "missing ciede2000-pairs.tsv";
     std::string line;
     int rows = 0;
