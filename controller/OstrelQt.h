@@ -90,6 +90,17 @@ public:
     const std::vector<ox_targetInfo*>& availableTargets() const { return m_availableTargets; }
     // Installed profiles for comparison with the current job's output.
     void makeCompareProfilesList();
+    // The first available target of that name, or null.
+    ox_targetInfo* findTargetObject(const QString& name) const;
+    // Points the available targets at the job's reference files (in memory only).
+    void overwriteAllTargetReferenceFilesWithJob(ox_Job* job);
+    // Adds the named target to the job or raises its multiplicity (select), or
+    // lowers it or removes the target (unselect); then republishes the job's keys.
+    void setSelectTarget(const QString& name, bool select);
+
+    // The first job of that display name with its list position and the number
+    // of enabled jobs before it; null with both -1 when absent.
+    ox_Job* findJob(const QString& name, int& index, int& enabledIndex) const;
 
 signals:
     void sortingJobsChanged();
@@ -103,6 +114,34 @@ signals:
     void targetSelectionCompleted();
 
 public slots:
+    // Current job (the pages call setCurrentJob, then refreshCurrentJob4UI when it returns true).
+    void processCommandLineArgs();
+    bool setCurrentJob(QString name, QString origin, bool force);
+    bool setCurrentEnabledJobByIndex(int index, QString origin, bool force);
+    void signalCurrentJobLostFocus();
+    void refreshCurrentJob4UI();
+    void resetRuntime(bool imageOnly, bool updateUI);
+    void catchC1TifProgress(double value);
+    void catchImageProgress(double value);
+    void catchImageLoading(bool loading);
+
+    // Targets of the current job.
+    int targetMultiplicity(QString name);
+    void targetSelected(QString name);
+    void targetUnselected(QString name);
+    void changeTargetReferenceFile(QString targetName, QString url);
+    QString getCustomIlluminants();
+    QString getTargetTint(QString jobName, int targetIndex);
+
+    // Shots of the current job.
+    bool selectNextTarget4Drop();
+    void dropC1Tif(QString path);
+    void dropShot(QString shotPath);
+    void selectTarget4Profiling(int index);
+    // index counts from 0 (the shots XML numbers its entries from 1).
+    void loadShot4Profiling(int index);
+    void readyToSelectNextTarget();
+
     void showIntroMenuActivated(bool show);
     void openPDFManual();
     bool isVersionOstrelRaw();
@@ -139,6 +178,9 @@ private:
                const QString& message);
     // Sorts the job list by the active order.
     void sortJobs();
+    // The job's expert-settings keys, target count, targets and current target's shots.
+    void publishJobTargets(ox_Job* j, int currentTarget);
+    void publishExpertKeys(ox_Job* j);
 
 public:
     // Job display names in most-recently-used order ("autoJobsList") and in

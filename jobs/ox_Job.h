@@ -122,6 +122,7 @@ public:
     // A job name that can be its file's base name: a valid file name without ".".
     static bool isValidJobName(const QString& name);
 
+    void setJobID(const QString& id) { m_jobID = id; }
     void setExpertSetName(const QString& name);
     const QString& expertSetName() const { return m_expertSetName; }
     void setC1InsteadOfDCP(bool c1);
@@ -139,6 +140,8 @@ public:
     // F-number, aperture, focal length: n, or the quotient (6 digits).
     static QString exifValueText(const ExifInfo::Rational& r);
     QString makeUIXMLString4CurrentTargetShots(int currentShot) const;
+    // ICC profile bytes embedded in the current target's loaded chart image; empty without.
+    QByteArray chartImageIccProfile() const;
 
     static QString prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
                                       bool& flag);
