@@ -770,3 +770,11 @@ QString ox_Job::imageInfoXml() const
     xml += QLatin1String("</imageInfos>\n");
     return xml;
 }
+
+QByteArray ox_Job::chartImageIccProfile() const
+{
+    const Image& image = m_chartImages[m_currentTarget];
+    if (!image.iccProfileData || image.iccProfileSize == 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(image.iccProfileData), int(image.iccProfileSize));
+}

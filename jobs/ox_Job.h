@@ -139,6 +139,8 @@ public:
     // F-number, aperture, focal length: n, or the quotient (6 digits).
     static QString exifValueText(const ExifInfo::Rational& r);
     QString makeUIXMLString4CurrentTargetShots(int currentShot) const;
+    // ICC profile bytes embedded in the current target's loaded chart image; empty without.
+    QByteArray chartImageIccProfile() const;
 
     static QString prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
                                       bool& flag);

@@ -1,0 +1,66 @@
+#ifndef OX_PREFERENCESDIALOG_H
+#define OX_PREFERENCESDIALOG_H
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class Ui_ox_PreferencesDialog;
+
+// The preferences: six quality thresholds, the colour picker's sampling area
+// and the user-interface language. Every accepted change is stored at once;
+// a threshold change is also signalled at once to the registered receiver
+// (the controller's catchDeltaEThresholdsChanged()). A changed language takes
+// effect at the next start, which closing with OK says. GUI thread only.
+class ox_PreferencesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ox_PreferencesDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ox_PreferencesDialog() override;
+
+    // The object whose slot catchDeltaEThresholdsChanged() every new dialog
+    // connects its six threshold signals to; null for none. Not owned.
+    static void setThresholdsReceiver(QObject* receiver);
+
+    // The form, for tests and the language message.
+    Ui_ox_PreferencesDialog* form() const { return ui; }
+
+signals:
+    void colorDeltaEThresholdLowerEdited();
+    void colorDeltaEThresholdUpperEdited();
+    void neutralDeltaEThresholdEdited();
+    void neutralLightThresholdEdited();
+    void neutralChromaThresholdEdited();
+    void overallDeltaEThresholdEdited();
+
+public slots:
+    void accept() override;
+    void catchEditedColorDeltaEThresholdLower(QString text);
+    void catchEditedColorDeltaEThresholdUpper(QString text);
+    void catchEditedNeutralDeltaEThreshold(QString text);
+    void catchEditedNeutralLightThreshold(QString text);
+    void catchEditedNeutralChromaThreshold(QString text);
+    void catchEditedOverallDeltaEThreshold(QString text);
+    void catchActivatedLanguage(int index);
+    void catchActivatedPickerRadius(int index);
+
+private:
+    void updateColorDeltaEThresholdLower();
+    void updateColorDeltaEThresholdUpper();
+    void updateNeutralDeltaEThreshold();
+    void updateNeutralLightThreshold();
+    void updateNeutralChromaThreshold();
+    void updateOverallDeltaEThreshold();
+    void fillLanguage();
+    void updateLanguage();
+    void fillPickerRadius();
+    void updatePickerRadius();
+    void checkIfLanguageChanged();
+
+    Ui_ox_PreferencesDialog* ui;
+    QString languageAtOpening;
+};
+
+#endif // OX_PREFERENCESDIALOG_H

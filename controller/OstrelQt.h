@@ -1,0 +1,244 @@
+#ifndef OSTRELQT_H
+#define OSTRELQT_H
+
+#include <vector>
+
+#include <QMutex>
+#include <QObject>
+#include <QQmlPropertyMap>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include "kvlr_ColorProfileIF.h"
+
+class CppImageWidget;
+class CppZoomedArea;
+class ox_Job;
+class ox_JobListIF;
+class ox_targetInfo;
+
+// The one controller between the QML user interface and the rest of the
+// program (OstrelSingleton). The QML calls its invokable slots, listens to its
+// signals and reads its nine property maps, published as context properties
+// at start-up. It owns the job list, the default job and the available
+// targets, points to the current job (the default job stands in while there
+// is none) and to the workbench and loupe items that the QML creates. A map
+// key exists from its first insertion here; the QML assigns existing keys
+// only. GUI thread only.
+class OstrelQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Plain members only: runs before any application object exists.
+    explicit OstrelQt(QObject* parent = nullptr);
+    // Forgets the jobs and items it points to and deletes the available targets.
+    ~OstrelQt() override;
+
+    // One-time set-up: default job, ratios and maps, the jobs folder, the job
+    // list with its disabled list and orders, sets, targets, the comparison
+    // list and the current job's first keys. applicationPath is the program
+    // as started (argv[0]).
+    void init(const QString& applicationPath);
+    // End of the program, after the QML is gone: forgets the QML items, stops
+    // a running profile run and every running load and waits for them.
+    void shutdown();
+
+    void initRatios();
+    void initProperties();
+    // value * ratio, truncated, at least 2.
+    int applyRatio(int value) const;
+    // value * fontRatio, truncated.
+    int applyFontRatio(int value) const;
+
+    // The job the pages work on: the current job, else the default job.
+    ox_Job* job() const;
+    ox_Job* currentJobPtr() const { return m_currentJob; }
+    ox_Job* defaultJob() const { return m_defaultJob; }
+    ox_JobListIF* jobList() const { return m_jobList; }
+    // The QML items store themselves here; the controller never owns them.
+    CppImageWidget* imageWidget() const { return m_imageWidget; }
+    void setImageWidget(CppImageWidget* item) { m_imageWidget = item; }
+    CppZoomedArea* zoomedArea() const { return m_zoomedArea; }
+    void setZoomedArea(CppZoomedArea* item) { m_zoomedArea = item; }
+    QMutex& mutex() { return m_mutex; }
+
+    // Alerts: a debug line, then the title and the message keys of
+    // "currentJob"; the QML shows the dialog while the title is not empty.
+    void alertCritical(const QString& title, const QString& message);
+    void alertWarning(const QString& title, const QString& message);
+    void alertInformation(const QString& title, const QString& message);
+
+    // Job list set-up and stored orders.
+    void OldGui_initJobs(const QString& applicationPath);
+    // Jobs UI XML of all jobs (or of the enabled ones) in list order.
+    QString parseJobs(bool onlyEnabled) const;
+    void saveDisabledJobsList(bool initial);
+    void loadAndApplyDisabledJobsList();
+
+    // Tolerance limits of the hover card and the loupe's first state.
+    void initPatchInfo();
+    void initColorPicker();
+    // Set names of the sets folder joined by "|".
+    QString parseSets() const;
+    // Available targets: one entry per template of the templates' "Targets" folder.
+    void parseAvailableTargets();
+    void freeAllTargets();
+    QString makeAllTargetsUIXMLString();
+    int firstSelectedTargetIndex() const;
+    const std::vector<ox_targetInfo*>& availableTargets() const { return m_availableTargets; }
+    // Installed profiles for comparison with the current job's output.
+    void makeCompareProfilesList();
+    // The first available target of that name, or null.
+    ox_targetInfo* findTargetObject(const QString& name) const;
+    // Points the available targets at the job's reference files (in memory only).
+    void overwriteAllTargetReferenceFilesWithJob(ox_Job* job);
+    // Adds the named target to the job or raises its multiplicity (select), or
+    // lowers it or removes the target (unselect); then republishes the job's keys.
+    void setSelectTarget(const QString& name, bool select);
+
+    // The first job of that display name with its list position and the number
+    // of enabled jobs before it; null with both -1 when absent.
+    ox_Job* findJob(const QString& name, int& index, int& enabledIndex) const;
+
+    // The property maps, published under these names.
+    QQmlPropertyMap props;
+    QQmlPropertyMap currentJob;
+    QQmlPropertyMap allJobs;
+    QQmlPropertyMap allEnabledJobs;
+    QQmlPropertyMap allTargets;
+    QQmlPropertyMap allSets;
+    QQmlPropertyMap allProfiles;
+    QQmlPropertyMap qaPatchInfo;
+    QQmlPropertyMap qaColorPicker;
+
+signals:
+    void sortingJobsChanged();
+    void imagePreLoaded();
+    void imageLoaded();
+    void currentJobIndexChanged();
+    void currentJobNameChanged();
+    void currentJobReset();
+    void currentJobLostFocus();
+    void setShowIntroMessage(bool show);
+    void targetSelectionCompleted();
+
+public slots:
+    // Current job (the pages call setCurrentJob, then refreshCurrentJob4UI when it returns true).
+    void processCommandLineArgs();
+    bool setCurrentJob(QString name, QString origin, bool force);
+    bool setCurrentEnabledJobByIndex(int index, QString origin, bool force);
+    void signalCurrentJobLostFocus();
+    void refreshCurrentJob4UI();
+    void resetRuntime(bool imageOnly, bool updateUI);
+    void catchC1TifProgress(double value);
+    void catchImageProgress(double value);
+    void catchImageLoading(bool loading);
+
+    // Targets of the current job.
+    int targetMultiplicity(QString name);
+    void targetSelected(QString name);
+    void targetUnselected(QString name);
+    void changeTargetReferenceFile(QString targetName, QString url);
+    QString getCustomIlluminants();
+    QString getTargetTint(QString jobName, int targetIndex);
+
+    // Shots of the current job.
+    bool selectNextTarget4Drop();
+    void dropC1Tif(QString path);
+    void dropShot(QString shotPath);
+    void selectTarget4Profiling(int index);
+    // index counts from 0 (the shots XML numbers its entries from 1).
+    void loadShot4Profiling(int index);
+    void readyToSelectNextTarget();
+
+    void showIntroMenuActivated(bool show);
+    void openPDFManual();
+    bool isVersionOstrelRaw();
+    QString versionStr(int decimals);
+    bool isIntroEnabled();
+    void setEnabledIntro(bool show);
+    void menuAction_Preferences();
+    void menuAction_switchIntro();
+    void menuAction_CheckForUpdates();
+    void menuAction_Support();
+    void menuAction_About();
+    bool isQMLMenuEnabled();
+    void setCurrentJobToUI();
+    void setTargets4UIAnimation(int previous, int current);
+    void selectedProfileCompareChanged(QString profileName);
+    void storePreviousMainTitle(QString title);
+    QString getPreviousMainTitle();
+    void helpFilmCurveExtraction();
+    void catchDeltaEThresholdsChanged();
+    void loadAndApplySortedJobsList(bool refreshUI);
+    QStringList buildDefaultSortList();
+    bool checkSortedListIntegrity(QStringList& list);
+    void saveSortedJobsList();
+    bool isSortingJobsAuto();
+    void loadOptions();
+    void saveOptions();
+    int refWidth();
+    int refHeight();
+    void lockApplicationSize(bool lock);
+    void refreshJobs4UI();
+
+private:
+    void alert(const char* word, const QString& titleKey, const QString& messageKey, const QString& title,
+               const QString& message);
+    // Sorts the job list by the active order.
+    void sortJobs();
+    // The job's expert-settings keys, target count, targets and current target's shots.
+    void publishJobTargets(ox_Job* j, int currentTarget);
+    void publishExpertKeys(ox_Job* j);
+
+public:
+    // Job display names in most-recently-used order ("autoJobsList") and in
+    // the user's order ("fixedJobsList").
+    QStringList autoSortedList;
+    QStringList fixedSortedList;
+    // The job list follows autoSortedList (true) or fixedSortedList.
+    bool sortingJobsAuto;
+    // The orders were stored and the job lists wait to be republished.
+    bool sortedListChanged;
+    QString movedJobName;
+    int movedJobFrom;
+    int movedJobTo;
+    bool commandLineProcessed;
+    double ratio;
+    double fontRatio;
+    double dpi;
+    double referenceWidth;
+    double referenceHeight;
+
+private:
+    ox_JobListIF* m_jobList;
+    ox_Job* m_currentJob;
+    ox_Job* m_defaultJob;
+    CppImageWidget* m_imageWidget;
+    CppZoomedArea* m_zoomedArea;
+
+public:
+    QString createdProfilePath;
+    QString compareProfilePath;
+    bool compareActive;
+    kvlr_ColorProfileIF::ProfileList compareProfilesList;
+
+private:
+    QMutex m_mutex;
+    std::vector<ox_targetInfo*> m_availableTargets;
+
+public:
+    QString previousMainTitle;
+    QString profileNameTag;
+    bool currentJobRefreshed;
+    bool afterSaveBlock;
+    QTime afterSaveTimer;
+    QString profilingStage;
+};
+
+// The one controller of the process, constructed before main.
+extern OstrelQt OstrelSingleton;
+
+#endif // OSTRELQT_H

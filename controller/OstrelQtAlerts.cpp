@@ -1,0 +1,112 @@
+// Alerts for the QML, the intro switch, the menu actions of the QML menu,
+// the manual and the film-curve help page, and this edition's constants.
+#include "OstrelQt.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "ox_Application.h"
+#include "ox_Settings.h"
+
+#ifndef OSTREL_HELP_SITE
+#define OSTREL_HELP_SITE ""
+#endif
+
+namespace {
+
+const char kManualPattern[] = "%1 - Korvelmark OstrelRAW.pdf";
+const char kFilmCurveHelpPath[] = "/ostrel5-film-curve-help";
+
+ox_Application* application() { return qobject_cast<ox_Application*>(QCoreApplication::instance()); }
+
+} // namespace
+
+void OstrelQt::alert(const char* word, const QString& titleKey, const QString& messageKey, const QString& title,
+                     const QString& message)
+{
+    qDebug() << word << title << ":" << message;
+    currentJob.insert(titleKey, title);
+    currentJob.insert(messageKey, message);
+}
+
+void OstrelQt::alertCritical(const QString& title, const QString& message)
+{
+    alert("CRITICAL:", QStringLiteral("alertCriticalTitle"), QStringLiteral("alertCriticalMessage"), title, message);
+}
+
+void OstrelQt::alertWarning(const QString& title, const QString& message)
+{
+    alert("WARNING:", QStringLiteral("alertWarningTitle"), QStringLiteral("alertWarningMessage"), title, message);
+}
+
+void OstrelQt::alertInformation(const QString& title, const QString& message)
+{
+    alert("INFORMATION:", QStringLiteral("alertInformationTitle"), QStringLiteral("alertInformationMessage"), title,
+          message);
+}
+
+bool OstrelQt::isIntroEnabled() { return ox_Settings::instance()->showIntro(); }
+
+void OstrelQt::setEnabledIntro(bool show) { ox_Settings::instance()->setShowIntro(show); }
+
+void OstrelQt::showIntroMenuActivated(bool show) { emit setShowIntroMessage(show); }
+
+// The QML handler stores the new value; nothing is stored here.
+void OstrelQt::menuAction_switchIntro() { emit setShowIntroMessage(!ox_Settings::instance()->showIntro()); }
+
+void OstrelQt::menuAction_Preferences()
+{
+    if (ox_Application* app = application())
+        app->catchActionPreferences();
+}
+
+void OstrelQt::menuAction_CheckForUpdates()
+{
+    if (ox_Application* app = application())
+        app->catchActionUpdate();
+}
+
+void OstrelQt::menuAction_Support()
+{
+    if (ox_Application* app = application())
+        app->catchActionSupport();
+}
+
+void OstrelQt::menuAction_About()
+{
+    if (ox_Application* app = application())
+        app->catchActionAbout();
+}
+
+void OstrelQt::openPDFManual()
+{
+    const QDir folder(ox_Application::pdfManualsDirPath());
+    if (!folder.exists())
+        return;
+    QString path = folder.filePath(QString::fromLatin1(kManualPattern).arg(ox_Settings::instance()->language().toUpper()));
+    if (!QFileInfo::exists(path))
+        path = folder.filePath(QString::fromLatin1(kManualPattern).arg(QStringLiteral("EN")));
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void OstrelQt::helpFilmCurveExtraction()
+{
+    const QString address = QLatin1String(OSTREL_HELP_SITE) + QLatin1String(kFilmCurveHelpPath);
+    QDesktopServices::openUrl(QUrl(tr(qPrintable(address))));
+}
+
+bool OstrelQt::isVersionOstrelRaw() { return true; }
+
+// The menu is drawn by the QML: a parentless native menu bar is not shown on
+// most Linux desktops.
+bool OstrelQt::isQMLMenuEnabled() { return true; }
+
+QString OstrelQt::versionStr(int decimals) { return ox_Application::versionStr(decimals); }
+
+// The QML locks the window size itself.
+void OstrelQt::lockApplicationSize(bool) {}

@@ -1,0 +1,192 @@
+// The lists that start-up publishes beside the jobs: expert-settings sets,
+// available targets, profiles for comparison, and the target animation keys.
+#include "OstrelQt.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include "OstrelQtItems.h"
+#include "kvlr_ColorProfileDCPIF.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+const QChar kListSeparator = QLatin1Char('|');
+const char kTargetsSub[] = "/Targets";
+const char kTargetIconScheme[] = "image://targets/";
+const char kTintBase[] = "blue";
+const char kTintClone[] = "yellow";
+// Camera illuminant "D65 + Std. Illuminant A": every target is shot twice.
+const int kDualIlluminant = 1;
+const char* const kProfileSuffixes[] = { ".dcp", ".icc" };
+
+enum class OutputKind { CaptureOne, DCP, ICC };
+
+OutputKind outputKind(const ox_Job& job)
+{
+    const bool txtForDCP = job.isChartImageFileTxtForDCP();
+    if (job.isC1Images() || (job.isRawImages() && job.isC1InsteadOfDCP() && !txtForDCP))
+        return OutputKind::CaptureOne;
+    if ((job.isRawImages() && !job.isC1InsteadOfDCP()) || txtForDCP)
+        return OutputKind::DCP;
+    return OutputKind::ICC;
+}
+
+// A profile name without a ".dcp" or ".icc" ending (case-sensitive).
+QString withoutProfileSuffix(const QString& name)
+{
+    for (const char* suffix : kProfileSuffixes) {
+        if (name.endsWith(QLatin1String(suffix)))
+            return name.left(name.size() - int(qstrlen(suffix)));
+    }
+    return name;
+}
+
+// Base names (up to the first ".") of the readable "*.xml" files of a folder, by name.
+QStringList xmlBaseNames(const QString& folder)
+{
+    QStringList names;
+    const QStringList files =
+        QDir(folder).entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& file : files)
+        names << QFileInfo(file).baseName();
+    return names;
+}
+
+} // namespace
+
+QString OstrelQt::parseSets() const { return xmlBaseNames(ox_Application::setsDirPath()).join(kListSeparator); }
+
+void OstrelQt::freeAllTargets()
+{
+    for (ox_targetInfo* info : m_availableTargets)
+        delete info;
+    m_availableTargets.clear();
+}
+
+void OstrelQt::parseAvailableTargets()
+{
+    freeAllTargets();
+    const QDir folder(ox_Application::templatesDirPath() + QLatin1String(kTargetsSub));
+    if (!folder.exists())
+        return;
+    const QStringList files =
+        folder.entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& file : files) {
+        ox_targetInfo* info = new ox_targetInfo;
+        info->readFromXML(folder.absoluteFilePath(file));
+        m_availableTargets.push_back(info);
+    }
+}
+
+QString OstrelQt::makeAllTargetsUIXMLString()
+{
+    qDebug("----makeAllTargetsUIXMLString start\n");
+    const ox_Job* j = job();
+    QString xml = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<targets>\n");
+    for (size_t i = 0; i < m_availableTargets.size(); ++i) {
+        ox_targetInfo* info = m_availableTargets[i];
+        info->selected = false;
+        if (j && j->m_targets.getTargetInfo(info->name)) {
+            info->selected = true;
+            qDebug("----one selected\n");
+        }
+        xml += info->makeUIXMLString(true, false, int(i), false);
+    }
+    xml += QLatin1String("</targets>\n");
+    qDebug("----makeAllTargetsUIXMLString end\n");
+    return xml;
+}
+
+int OstrelQt::firstSelectedTargetIndex() const
+{
+    const ox_Job* j = job();
+    for (size_t i = 0; j && i < m_availableTargets.size(); ++i) {
+        if (j->m_targets.getTargetInfo(m_availableTargets[i]->name))
+            return int(i);
+    }
+    return 0;
+}
+
+void OstrelQt::makeCompareProfilesList()
+{
+    bool filter = false;
+    QString camera;
+    if (m_currentJob) {
+        camera = m_currentJob->cameraName();
+        switch (outputKind(*m_currentJob)) {
+        case OutputKind::CaptureOne:
+            camera.remove(QLatin1Char(' '));
+            compareProfilesList = kvlr_ColorProfileIF::getInputProfileList({});
+            filter = true;
+            break;
+        case OutputKind::DCP:
+            compareProfilesList = kvlr_ColorProfileDCPIF::getDcpProfileList();
+            filter = true;
+            break;
+        case OutputKind::ICC:
+            compareProfilesList = kvlr_ColorProfileIF::getInputProfileList({});
+            break;
+        }
+    }
+
+    QStringList names;
+    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
+        if (filter && !entry.name.startsWith(camera))
+            continue;
+        names << withoutProfileSuffix(entry.name);
+    }
+    const QString text = names.join(kListSeparator);
+    allProfiles.insert(QStringLiteral("list"), text);
+
+    const QString current = currentJob.value(QStringLiteral("compareProfileName")).toString();
+    const QStringList parts = text.isEmpty() ? QStringList() : text.split(kListSeparator);
+    if (parts.contains(current))
+        return;
+    selectedProfileCompareChanged(parts.isEmpty() ? QString() : parts.first());
+}
+
+void OstrelQt::selectedProfileCompareChanged(QString profileName)
+{
+    currentJob.insert(QStringLiteral("compareProfileName"), profileName);
+    compareProfilePath.clear();
+    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
+        if (withoutProfileSuffix(entry.name) == profileName) {
+            compareProfilePath = entry.path;
+            break;
+        }
+    }
+#ifdef OSTREL_HAVE_WORKBENCH_ITEM
+    if (compareActive && m_imageWidget)
+        m_imageWidget->setImageProfile(compareProfilePath);
+#endif
+}
+
+void OstrelQt::setTargets4UIAnimation(int previous, int current)
+{
+    ox_Job* j = job();
+    const bool dual = j && j->expertSettings()->illuminantCameraVal() == kDualIlluminant;
+    auto iconAndTint = [&](int index, QString& icon, QString& tint) {
+        const ox_targetInfo* info = j ? j->m_targets.at(index) : nullptr;
+        if (index >= 0 && info) {
+            icon = QLatin1String(kTargetIconScheme) + j->humanReadableJobName() + QLatin1Char('.') +
+                   QString::number(index);
+            if (dual)
+                tint = QLatin1String(info->isClone ? kTintClone : kTintBase);
+        }
+        if (dual && tint.isEmpty())
+            tint = QLatin1String(kTintBase);
+    };
+    QString previousIcon, previousTint, currentIcon, currentTint;
+    iconAndTint(previous, previousIcon, previousTint);
+    iconAndTint(current, currentIcon, currentTint);
+
+    currentJob.insert(QStringLiteral("previousTint"), previousTint);
+    currentJob.insert(QStringLiteral("currentTint"), currentTint);
+    currentJob.insert(QStringLiteral("currentTarget"), j ? j->currentTarget() : 0);
+    currentJob.insert(QStringLiteral("previousTargetIcon"), previousIcon);
+    currentJob.insert(QStringLiteral("currentTargetIcon"), currentIcon);
+}

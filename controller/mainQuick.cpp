@@ -1,0 +1,119 @@
+#include "mainQuick.h"
+
+#include <cstdio>
+
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QUrl>
+#include <qqml.h>
+
+#include "OstrelQt.h"
+#include "OstrelQtItems.h"
+#include "kvlr_ColorProfileIF.h"
+#include "libkvlrFramework.h"
+#include "ox_Application.h"
+#include "ox_Settings.h"
+
+namespace {
+
+const char kMainQml[] = "qrc:/qml/main.qml";
+// Diagnostics: with this variable set to 1 the program writes the time from
+// its start to its first drawn frame to standard error and quits.
+const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
+
+void publishController(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("OstrelQt"), &OstrelSingleton);
+    context->setContextProperty(QStringLiteral("props"), &OstrelSingleton.props);
+    context->setContextProperty(QStringLiteral("allJobs"), &OstrelSingleton.allJobs);
+    context->setContextProperty(QStringLiteral("allEnabledJobs"), &OstrelSingleton.allEnabledJobs);
+    context->setContextProperty(QStringLiteral("allTargets"), &OstrelSingleton.allTargets);
+    context->setContextProperty(QStringLiteral("allSets"), &OstrelSingleton.allSets);
+    context->setContextProperty(QStringLiteral("allProfiles"), &OstrelSingleton.allProfiles);
+    context->setContextProperty(QStringLiteral("currentJob"), &OstrelSingleton.currentJob);
+    context->setContextProperty(QStringLiteral("qaPatchInfo"), &OstrelSingleton.qaPatchInfo);
+    context->setContextProperty(QStringLiteral("qaColorPicker"), &OstrelSingleton.qaColorPicker);
+}
+
+// Quits after the first frame of the main window, reporting the time since start.
+void probeFirstFrame(QQmlApplicationEngine& engine, const QElapsedTimer& sinceStart)
+{
+    QQuickWindow* window = engine.rootObjects().isEmpty()
+                               ? nullptr
+                               : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&sinceStart]() {
+            std::fprintf(stderr, "first frame after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+// Without OpenGL the scene graph would abort the program: draw in software then.
+void chooseSceneGraphBackend()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        return;
+    QOpenGLContext context;
+    if (!context.create())
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+}
+
+} // namespace
+
+void registerQmlTypes()
+{
+#ifdef OSTREL_HAVE_WORKBENCH_ITEM
+    qmlRegisterType<CppImageWidget>("CppImage", 1, 0, "CppImageWidget");
+#endif
+#ifdef OSTREL_HAVE_LOUPE_ITEM
+    qmlRegisterType<CppZoomedArea>("CppZoomedArea", 1, 0, "CppZoomedArea");
+#endif
+}
+
+int mainQuick(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    kvlr_ColorProfileIF::setOpenModeReadOnly(true);
+    ox_Application app(argc, argv);
+    if (argc == 1)
+        fc_splashPanel();
+    else
+        kvlr_init();
+    registerQmlTypes();
+    OstrelSingleton.init(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    QObject::connect(&app, SIGNAL(setShowIntroMessage(bool)), &OstrelSingleton, SLOT(showIntroMenuActivated(bool)));
+
+    int result = 1;
+    {
+        chooseSceneGraphBackend();
+        QQmlApplicationEngine engine;
+#ifdef OSTREL_HAVE_TARGET_ICONS
+        engine.addImageProvider(QStringLiteral("targets"), new CppTargetIconProvider);
+#endif
+        publishController(engine.rootContext());
+        engine.load(QUrl(QString::fromLatin1(kMainQml)));
+
+        if (engine.rootObjects().isEmpty()) {
+            // A program without its window would run on unseen. The engine
+            // has logged the QML errors.
+            std::fprintf(stderr, "%s: the user interface %s could not be loaded\n",
+                         qPrintable(ox_Application::productName()), kMainQml);
+        } else {
+            if (qgetenv(kStartupProbeVariable) == "1")
+                probeFirstFrame(engine, sinceStart);
+            emit app.setShowIntroMessage(ox_Settings::instance()->showIntro());
+            result = app.exec();
+        }
+    }
+    OstrelSingleton.shutdown();
+    return result;
+}

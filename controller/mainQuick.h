@@ -1,0 +1,12 @@
+#ifndef MAINQUICK_H
+#define MAINQUICK_H
+
+// The whole program: start-up, the event loop and the shutdown. Returns the
+// event loop's exit code, or 1 when the main QML file does not load.
+int mainQuick(int argc, char** argv);
+
+// Publishes the QML types of the shot view that this build has (modules
+// "CppImage" and "CppZoomedArea" 1.0).
+void registerQmlTypes();
+
+#endif // MAINQUICK_H

@@ -1,0 +1,3 @@
+#include "mainQuick.h"
+
+int main(int argc, char** argv) { return mainQuick(argc, argv); }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the program as a user would and checks how it ends.
+#   start_test.sh window <OstrelRAW> <screenshot.png>
+#     under Xvfb: the window appears and stays up, a screenshot is saved, the
+#     quit shortcut of the window's menu ends the program with code 0.
+#   start_test.sh broken-qml <program with a broken main.qml>
+#     the program ends at once with a message and a non-zero code.
+set -uo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() { command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (Debian package $2)"; }
+
+mode=$1
+program=$2
+[ -x "$program" ] || fail "no program at $program"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+export XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
+mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Qt keeps process-lifetime allocations; the sanitizer's leak report would change the exit code.
+export ASAN_OPTIONS=detect_leaks=0
+
+case "$mode" in
+broken-qml)
+    QT_QPA_PLATFORM=offscreen timeout 60 "$program" -useLastJob >"$home/out.log" 2>&1
+    rc=$?
+    cat "$home/out.log"
+    [ "$rc" -ne 124 ] || fail "the program did not end"
+    [ "$rc" -ne 0 ] || fail "a broken main.qml ended with code 0"
+    grep -q "could not be loaded" "$home/out.log" || fail "no message about the main QML file"
+    echo "ended with code $rc"
+    ;;
+window)
+    shot=$3
+    need xvfb-run xvfb; need xauth xauth; need xdotool xdotool; need import imagemagick
+    # Three jobs, one of them disabled; the intro was turned off before.
+    jobs="$XDG_DATA_HOME/Korvelmark Jobs/Jobs OstrelRAW/Jobs"
+    mkdir -p "$jobs" "$XDG_CONFIG_HOME/Korvelmark"
+    for name in "Studio Daylight" "Museum Archive" "Repro Tungsten"; do
+        cat >"$jobs/$name.xml" <<JOB
+<?xml version="1.0" encoding="UTF-8"?>
+<Job>
+	<Job_HumanReadable>$name</Job_HumanReadable>
+	<Job_ID>$name</Job_ID>
+	<Targets>
+		<targetdescription>
+			<TargetInfo><TargetVendor>X-Rite</TargetVendor></TargetInfo>
+			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>
+		</targetdescription>
+	</Targets>
+</Job>
+JOB
+    done
+    printf '[General]\nshowIntro=false\ndisabledJobsList=Repro Tungsten\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
+
+    cat >"$home/session.sh" <<'SESSION'
+set -uo pipefail
+"$PROGRAM" >"$HOME/out.log" 2>&1 &
+pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
+# The splash closes itself after 4 s; the program must still run afterwards,
+# with its main window as the one visible window.
+sleep 5
+kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
+wid=$(xdotool search --onlyvisible --name '^OstrelRAW$')
+[ "$(echo "$wid" | wc -w)" -eq 1 ] || { echo "windows: $wid"; kill "$pid"; exit 2; }
+import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
+xdotool windowfocus --sync "$wid"
+xdotool key ctrl+q
+for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the program"; kill -9 "$pid"; exit 5; fi
+wait "$pid"
+echo "program exit code $?"
+SESSION
+    PROGRAM="$program" SHOT="$shot" timeout 180 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
+        >"$home/session.log" 2>&1
+    rc=$?
+    cat "$home/session.log"
+    echo "--- program output"; cat "$home/out.log" 2>/dev/null
+    [ "$rc" -eq 0 ] || fail "session ended with $rc"
+    grep -q "program exit code 0" "$home/session.log" || fail "the program did not end with code 0"
+    [ -s "$shot" ] || fail "no screenshot"
+    # The window fills most of the screen with more than one colour.
+    deviation=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
+    awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }' || fail "the screenshot looks blank ($deviation)"
+    echo "screenshot: $shot"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac

@@ -1,0 +1,792 @@
+#include "CppImageWidget.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QHoverEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTransform>
+#include <QUrl>
+
+#include "CalculateMask.h"
+#include "OstrelQt.h"
+#include "PatchGridIF.h"
+#include "RawImageIF.h"
+#include "kvlr_ColorProfileDCPIF.h"
+#include "kvlr_ColorProfileIF.h"
+#include "ox_ImagePatchGridWidget.h"
+#include "ox_Job.h"
+#include "ox_JobListIF.h"
+#include "ox_Settings.h"
+#include "ox_Statistics.h"
+#include "ox_jobExpertSettings.h"
+#include "ox_targetInfo.h"
+
+const double CppImageWidget::c_orientationScoreLimit = 10.0;
+const int CppImageWidget::c_orientationAngles[4] = { 0, 90, 180, 270 };
+
+namespace {
+
+// Composed-text (input method) events.
+const QQuickItem::Flag kAcceptsInputMethod = QQuickItem::Flag(2);
+// The chart finder works on a copy whose shorter side is this many pixels or up to twice as many.
+const int kFinderSide = 500;
+// The preferred default RGB space, when installed in the user's profile folder.
+const char kDefaultRGBProfileName[] = "NovaluxRGB.icc";
+// Camera illuminant "D65 + Std. Illuminant A": each target is shot twice.
+const int kDualIlluminant = 1;
+// Quality slider ends: the show limit reaches just past the smallest and largest delta E.
+const double kSliderEndOffset = 0.05;
+// Show limit of an image profile loaded from the shot: every patch coloured.
+const double kShowAllLimit = 1000.0;
+const double kLowQuantile = 0.1;
+const double kHighQuantile = 0.9;
+
+// Signatures of the controller's slots that the view reports to, connected when the controller has them.
+const char kPatchInfoSignal[] =
+    "patchInfo(bool,int,int,bool,QColor,QColor,double,double,double,double,double,double,double,double,double,"
+    "double,double,double,double,double,double,double,double,double)";
+const char kPatchInfoSlot[] =
+    "catchPatchInfo(bool,int,int,bool,QColor,QColor,double,double,double,double,double,double,double,double,"
+    "double,double,double,double,double,double,double,double,double,double)";
+const char kPickerInfoSignal[] = "pickerInfo(int,int)";
+const char kPickerInfoSlot[] = "catchColorPicker(int,int)";
+
+// Calls a controller slot by name when this build's controller has it.
+template <typename... Args>
+void callController(const char* slot, Args... args)
+{
+    QObject* controller = &OstrelSingleton;
+    const QMetaObject* meta = controller->metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).name() == slot) {
+            QMetaObject::invokeMethod(controller, slot, Qt::DirectConnection, args...);
+            return;
+        }
+    }
+}
+
+// Connects sender's signal to the controller's slot when the controller has that slot.
+void connectToController(QObject* sender, const char* signal, const char* slot)
+{
+    if (OstrelSingleton.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot).constData()) < 0)
+        return;
+    QObject::connect(sender, QByteArray(QByteArray("2") + signal).constData(), &OstrelSingleton,
+                     QByteArray(QByteArray("1") + slot).constData());
+}
+
+ox_Job* asJob(ox_JobIF* job) { return qobject_cast<ox_Job*>(job); }
+
+// Rows and columns of the job's current target entry.
+void targetLayout(ox_JobIF* job, int& rows, int& columns)
+{
+    rows = 0;
+    columns = 0;
+    if (ox_Job* j = asJob(job)) {
+        if (const ox_targetInfo* info = j->m_targets.at(j->currentTarget())) {
+            rows = info->rows;
+            columns = info->columns;
+            return;
+        }
+    }
+    const TargetMetaData meta = job->targetMetaData();
+    rows = meta.rows;
+    columns = meta.columns;
+}
+
+// A corner set of the unrotated class frame and the frame turned by half a turn
+// map into each other by (x, y) -> (1 - x, 1 - y), top-left trading places with
+// bottom-right and top-right with bottom-left.
+void halfTurn(double x[4], double y[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        x[i] = 1.0 - x[i];
+        y[i] = 1.0 - y[i];
+    }
+    std::swap(x[0], x[3]);
+    std::swap(y[0], y[3]);
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+}
+
+bool inTurnedFrame(int angle) { return angle >= 180 || angle <= -180; }
+
+QString fixed1(double v) { return QString::number(v, 'f', 1); }
+
+} // namespace
+
+CppImageWidget::CppImageWidget(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptHoverEvents(true);
+    setFlag(kAcceptsInputMethod);
+    connect(this, &CppImageWidget::signalMouseReleased, this, &CppImageWidget::catchMouseReleased);
+    OstrelSingleton.setImageWidget(this);
+}
+
+CppImageWidget::~CppImageWidget()
+{
+    clearStatDeltaE();
+    disconnectJob();
+    if (OstrelSingleton.imageWidget() == this)
+        OstrelSingleton.setImageWidget(nullptr);
+    delete m_view;
+    m_view = nullptr;
+}
+
+void CppImageWidget::connectJob()
+{
+    if (!m_job)
+        return;
+    connect(m_job.data(), &ox_JobIF::chartImageLoaded, this, &CppImageWidget::catchImageLoaded,
+            Qt::UniqueConnection);
+    connect(m_job.data(), &ox_JobIF::chartC1TifLoaded, this, &CppImageWidget::catchC1TifLoaded,
+            Qt::UniqueConnection);
+}
+
+void CppImageWidget::disconnectJob()
+{
+    if (!m_job)
+        return;
+    disconnect(m_job.data(), &ox_JobIF::chartImageLoaded, this, &CppImageWidget::catchImageLoaded);
+    disconnect(m_job.data(), &ox_JobIF::chartC1TifLoaded, this, &CppImageWidget::catchC1TifLoaded);
+}
+
+void CppImageWidget::setJobByName(const QString& name)
+{
+    qDebug() << "setJobByName:" << name;
+    ox_JobListIF* list = OstrelSingleton.jobList();
+    if (!list || name.isEmpty()) {
+        // Unbound: nothing of the old job may reach this item or its view any more.
+        disconnectJob();
+        m_job = nullptr;
+        if (m_view)
+            m_view->setJob(nullptr);
+        return;
+    }
+    if (m_job && m_job->humanReadableJobName() == name) {
+        qDebug() << "already connected";
+        return;
+    }
+    if (m_job) {
+        qDebug() << "disconnect";
+        disconnectJob();
+    }
+    for (int i = 0; i < list->size(); ++i) {
+        ox_Job* candidate = list->getJob(i);
+        if (!candidate || candidate->humanReadableJobName() != name)
+            continue;
+        qDebug() << "found";
+        m_job = candidate;
+        connectJob();
+        qDebug() << "initializeWidget";
+        initializeWidget();
+        break;
+    }
+    qDebug() << "done";
+}
+
+QString CppImageWidget::jobByName() const { return m_job ? m_job->humanReadableJobName() : QString(); }
+
+void CppImageWidget::initializeWidget()
+{
+    // The previous view takes no further part: it goes now.
+    delete m_view;
+    m_view = new ox_ImagePatchGridWidget;
+    m_view->hostItem = this;
+
+    QString base = kvlr_ColorProfileIF::profileBasePath(kvlr_ColorProfileIF::ePD_User);
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString preferred = base + QLatin1String(kDefaultRGBProfileName);
+    m_view->setDefaultRGBProfilePath(!base.isEmpty() && QFileInfo::exists(preferred)
+                                         ? preferred
+                                         : kvlr_ColorProfileIF::profileSRGBPath());
+
+    m_view->setGridMovable(true);
+    m_view->setImageMovable(true);
+    m_view->setMeasurementEnabled(true);
+    m_view->setJob(m_job.data());
+    m_isMaskExtended = m_view->isMaskExtended();
+
+    connect(this, &CppImageWidget::signalGreenDeltaChecked, m_view,
+            &ox_ImagePatchGridWidget::setGreenDeltaColorsEnabled);
+    connect(this, &CppImageWidget::signalYellowDeltaChecked, m_view,
+            &ox_ImagePatchGridWidget::setYellowDeltaColorsEnabled);
+    connect(this, &CppImageWidget::signalRedDeltaChecked, m_view,
+            &ox_ImagePatchGridWidget::setRedDeltaColorsEnabled);
+    connectToController(m_view, kPatchInfoSignal, kPatchInfoSlot);
+    connectToController(m_view, kPickerInfoSignal, kPickerInfoSlot);
+}
+
+void CppImageWidget::addShot(const QString& shot)
+{
+    m_shot = shot;
+    m_shotPaths.append(shot);
+    if (!m_job)
+        return;
+    const QUrl url(shot);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : shot;
+    m_job->setChartImageFilePath(local);
+}
+
+void CppImageWidget::addC1Tif(const QString& path)
+{
+    if (ox_Job* j = asJob(m_job.data()))
+        j->setChartC1TifFilePath(path);
+}
+
+// The shots XML marks entries of the current target's list, so the position
+// is looked up there (the run's own list spans every target).
+int CppImageWidget::getCurrentShotIndex() const
+{
+    if (ox_Job* j = asJob(m_job.data())) {
+        if (const ox_targetInfo* info = j->m_targets.at(j->currentTarget())) {
+            const int index = info->shots.indexOf(m_shot);
+            return index < 0 ? 0 : index;
+        }
+    }
+    const int index = m_shotPaths.indexOf(m_shot);
+    return index < 0 ? 0 : index;
+}
+
+void CppImageWidget::resetRuntime(bool imageOnly)
+{
+    m_isLastShot = false;
+    m_isFilmCurveMissing = false;
+    if (!imageOnly) {
+        m_shotRotations.clear();
+        if (m_view)
+            m_view->setRotationAngle(0);
+    }
+    setImageProfileFromShot();
+}
+
+void CppImageWidget::setAction(const QString& action)
+{
+    m_action = action;
+    qDebug() << "Called setAction:" << action;
+    if (action == QLatin1String("zoomIn")) {
+        if (m_view)
+            m_view->setIncZoom();
+    } else if (action == QLatin1String("zoomOut")) {
+        if (m_view)
+            m_view->setDecZoom();
+    } else if (action == QLatin1String("rotateCCW") || action == QLatin1String("rotateCW")) {
+        if (!m_view)
+            return;
+        if (action == QLatin1String("rotateCCW"))
+            m_view->setRotateCCW();
+        else
+            m_view->setRotateCW();
+        rememberRotation();
+        updateMaskToImage(nullptr);
+    } else if (action == QLatin1String("toggleMaskExtended")) {
+        if (!m_view)
+            return;
+        m_view->setMaskExtended(!m_view->isMaskExtended());
+        m_isMaskExtended = m_view->isMaskExtended();
+        emit signalIsMaskExtendedChanged();
+    } else if (action == QLatin1String("togglePicker")) {
+        callController("toggleColorPicker", Q_ARG(bool, false));
+    }
+    // "enablePickerW", "enablePickerRGB", "toggleGrid" and any other text: stored only.
+}
+
+void CppImageWidget::rememberRotation()
+{
+    if (m_view)
+        m_shotRotations.insert(m_shot, m_view->rotationAngle());
+}
+
+void CppImageWidget::setGreenDeltaChecked(bool checked)
+{
+    m_greenDelta = checked;
+    emit signalGreenDeltaChecked(checked);
+    qDebug() << "green delta toggled to: " << (checked ? "true" : "false");
+}
+
+void CppImageWidget::setYellowDeltaChecked(bool checked)
+{
+    m_yellowDelta = checked;
+    emit signalYellowDeltaChecked(checked);
+    qDebug() << "yellow delta toggled to: " << (checked ? "true" : "false");
+}
+
+void CppImageWidget::setRedDeltaChecked(bool checked)
+{
+    m_redDelta = checked;
+    emit signalRedDeltaChecked(checked);
+    qDebug() << "red delta toggled to: " << (checked ? "true" : "false");
+}
+
+void CppImageWidget::setGridMovable(bool movable)
+{
+    if (m_view)
+        m_view->setGridMovable(movable);
+}
+
+void CppImageWidget::setLightnessControlVisible(bool visible)
+{
+    if (m_view)
+        m_view->setLightnessControlVisible(visible);
+}
+
+void CppImageWidget::setRenderingIntentToLab(kvlr_ColorWorldIF::eRenderingIntent intent)
+{
+    if (m_view)
+        m_view->setRenderingIntentToLab(intent);
+}
+
+QVector<double> CppImageWidget::relativeRGB(QPoint p, int radius)
+{
+    return m_view ? m_view->relativeRGB(p, radius) : QVector<double>();
+}
+
+QImage CppImageWidget::zoomedImage(QPoint p, QSize size) { return m_view ? m_view->zoomedImage(p, size) : QImage(); }
+
+void CppImageWidget::catchDeltaEThresholdsChanged()
+{
+    if (m_view) {
+        if (m_view->updatesBlocked)
+            m_view->updatePending = true;
+        else
+            update();
+    }
+    emit signalDeltaEChanged();
+}
+
+// ---- Shot loaded: orientation and grid ------------------------------------------------------------------------
+
+void CppImageWidget::catchImageLoaded(bool ok, const QString& missingFilmCurve)
+{
+    // A result of a job that is no longer bound (or gone) is not this run's.
+    ox_JobIF* from = qobject_cast<ox_JobIF*>(sender());
+    if (!m_job || (from && from != m_job.data()))
+        return;
+    if (!ok)
+        return;
+    if (!m_job->updateTarget())
+        OstrelSingleton.alertWarning(tr("Error loading Job"),
+                                     tr("Error, either targetdefinition or reference data are malformed"));
+    if (missingFilmCurve.isEmpty() && m_view)
+        findOrientation();
+
+    const bool more = OstrelSingleton.selectNextTarget4Drop();
+    m_isLastShot = !more;
+    if (!more)
+        lastShotDropped();
+    emit signalIsLastShotChanged();
+    if (!missingFilmCurve.isEmpty()) {
+        m_isFilmCurveMissing = true;
+        emit signalIsFilmCurveMissingChanged();
+    }
+}
+
+void CppImageWidget::findOrientation()
+{
+    m_cornerPolygons.clear();
+    m_view->updatesBlocked = true;
+    m_view->setTemperature(kvlr_ColorimetryIF::illuminantTemperature(kvlr_ColorimetryIF::eIlluminant(0)));
+    {
+        const QPixmap chart = m_job->chartPixmap();
+        const QPixmap pretty = m_job->chartPixmapPretty();
+        m_view->setPixmap(chart.isNull() ? nullptr : &chart, m_job->rawChartImage(),
+                          pretty.isNull() ? nullptr : &pretty);
+    }
+    update();
+
+    bool found = false;
+    float best = 0.0f;
+    int chosen = 0;
+    for (int angle : c_orientationAngles) {
+        m_view->setRotationAngle(angle);
+        float score = -1.0f;
+        updateMaskToImage(&score);
+        if (!m_job || !m_view)
+            return;
+        if (score < 0.0f)
+            continue;
+        // The lowest score wins; on a tie the later angle.
+        if (!found || score <= best) {
+            best = score;
+            chosen = angle;
+            found = true;
+        }
+        if (score < c_orientationScoreLimit)
+            break;
+    }
+    if (!found || !(best < c_orientationScoreLimit))
+        chosen = 0;
+
+    m_view->setRotationAngle(chosen);
+    rememberRotation();
+    updateMaskToImage(nullptr);
+    setImageProfileFromShot();
+    orientationSearchDone();
+}
+
+void CppImageWidget::orientationSearchDone()
+{
+    m_view->updatesBlocked = false;
+    if (m_view->updatePending) {
+        update();
+        m_view->updatePending = false;
+    }
+}
+
+void CppImageWidget::updateMaskToImage(float* score)
+{
+    if (!m_job || !m_view)
+        return;
+    const int angle = m_view->rotationAngle();
+    if (m_job->loadPatchGrid(angle)) {
+        m_view->doMeasurement(score);
+        return;
+    }
+
+    QPixmap source = m_job->chartPixmapPretty();
+    if (source.isNull())
+        source = m_job->chartPixmap();
+    if (source.isNull())
+        return;
+
+    const int w = source.width();
+    const int h = source.height();
+    const int factor = std::max(1, std::max(1, std::min(w, h)) / kFinderSide);
+    const int sw = int(std::lround(double(w) / factor));
+    const int sh = int(std::lround(double(h) / factor));
+    QTransform transform;
+    transform.scale(double(sw) / w, double(sh) / h);
+    transform.rotate(angle);
+    QImage working = source.transformed(QPixmap::trueMatrix(transform, w, h), Qt::FastTransformation)
+                         .toImage()
+                         .convertToFormat(QImage::Format_RGB32);
+    if (working.isNull())
+        return;
+
+    double x[4] = { 0.0, 1.0, 0.0, 1.0 };
+    double y[4] = { 0.0, 0.0, 1.0, 1.0 };
+    const int key = angle % 180;
+    const bool turned = inTurnedFrame(angle);
+    auto entry = m_cornerPolygons.constFind(key);
+    if (entry == m_cornerPolygons.constEnd()) {
+        int rows = 0;
+        int columns = 0;
+        targetLayout(m_job.data(), rows, columns);
+        CalculateMask(reinterpret_cast<uint32_t*>(working.bits()), working.width(), working.height(), x, y, 4, rows,
+                      columns);
+        double cx[4];
+        double cy[4];
+        std::copy(x, x + 4, cx);
+        std::copy(y, y + 4, cy);
+        if (turned)
+            halfTurn(cx, cy);
+        QPolygonF corners;
+        for (int i = 0; i < 4; ++i)
+            corners << QPointF(cx[i], cy[i]);
+        m_cornerPolygons.insert(key, corners);
+    } else {
+        for (int i = 0; i < 4 && i < entry->size(); ++i) {
+            x[i] = entry->at(i).x();
+            y[i] = entry->at(i).y();
+        }
+        if (turned)
+            halfTurn(x, y);
+    }
+
+    const RawImageIF* raw = m_job->rawChartImage();
+    PatchGridIF* grid = m_job->patchGrid();
+    if (!raw || !grid || raw->width() <= 0 || raw->height() <= 0)
+        return;
+    const double W = raw->width();
+    const double H = raw->height();
+    QPoint corner[4];
+    for (int i = 0; i < 4; ++i)
+        corner[i] = QPoint(int(std::lround(working.width() * x[i] * W / sw)),
+                           int(std::lround(working.height() * y[i] * H / sh)));
+    grid->setCorners(corner[0], corner[1], corner[2], corner[3]);
+    m_view->doMeasurement(score);
+}
+
+// ---- Image profiles and statistics ----------------------------------------------------------------------------
+
+void CppImageWidget::setImageProfileFromShot()
+{
+    if (!m_view)
+        return;
+    std::unique_ptr<kvlr_ColorProfileIF> profile;
+    if (m_job) {
+        if (m_job->isChartImageFileICC()) {
+            profile.reset(kvlr_ColorProfileIF::createProfile(m_job->chartImageFilePath(-1)));
+        } else if (!m_job->isC1Image()) {
+            ox_Job* j = asJob(m_job.data());
+            const QByteArray icc = j ? j->chartImageIccProfile() : QByteArray();
+            if (!icc.isEmpty())
+                profile.reset(kvlr_ColorProfileIF::createProfile(icc));
+        }
+    }
+    if (!profile) {
+        m_view->clearImageProfile();
+        return;
+    }
+    m_qaSliderValue = 1.0;
+    m_view->setDeltaColorsLimitForShow(kShowAllLimit);
+    m_view->setDeltaColorsEnabled(true);
+    m_view->setImageProfile(*profile);
+}
+
+void CppImageWidget::updateProfileToImage(const QString& name)
+{
+    if (!m_view)
+        return;
+    if (name.isEmpty()) {
+        m_view->clearImageProfile();
+        return;
+    }
+    if (m_job && ((m_job->isRawImages() && !m_job->isC1InsteadOfDCP()) || m_job->isChartImageFileTxtForDCP())) {
+        const QString candidate =
+            kvlr_ColorProfileDCPIF::dcpProfileBasePath() + QFileInfo(name).completeBaseName() + QStringLiteral(".dcp");
+        std::unique_ptr<kvlr_ColorProfileIF> dcp(
+            kvlr_ColorProfileIF::createProfile(QFileInfo::exists(candidate) ? candidate : name));
+        if (dcp) {
+            m_view->setImageProfile(*dcp);
+            return;
+        }
+    }
+    std::unique_ptr<kvlr_ColorProfileIF> profile(kvlr_ColorProfileIF::createProfile(name));
+    if (profile)
+        m_view->setImageProfile(*profile);
+    else
+        m_view->clearImageProfile();
+}
+
+void CppImageWidget::setImageProfile(const QString& name)
+{
+    updateProfileToImage(name);
+    if (m_view)
+        m_view->setDeltaColorsEnabled(true);
+    ox_Job* j = asJob(m_job.data());
+    if (!j)
+        return;
+
+    clearStatDeltaE();
+    m_metamorfozePassed = true;
+    int set = 0;
+    const bool dual = j->expertSettings()->illuminantCameraVal() == kDualIlluminant;
+    for (int t = 0; t < j->m_targets.size(); ++t) {
+        if (!j->m_targets.at(t))
+            continue;
+        if (t > 0 && dual)
+            ++set;
+        while (m_statisticsSets.size() <= set)
+            m_statisticsSets.append(new ox_Statistics);
+        OstrelSingleton.selectTarget4Profiling(t);
+        if (!m_view || m_job.data() != j)
+            return;
+        const ox_Statistics* shown = nullptr;
+        bool passed = true;
+        bool checked = false;
+        m_view->statistics(&shown, &passed, &checked);
+        if (shown && !shown->isEmpty()) {
+            m_statisticsSets[set]->add(*shown);
+            if (!passed)
+                m_metamorfozePassed = false;
+            if (checked)
+                m_metamorfozeChecked = true;
+        }
+    }
+    for (ox_Statistics*& s : m_statisticsSets) {
+        if (s && s->isEmpty()) {
+            delete s;
+            s = nullptr;
+        }
+    }
+    if (!m_statisticsSets.isEmpty()) {
+        m_currentStatistics = m_statisticsSets.first();
+        if (m_currentStatistics)
+            catchStatistics(m_currentStatistics->quantile(kLowQuantile), m_currentStatistics->median(),
+                            m_currentStatistics->quantile(kHighQuantile), m_metamorfozePassed,
+                            m_metamorfozeChecked);
+    }
+    if (!j->m_targets.isEmpty() && j->m_targets.at(0))
+        OstrelSingleton.selectTarget4Profiling(0);
+}
+
+void CppImageWidget::selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant)
+{
+    m_shot = path;
+    const int set = illuminant == kvlr_ColorimetryIF::eIllum_A ? 1 : 0;
+    if (set < m_statisticsSets.size()) {
+        m_currentStatistics = m_statisticsSets.at(set);
+        if (m_currentStatistics)
+            catchStatistics(m_currentStatistics->quantile(kLowQuantile), m_currentStatistics->median(),
+                            m_currentStatistics->quantile(kHighQuantile), m_metamorfozePassed,
+                            m_metamorfozeChecked);
+    }
+    if (m_view && m_shotRotations.contains(path))
+        m_view->setRotationAngle(m_shotRotations.value(path));
+    updatePixmapToImage(illuminant);
+}
+
+void CppImageWidget::updatePixmapToImage(kvlr_ColorimetryIF::eIlluminant illuminant)
+{
+    if (!m_view || !m_job)
+        return;
+    m_view->setTemperature(kvlr_ColorimetryIF::illuminantTemperature(illuminant));
+    const QPixmap chart = m_job->chartPixmap();
+    const QPixmap pretty = m_job->chartPixmapPretty();
+    m_view->setPixmap(chart.isNull() ? nullptr : &chart, m_job->rawChartImage(), pretty.isNull() ? nullptr : &pretty);
+    update();
+}
+
+void CppImageWidget::applySliderValue()
+{
+    const double v = m_currentStatistics ? m_currentStatistics->quantile(m_qaSliderValue) : 0.0;
+    if (m_view) {
+        double offset = 0.0;
+        if (m_qaSliderValue <= 0.0)
+            offset = -kSliderEndOffset;
+        else if (m_qaSliderValue >= 1.0)
+            offset = kSliderEndOffset;
+        const double limit = v + offset;
+        m_view->setDeltaColorsLimitForShow(limit < 0.0 ? 0.0 : limit);
+    }
+    m_deltaEValue = m_currentStatistics ? fixed1(v) : QString();
+}
+
+void CppImageWidget::catchStatistics(double low, double middle, double high, bool passed, bool metamorfoze)
+{
+    applySliderValue();
+    const QString optimisation =
+        m_job ? m_job->expertSettings()->profileOptimization() : QString::fromUtf8("\xce\x94" "E");
+    m_deltaLabel = optimisation + QLatin1Char(':');
+    m_medianDeltaE = middle;
+    QString text = tr("10%/mean/90% ΔE:") + QLatin1Char(' ') + fixed1(low) + QLatin1String(" / ") + fixed1(middle) +
+                   QLatin1String(" / ") + fixed1(high) + QLatin1Char('\n');
+    if (metamorfoze)
+        text += passed ? tr("Metamorfoze Quality Criteria Passed") : tr("Metamorfoze Quality Criteria Failed");
+    else
+        text += QLatin1Char('(') + (m_job ? optimisation : QString()) + QLatin1Char(')');
+    m_deltaEStatistics = text;
+    emit signalDeltaEChanged();
+}
+
+void CppImageWidget::qaSliderChanged(double value)
+{
+    qDebug() << "qaSliderChanged=" << value;
+    m_qaSliderValue = value;
+    applySliderValue();
+    emit signalDeltaEChanged();
+}
+
+bool CppImageWidget::deltaEIsGood() const
+{
+    return m_medianDeltaE <= ox_Settings::instance()->overallDeltaEThreshold();
+}
+
+void CppImageWidget::clearStatDeltaE()
+{
+    m_metamorfozePassed = false;
+    m_metamorfozeChecked = false;
+    m_currentStatistics = nullptr;
+    qDeleteAll(m_statisticsSets);
+    m_statisticsSets.clear();
+}
+
+// ---- End of a drop sequence and Capture One TIFFs -------------------------------------------------------------
+
+void CppImageWidget::lastShotDropped()
+{
+    ox_Job* j = asJob(m_job.data());
+    if (!j)
+        return;
+    const bool txtForDCP = j->isChartImageFileTxtForDCP();
+    QString tag;
+    if (j->isC1Images() || (j->isRawImages() && j->isC1InsteadOfDCP() && !txtForDCP))
+        tag = QStringLiteral("C1");
+    else if ((j->isRawImages() && !j->isC1InsteadOfDCP()) || txtForDCP)
+        tag = QStringLiteral("DCP");
+    else
+        tag = QStringLiteral("ICC");
+    callController("setProfileNameTag", Q_ARG(QString, tag));
+    callController("setProfileName", Q_ARG(QString, j->profileName()), Q_ARG(int, j->profilePrefix().size()));
+    if (!j->m_targets.isEmpty() && j->m_targets.at(0))
+        OstrelSingleton.selectTarget4Profiling(0);
+    const ox_targetInfo* current = j->m_targets.at(j->currentTarget());
+    if (m_job && (!current || current->referenceData.isEmpty()))
+        OstrelSingleton.alertCritical(tr("Error"), tr("No Reference Data in job!"));
+}
+
+void CppImageWidget::catchC1TifLoaded(int code)
+{
+    ox_JobIF* from = qobject_cast<ox_JobIF*>(sender());
+    if (!m_job || (from && from != m_job.data()))
+        return;
+    if (code == 0)
+        catchImageLoaded(true, QString());
+    else
+        catchErrorExtractFilmCurve(code);
+}
+
+void CppImageWidget::catchErrorExtractFilmCurve(int code)
+{
+    QString text;
+    switch (code) {
+    case 1: text = tr("Could not read the Capture One TIFF!"); break;
+    case 2: text = tr("File is not a Capture One TIFF!"); break;
+    case 3: text = tr("File is from wrong camera!"); break;
+    case 4: text = tr("File has wrong aspect ratio!"); break;
+    default: return;
+    }
+    m_errorExtractFilmCurve = text;
+    emit signalErrorExtractFilmCurveChanged();
+}
+
+// ---- Events ---------------------------------------------------------------------------------------------------
+
+void CppImageWidget::catchMouseReleased()
+{
+    if (m_view)
+        m_view->doMeasurement(nullptr);
+}
+
+void CppImageWidget::paint(QPainter* painter)
+{
+    if (!m_view)
+        return;
+    m_view->setWidth(width());
+    m_view->setHeight(height());
+    m_view->paint(painter);
+}
+
+void CppImageWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_view)
+        m_view->mousePressEvent(event);
+}
+
+void CppImageWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_view)
+        m_view->mouseMoveEvent(event);
+}
+
+void CppImageWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_view)
+        return;
+    m_view->mouseReleaseEvent(event);
+    emit signalMouseReleased();
+}
+
+void CppImageWidget::hoverMoveEvent(QHoverEvent* event)
+{
+    if (m_view)
+        m_view->hoverMoveEvent(event);
+}

@@ -1,0 +1,198 @@
+#ifndef CPPIMAGEWIDGET_H
+#define CPPIMAGEWIDGET_H
+
+#include <QImage>
+#include <QMap>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QPolygonF>
+#include <QQuickPaintedItem>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include "kvlr_ColorWorldIF.h"
+#include "kvlr_ColorimetryIF.h"
+#include "ox_JobIF.h"
+
+class ox_ImagePatchGridWidget;
+class ox_Statistics;
+
+// The workbench of the profiling pages (QML type CppImageWidget, module
+// "CppImage" 1.0). It paints nothing itself: it owns the shot view with its
+// patch grid, hands it its size, paint calls and mouse events, and keeps the
+// state of one profiling run around it: the bound job, the shots of this run
+// with the rotation chosen for each, the chart corners found per rotation
+// class, the statistics per camera illuminant and the quality texts that the
+// pages read. When a shot has loaded it looks for the chart's orientation and
+// places the patch grid. The constructor stores the item in the controller.
+// GUI thread only.
+class CppImageWidget : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString shot READ getShot WRITE addShot)
+    Q_PROPERTY(QString action READ getAction WRITE setAction)
+    Q_PROPERTY(bool greenDelta READ isGreenDeltaChecked WRITE setGreenDeltaChecked NOTIFY signalGreenDeltaChecked)
+    Q_PROPERTY(bool yellowDelta READ isYellowDeltaChecked WRITE setYellowDeltaChecked NOTIFY signalYellowDeltaChecked)
+    Q_PROPERTY(bool redDelta READ isRedDeltaChecked WRITE setRedDeltaChecked NOTIFY signalRedDeltaChecked)
+    Q_PROPERTY(QString deltaEStatistics READ getDeltaEStatistics NOTIFY signalDeltaEChanged)
+    Q_PROPERTY(bool deltaEIsGood READ deltaEIsGood NOTIFY signalDeltaEChanged)
+    Q_PROPERTY(QString deltaEValue READ getDeltaEValue NOTIFY signalDeltaEChanged)
+    Q_PROPERTY(QString deltaLabel READ getDeltaLabel NOTIFY signalDeltaEChanged)
+    Q_PROPERTY(double qaSliderValue READ getQaSliderValue WRITE qaSliderChanged NOTIFY signalDeltaEChanged)
+    Q_PROPERTY(bool isLastShot READ getIsLastShot NOTIFY signalIsLastShotChanged)
+    Q_PROPERTY(bool isFilmCurveMissing READ getIsFilmCurveMissing NOTIFY signalIsFilmCurveMissingChanged)
+    Q_PROPERTY(QString errorExtractFilmCurve READ getErrorExtractFilmCurve NOTIFY signalErrorExtractFilmCurveChanged)
+    Q_PROPERTY(bool isMaskExtended READ getIsMaskExtended NOTIFY signalIsMaskExtendedChanged)
+
+public:
+    // A chart found with a quick-profile mean delta E below this ends the orientation search.
+    static const double c_orientationScoreLimit;
+    // Angles tried by the orientation search, in this order.
+    static const int c_orientationAngles[4];
+
+    explicit CppImageWidget(QQuickItem* parent = nullptr);
+    // Clears the statistics, then deletes the shot view.
+    ~CppImageWidget() override;
+
+    // Binds the job of that display name (a fresh shot view shows it); an
+    // empty name unbinds the job.
+    void setJobByName(const QString& name);
+    // The bound job's display name, "" without one.
+    QString jobByName() const;
+    ox_JobIF* job() const { return m_job.data(); }
+    ox_ImagePatchGridWidget* view() const { return m_view; }
+
+    QString getShot() const { return m_shot; }
+    // Adds the shot to this run and has the job load it (a file URL is turned into its path).
+    void addShot(const QString& shot);
+    // Hands a Capture One TIFF to the job, which starts loading it.
+    void addC1Tif(const QString& path);
+    // Position of the current shot in the current target's shot list, 0 when it is not there.
+    int getCurrentShotIndex() const;
+    const QVector<QString>& shots() const { return m_shotPaths; }
+    const QMap<QString, int>& shotRotations() const { return m_shotRotations; }
+    const QMap<int, QPolygonF>& cornerPolygons() const { return m_cornerPolygons; }
+
+    // Back to the start of a run; unless imageOnly the rotations are forgotten too.
+    void resetRuntime(bool imageOnly);
+    void setImageProfileFromShot();
+    // Shows the named profile over every target of the job and rebuilds the statistics.
+    void setImageProfile(const QString& name);
+    void selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant);
+    void updatePixmapToImage(kvlr_ColorimetryIF::eIlluminant illuminant);
+    void setGridMovable(bool movable);
+    void setLightnessControlVisible(bool visible);
+    void setRenderingIntentToLab(kvlr_ColorWorldIF::eRenderingIntent intent);
+    // From the view; empty vector and null image without one.
+    QVector<double> relativeRGB(QPoint p, int radius);
+    QImage zoomedImage(QPoint p, QSize size);
+
+    QString getAction() const { return m_action; }
+    // Stores the command and runs it (exact, case-sensitive match; unknown commands do nothing).
+    void setAction(const QString& action);
+
+    bool isGreenDeltaChecked() const { return m_greenDelta; }
+    bool isYellowDeltaChecked() const { return m_yellowDelta; }
+    bool isRedDeltaChecked() const { return m_redDelta; }
+    void setGreenDeltaChecked(bool checked);
+    void setYellowDeltaChecked(bool checked);
+    void setRedDeltaChecked(bool checked);
+
+    QString getDeltaEStatistics() const { return m_deltaEStatistics; }
+    // The median of the last statistics is within the overall threshold of the preferences.
+    bool deltaEIsGood() const;
+    QString getDeltaEValue() const { return m_deltaEValue; }
+    QString getDeltaLabel() const { return m_deltaLabel; }
+    double getQaSliderValue() const { return m_qaSliderValue; }
+    void qaSliderChanged(double value);
+    bool getIsLastShot() const { return m_isLastShot; }
+    bool getIsFilmCurveMissing() const { return m_isFilmCurveMissing; }
+    QString getErrorExtractFilmCurve() const { return m_errorExtractFilmCurve; }
+    bool getIsMaskExtended() const { return m_isMaskExtended; }
+    bool isMetamorfozePassed() const { return m_metamorfozePassed; }
+    bool isMetamorfozeChecked() const { return m_metamorfozeChecked; }
+    double medianDeltaE() const { return m_medianDeltaE; }
+    const QVector<ox_Statistics*>& statisticsSets() const { return m_statisticsSets; }
+    const ox_Statistics* currentStatistics() const { return m_currentStatistics; }
+
+    // Places the patch grid for the view's rotation: a stored grid for that
+    // angle, else the chart finder's corners (cached per rotation class) on a
+    // reduced copy of the shot; then measures. *score (when given) receives the
+    // quick profile's mean delta E, and keeps its value when nothing was measured.
+    virtual void updateMaskToImage(float* score);
+    // End of a drop sequence: output tag, profile name, first target for profiling.
+    void lastShotDropped();
+    void clearStatDeltaE();
+
+signals:
+    void signalDeltaEChanged();
+    void signalIsLastShotChanged();
+    void signalIsFilmCurveMissingChanged();
+    void signalErrorExtractFilmCurveChanged();
+    void signalIsMaskExtendedChanged();
+    void signalGreenDeltaChecked(bool checked);
+    void signalYellowDeltaChecked(bool checked);
+    void signalRedDeltaChecked(bool checked);
+    void signalMouseReleased();
+
+public slots:
+    void catchDeltaEThresholdsChanged();
+    void catchImageLoaded(bool ok, const QString& missingFilmCurve);
+    void catchC1TifLoaded(int code);
+    void catchErrorExtractFilmCurve(int code);
+    void catchMouseReleased();
+    void catchStatistics(double low, double middle, double high, bool passed, bool metamorfoze);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+
+public:
+    void paint(QPainter* painter) override;
+
+protected:
+    // Makes a fresh shot view for the bound job; the previous one is deleted.
+    void initializeWidget();
+    // Tries the four angles and keeps the first whose score is at least 0 and below the limit (else 0).
+    void findOrientation();
+    void updateProfileToImage(const QString& name);
+    // The rotation of the current shot from the view.
+    void rememberRotation();
+    void connectJob();
+    void disconnectJob();
+
+private:
+    void orientationSearchDone();
+    // v at the slider, the view's show limit and deltaEValue (steps shared by the slider and statistics).
+    void applySliderValue();
+
+    QVector<QString> m_shotPaths;
+    QString m_shot;
+    QString m_action;
+    QPointer<ox_JobIF> m_job;
+    ox_ImagePatchGridWidget* m_view = nullptr;
+    QMap<QString, int> m_shotRotations;
+    QMap<int, QPolygonF> m_cornerPolygons;
+    bool m_greenDelta = true;
+    bool m_yellowDelta = true;
+    bool m_redDelta = true;
+    bool m_metamorfozePassed = false;
+    bool m_metamorfozeChecked = false;
+    QVector<ox_Statistics*> m_statisticsSets;
+    ox_Statistics* m_currentStatistics = nullptr;
+    QString m_deltaEStatistics;
+    double m_medianDeltaE = 0.0;
+    QString m_deltaEValue;
+    QString m_deltaLabel;
+    double m_qaSliderValue = 0.5;
+    bool m_isLastShot = false;
+    bool m_isMaskExtended = false;
+    bool m_isFilmCurveMissing = false;
+    QString m_errorExtractFilmCurve;
+};
+
+#endif // CPPIMAGEWIDGET_H
