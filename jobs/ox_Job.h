@@ -64,6 +64,11 @@ public:
     void savePatchGrid(int angle) const override;
     bool hasFilmCurve(const QString& cameraName) const override;
     bool writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraName) const override;
+    int prepare(QString& profileFileName, bool xyz, int deltaEFormula, csContext::Illuminant iccIlluminant,
+                const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
+                const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
+                int angle) override;
+    QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
     QString profilePrefix() const override;
@@ -138,6 +143,17 @@ public:
     // ICC profile bytes embedded in the current target's loaded chart image; empty without.
     QByteArray chartImageIccProfile() const;
 
+    static QString prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
+                                      bool& flag);
+    // The run's reference (".cie") and measurement (".pix") paths in the work
+    // folder: the profile file name without every ".dcp", ".icc" and ".icm".
+    // The work folder is made (private) first; false, both paths empty, when
+    // it cannot be or the base name is empty.
+    static bool makeRefAndPixNames(const QString& profileFileName, QString& referencePath,
+                                   QString& measurementPath);
+    // Whether the destination folder holds name + ".dcp" (a DCP job) or ".icc".
+    bool doesProfileExist(const QString& name) const;
+
     void selectTarget(int index);
     void checkCloneTargets();
     void uncloneTargets();
@@ -185,6 +201,8 @@ private:
     void readTargetsFromXML(const QDomElement& root);
     const ox_targetInfo* currentTargetInfo() const;
     bool filmCurveGateOpen() const;
+    // The job makes a DCP: all chart shots raw and not Capture One mode, or a DCP chart text.
+    bool makesDCPNow() const;
     // The file of the film-curve folder for a camera (blanks removed, any letter case), or empty.
     QString findFilmCurveFile(const QString& cameraName) const;
     bool prepareFilmCurvesFolder() const;
