@@ -15,6 +15,7 @@
 
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
+#include "mainQuick.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -30,6 +31,8 @@ protected:
         ctltest::writeJob(QStringLiteral("Gamma"));
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        // The window holds the workbench item of module "CppImage".
+        registerQmlTypes();
         engine.reset(new QQmlApplicationEngine);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty(QStringLiteral("OstrelQt"), controller.get());
