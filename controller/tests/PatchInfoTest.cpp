@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "CppImageWidget.h"
 #include "CppZoomedArea.h"
 #include "OstrelQt.h"
+#include "mainQuick.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -135,6 +138,22 @@ TEST(ControllerItems, PointersAreClearedWhenTheItemsGoAway)
         EXPECT_EQ(OstrelSingleton.imageWidget(), &workbench);
     }
     EXPECT_EQ(OstrelSingleton.imageWidget(), nullptr);
+}
+
+TEST(ControllerItems, TheLoupeIsAQmlTypeThatTheControllerFinds)
+{
+    registerQmlTypes();
+    std::unique_ptr<QQmlEngine> engine(new QQmlEngine);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick 2.3\nimport CppZoomedArea 1.0\n"
+                      "CppZoomedArea { width: sampleWidth; height: sampleHeight }\n",
+                      QUrl());
+    std::unique_ptr<QObject> loupe(component.create());
+    ASSERT_NE(loupe, nullptr) << qPrintable(component.errorString());
+    EXPECT_EQ(loupe->property("width").toInt(), 256);
+    EXPECT_EQ(static_cast<QObject*>(OstrelSingleton.zoomedArea()), loupe.get());
+    loupe.reset();
+    EXPECT_EQ(OstrelSingleton.zoomedArea(), nullptr);
 }
 
 } // namespace
