@@ -31,7 +31,7 @@ protected:
         ctltest::writeJob(QStringLiteral("Gamma"));
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
-        // The window holds the workbench item of module "CppImage".
+        // The window shows the workbench item.
         registerQmlTypes();
         engine.reset(new QQmlApplicationEngine);
         QQmlContext* context = engine->rootContext();
