@@ -9,6 +9,7 @@ OSTREL_PACKAGES=(
   qml-module-qtquick-xmllistmodel qml-module-qtgraphicaleffects
   qml-module-qtquick-window2 qml-module-qtqml-models2 libqt5x11extras5-dev
   libraw-dev libtiff-dev liblcms2-dev qttools5-dev-tools
+  argyll-ref
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
