@@ -44,7 +44,7 @@ bool OstrelQt::doesProfileExist(QString profileName)
 
 void OstrelQt::setCompareProfileActiveChecked(bool active)
 {
-    qDebug() << "setCompareProfileActiveChecked:" << (active ? "yes" : "no") << "\n";
+    qDebug("setCompareProfileActiveChecked:%s\n", active ? "yes" : "no");
     compareActive = active;
 #ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (m_imageWidget)

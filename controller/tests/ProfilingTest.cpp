@@ -211,6 +211,18 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls.at(0).toLocalFile(), QFileInfo(report).absolutePath());
     EXPECT_EQ(catcher.urls.at(1).toLocalFile(), report);
+
+    // A report that cannot be written is reported and neither revealed nor opened.
+    catcher.urls.clear();
+    clearAlerts();
+    const QString missing = wbtest::root() + QStringLiteral("/no such folder/report.pdf");
+    EXPECT_FALSE(item->writeReportTo(missing));
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Report not written"));
+    EXPECT_TRUE(alert("Critical", "Message").startsWith(QStringLiteral("Could not write the report '%1': ").arg(missing)))
+        << qPrintable(alert("Critical", "Message"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(catcher.urls.isEmpty());
 }
 
 TEST_F(Profiling, CancelGivesTheAbortedAlertAndLeavesNoProfile)
