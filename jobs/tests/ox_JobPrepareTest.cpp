@@ -275,6 +275,76 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheThread)
     EXPECT_FALSE(inWork(QStringLiteral("Studio.pix")));
 }
 
+TEST_F(JobPrepare, TargetsBeyondTheSixtyFourthAreWrittenWithoutAnEntry)
+{
+    for (int i = 0; i < 65; ++i)
+        addTarget(QStringLiteral("T%1").arg(i));
+    // Texts longer than an entry's 255 characters are cut.
+    job->m_targets.at(0)->targetVendor = QString(300, QLatin1Char('v'));
+    ASSERT_EQ(prepare(), ox_JobIF::ePrepareStarted);
+    EXPECT_EQ(job->currentTarget(), 64);
+    ASSERT_EQ(profiletest::waitForRun().end, profiletest::kDone);
+    ASSERT_EQ(gSeen.size(), 1u);
+    const TARGET_DEFINITIONS& d = gSeen[0].definitions;
+    EXPECT_EQ(d.chartCount, 64);
+    EXPECT_EQ(d.firstPatch[63], 63 * 24);
+    EXPECT_STREQ(d.chartName[63], "T63");
+    EXPECT_EQ(std::string(d.chartVendor[0]), std::string(255, 'v'));
+    EXPECT_NE(gSeen[0].measurementText.find("NUMBER_OF_SETS\t  1560"), std::string::npos);
+    EXPECT_NE(gSeen[0].measurementText.find("\n1559\t"), std::string::npos);
+}
+
+TEST_F(JobPrepare, SpectralReferencesTakeTheObserverAndIlluminant)
+{
+    // 24 flat reflectances from 5 % to 90 %, 380 to 730 nm by 10 nm.
+    QString spectral = QStringLiteral("IS12642\nORIGINATOR\t\"tests\"\nNUMBER_OF_FIELDS\t37\nBEGIN_DATA_FORMAT\nSAMPLE_ID");
+    for (int nm = 380; nm <= 730; nm += 10)
+        spectral += QStringLiteral("\tR_%1").arg(nm);
+    spectral += QStringLiteral("\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t24\nBEGIN_DATA\n");
+    for (int i = 0; i < 24; ++i) {
+        spectral += QStringLiteral("P%1").arg(i + 1);
+        for (int nm = 380; nm <= 730; nm += 10)
+            spectral += QLatin1Char('\t') + QString::number(0.05 + 0.85 * i / 23.0, 'f', 4);
+        spectral += QLatin1Char('\n');
+    }
+    spectral += QStringLiteral("END_DATA\n");
+
+    struct Case
+    {
+        const char* name;
+        bool spectral;
+        int observerWord;
+        const char* observer;
+        const char* illuminant;
+    };
+    const Case cases[] = {
+        {"spectral, 10 degree", true, 1, "OBSERVER\t\"10\"", "ILLUMINANT\t\"CIE_D65\""},
+        {"spectral, 2 degree", true, 0, "OBSERVER\t\"2\"", "ILLUMINANT\t\"CIE_D65\""},
+        {"Lab, 10 degree asked", false, 1, "OBSERVER\t\"2\"", "ILLUMINANT\t\"CIE_D50\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.reset(new ox_Job(folder, QDir::tempPath()));
+        job->setProfileName(QStringLiteral("Spectral"));
+        ox_targetInfo* info = profiletest::chartTarget(QStringLiteral("S"), QStringLiteral("V"), patches, 4, 6);
+        if (c.spectral)
+            info->referenceData = spectral;
+        job->m_targets.setTargetInfo(info);
+        ASSERT_TRUE(job->updateTarget());
+        profiletest::measureDirectly(*job, patches);
+        expert.observer = c.observerWord;
+        gSeen.clear();
+        ASSERT_EQ(prepare(nullptr, false, csContext::IllumD65), ox_JobIF::ePrepareStarted);
+        ASSERT_EQ(profiletest::waitForRun().end, profiletest::kDone);
+        ASSERT_EQ(gSeen.size(), 1u);
+        const std::string& ref = gSeen[0].referenceText;
+        EXPECT_NE(ref.find(c.observer), std::string::npos) << ref.substr(0, 300);
+        EXPECT_NE(ref.find(c.illuminant), std::string::npos) << ref.substr(0, 300);
+        // The run's spectrum is the ICC illuminant's either way.
+        EXPECT_TRUE(gSeen[0].hasSpectrum);
+    }
+}
+
 TEST_F(JobPrepare, ResultCodes)
 {
     struct Case
