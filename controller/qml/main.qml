@@ -204,6 +204,8 @@ ApplicationWindow {
                 id: workbench
                 objectName: "workbench"
                 anchors { fill: parent; margins: 1 }
+                // A shot that has loaded (dropped or named on the command line) is shown at once.
+                onSignalIsLastShotChanged: mainWindow.introShown = false
             }
             Text {
                 anchors.centerIn: parent

@@ -530,3 +530,47 @@ TEST_F(Workbench, ProfileStatisticsPerCameraIlluminant)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Workbench, LastShotWithoutReferenceDataRaisesTheAlert)
+{
+    struct Case {
+        const char* name;
+        bool embedded;
+        bool file;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "reference text in the job", true, true, false },
+        // A target selected from a template: its reference file is the reference.
+        { "reference file only", false, true, false },
+        { "no reference at all", false, false, true },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJob.insert(QStringLiteral("alertCriticalTitle"), QString());
+        ox_targetInfo* entry = OstrelSingleton.currentJobPtr()->m_targets.at(0);
+        if (!c.embedded)
+            entry->referenceData.clear();
+        if (!c.file)
+            entry->referenceFilePath.clear();
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        EXPECT_TRUE(item->getIsLastShot());
+        const QString title = OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalTitle")).toString();
+        EXPECT_EQ(title, c.alert ? QStringLiteral("Error") : QString());
+        if (c.alert) {
+            EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString(),
+                      QStringLiteral("No Reference Data in job!"));
+        }
+    }
+}
+
+} // namespace
