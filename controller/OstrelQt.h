@@ -102,16 +102,6 @@ public:
     // of enabled jobs before it; null with both -1 when absent.
     ox_Job* findJob(const QString& name, int& index, int& enabledIndex) const;
 
-    // The property maps, published under these names.
-    QQmlPropertyMap props;
-    QQmlPropertyMap currentJob;
-    QQmlPropertyMap allJobs;
-    QQmlPropertyMap allEnabledJobs;
-    QQmlPropertyMap allTargets;
-    QQmlPropertyMap allSets;
-    QQmlPropertyMap allProfiles;
-    QQmlPropertyMap qaPatchInfo;
-    QQmlPropertyMap qaColorPicker;
 
 signals:
     void sortingJobsChanged();
@@ -214,6 +204,20 @@ public:
 
 private:
     ox_JobListIF* m_jobList;
+
+public:
+    // The property maps, published under these names.
+    QQmlPropertyMap props;
+    QQmlPropertyMap currentJob;
+    QQmlPropertyMap allJobs;
+    QQmlPropertyMap allEnabledJobs;
+    QQmlPropertyMap allTargets;
+    QQmlPropertyMap allSets;
+    QQmlPropertyMap allProfiles;
+    QQmlPropertyMap qaPatchInfo;
+    QQmlPropertyMap qaColorPicker;
+
+private:
     ox_Job* m_currentJob;
     ox_Job* m_defaultJob;
     CppImageWidget* m_imageWidget;

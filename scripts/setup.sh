@@ -12,7 +12,7 @@ OSTREL_PACKAGES=(
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
-  libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales xvfb xauth xdotool libxml2-utils
+  libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales xvfb xauth xdotool libxml2-utils qtdeclarative5-dev-tools
 )
 
 ostrel_install_packages() {

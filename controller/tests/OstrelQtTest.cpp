@@ -354,6 +354,9 @@ TEST_F(Controller, IntroSwitchFromTheMenusAndTheQml)
         }
     }
     ASSERT_NE(entry, nullptr);
+    // Called by anything but an action, the entry's slot does nothing.
+    app->catchActionSwitchIntro();
+    EXPECT_EQ(shown.count(), 0);
     bool storedWhenSignalled = true;
     QObject::connect(c.get(), &OstrelQt::setShowIntroMessage, c.get(),
                      [&](bool) { storedWhenSignalled = ox_Settings::instance()->showIntro(); });

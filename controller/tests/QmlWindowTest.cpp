@@ -1,0 +1,101 @@
+// The main window as the program loads it: the maps reach the QML, the menu
+// is drawn in the window and its entries reach the controller, and the intro
+// switch shows and stores the intro.
+#include <memory>
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "OstrelQt.h"
+#include "ox_Settings.h"
+
+namespace {
+
+class QmlWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::resetDataFolder();
+        ctltest::writeJob(QStringLiteral("Alpha"));
+        ctltest::writeJob(QStringLiteral("Beta"), true);
+        ctltest::writeJob(QStringLiteral("Gamma"));
+        controller.reset(new OstrelQt);
+        controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        engine.reset(new QQmlApplicationEngine);
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("OstrelQt"), controller.get());
+        context->setContextProperty(QStringLiteral("props"), &controller->props);
+        context->setContextProperty(QStringLiteral("allEnabledJobs"), &controller->allEnabledJobs);
+        context->setContextProperty(QStringLiteral("currentJob"), &controller->currentJob);
+        engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        controller.reset();
+    }
+
+    QObject* find(const char* name) const { return window->findChild<QObject*>(QLatin1String(name)); }
+
+    std::unique_ptr<OstrelQt> controller;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(QmlWindow, SizedByTheLayoutUnitsAndListingTheEnabledJobs)
+{
+    EXPECT_EQ(window->width(), 1200);
+    EXPECT_EQ(window->height(), 800);
+    EXPECT_EQ(window->title(), QStringLiteral("OstrelRAW"));
+    QObject* list = find("jobsList");
+    ASSERT_NE(list, nullptr);
+    // The list model reads the XML asynchronously.
+    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(list->property("count").toInt(), 2);
+}
+
+TEST_F(QmlWindow, MenuEntriesInTheWindowReachTheController)
+{
+    QObject* quit = find("quitMenuItem");
+    QObject* intro = find("showIntroMenuItem");
+    ASSERT_NE(quit, nullptr);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(window->property("menuBar").value<QObject*>() != nullptr);
+
+    // Show Intro: the controller asks for the opposite of the stored value,
+    // the window shows the intro and stores the choice.
+    ox_Settings::instance()->setShowIntro(false);
+    QObject* introPage = find("introPage");
+    QObject* frontPage = find("frontPage");
+    EXPECT_FALSE(introPage->property("visible").toBool());
+    QMetaObject::invokeMethod(intro, "trigger");
+    EXPECT_TRUE(introPage->property("visible").toBool());
+    EXPECT_FALSE(frontPage->property("visible").toBool());
+    EXPECT_TRUE(ox_Settings::instance()->showIntro());
+    EXPECT_TRUE(intro->property("checked").toBool());
+
+    // Start-up's message with the stored value leaves the intro again.
+    emit controller->setShowIntroMessage(false);
+    EXPECT_FALSE(introPage->property("visible").toBool());
+    EXPECT_FALSE(ox_Settings::instance()->showIntro());
+
+    // Quit ends the event loop.
+    QSignalSpy quitting(engine.get(), &QQmlEngine::quit);
+    QMetaObject::invokeMethod(quit, "trigger");
+    EXPECT_EQ(quitting.count(), 1);
+}
+
+} // namespace
