@@ -99,7 +99,8 @@ function goManageJobs() {
     mainBar.setMagState("INVISIBLE")
     hideAllPagesBut(manageJobs)
     manageJobs.show()
-    OstrelQt.clearTemporaries()
+    if (typeof OstrelQt.clearTemporaries === "function")
+        OstrelQt.clearTemporaries()
 }
 
 function goTargetOverview(tcount) {
@@ -137,12 +138,10 @@ function goFilmCurveExtraction() {
 function goProfiling(qa) {
     setMainTitle("  " + (qa ? qsTr("Quality Control") : qsTr("Place the Grid")), false)
     mainBar.setMagState("INVISIBLE")
-    if (qa) {
-        OstrelQt.setProfilingStage("Quality Control")
-    } else {
-        OstrelQt.setProfilingStage("Adjust the Mask")
+    if (typeof OstrelQt.setProfilingStage === "function")
+        OstrelQt.setProfilingStage(qa ? "Quality Control" : "Adjust the Mask")
+    if (!qa && typeof OstrelQt.justUsedJob === "function")
         OstrelQt.justUsedJob(currentJob.name)
-    }
     hideAllPagesBut(profilingPage)
     profilingPage.show(qa)
 }

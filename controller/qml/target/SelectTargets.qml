@@ -36,7 +36,8 @@ Rectangle {
     }
 
     function backClicked() {
-        OstrelQt.reloadJob(currentJob.name)
+        if (typeof OstrelQt.reloadJob === "function")
+            OstrelQt.reloadJob(currentJob.name)
         Script.goManageJobs()
     }
 
