@@ -206,7 +206,7 @@ Item {
         id: overlay
         parent: combo.Window.contentItem
         anchors.fill: parent
-        visible: mainList.visible
+        visible: mainList.isOpen
         z: 10000
 
         MouseArea {
