@@ -117,6 +117,7 @@ public:
     // A job name that can be its file's base name: a valid file name without ".".
     static bool isValidJobName(const QString& name);
 
+    void setJobID(const QString& id) { m_jobID = id; }
     void setExpertSetName(const QString& name);
     const QString& expertSetName() const { return m_expertSetName; }
     void setC1InsteadOfDCP(bool c1);
