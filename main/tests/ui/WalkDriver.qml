@@ -90,25 +90,37 @@ Item {
         },
         {
             name: "intro-welcome",
-            act: function () { Script.goIntroPage(0) },
+            // As the menu's "Show Intro" does it.
+            act: function () { OstrelQt.showIntroMenuActivated(true) },
             ready: function () { return intro.visible },
-            verify: function () { expectPage("intro"); check(mainRect.isLocked, "window locked") }
+            verify: function () {
+                expectPage("intro")
+                check(mainRect.isLocked, "window locked")
+                check(mainBar.state === "INTRO", "toolbar state " + mainBar.state)
+                check(mainRect.mainTitle === " Introduction", "intro title " + mainRect.mainTitle)
+                check(mainBar.magState === "INVISIBLE", "no view button in the intro")
+            }
         },
         {
             name: "intro-select",
-            act: function () { Script.goIntroPage(1) },
+            act: function () { find(intro, "introStartTour").clicked() },
             ready: function () { return introPage.visible },
-            verify: function () { expectPage("introPage") }
+            verify: function () { expectPage("introPage"); check(mainRect.mainTitle === "  Select", "intro title") }
         },
         {
             name: "intro-control",
-            act: function () { Script.goIntroPage(3) },
-            ready: function () { return introPage.visible },
-            verify: function () { expectPage("introPage"); check(mainRect.mainTitle === "  Control", "intro title") }
+            act: function () { find(introPage, "introNext").clicked() },
+            ready: function () { return introPage.visible && mainRect.mainTitle === "  Control" },
+            verify: function () { expectPage("introPage") }
         },
         {
             name: "manage",
-            act: function () { Script.goFrontPage(false); Script.goManageJobs() },
+            act: function () {
+                // "Start profiling" on the last intro page, then the manage page.
+                find(introPage, "introNext").clicked()
+                driver.check(frontPage.visible && mainBar.state === "NORMAL", "the intro's end shows the front page")
+                Script.goManageJobs()
+            },
             ready: function () { return manageJobs.visible && find(manageJobs, "manageGrid").count === 6 },
             verify: function () {
                 expectPage("manageJobs")
@@ -157,11 +169,11 @@ Item {
         },
         {
             name: "save-dialog",
-            skip: function () { return !driver.saveAvailable },
             act: function () {
                 find(selectTargets, "expertCombo_profileTypeCamera").closeLists()
                 // Exposure offset 1 through its combo box, then the job's save dialog.
-                find(selectTargets, "expertCombo_exposureOffset").selectionChanged("1", "1")
+                if (driver.saveAvailable)
+                    find(selectTargets, "expertCombo_exposureOffset").selectionChanged("1", "1")
                 find(selectTargets, "jobSettings").saveJobClicked()
             },
             ready: function () { return find(selectTargets, "jobSettingsSaveAlert").visible },
@@ -189,8 +201,10 @@ Item {
             name: "back",
             act: function () {
                 if (!driver.saveAvailable) {
-                    find(selectTargets, "expertCombo_profileTypeCamera").closeLists()
-                    // BACK of the job settings, then BACK of the target selection.
+                    // CANCEL brings the title back; BACK of the job settings, then of the target selection.
+                    find(find(selectTargets, "jobSettingsSaveAlert"), "alertSaveJobCancel").clicked()
+                    driver.check(mainRect.mainTitle === "  Studio Daylight - Expert Mode - Define your Custom Information",
+                                 "title after cancel " + mainRect.mainTitle)
                     find(selectTargets, "jobSettings").backClicked()
                     driver.check(selectTargets.visible && !find(selectTargets, "jobSettings").visible, "back to the targets")
                     selectTargets.backClicked()
