@@ -100,7 +100,7 @@ grep -a "qml\|qrc:\|WALK\|Error" "$home/out.log"
 grep -aq "WALK DONE" "$home/out.log" || fail "the walk did not end"
 grep -aq "program exit code 0" "$home/session.log" || fail "the program did not end with code 0"
 ! grep -a "WALK FAIL" "$home/out.log" || fail "the walk found faults"
-! grep -aE "ReferenceError|TypeError" "$home/out.log" || fail "QML errors in the log"
+! grep -aE "ReferenceError|TypeError|Binding loop|Unable to assign|Cannot assign" "$home/out.log" || fail "QML errors in the log"
 count=$(ls "$shots"/*.png 2>/dev/null | wc -l)
 [ "$count" -ge 10 ] || fail "only $count screenshots"
 echo "screenshots in $shots: $count"

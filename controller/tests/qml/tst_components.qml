@@ -65,6 +65,12 @@ Item {
         timeout: 300
     }
 
+    AlertNameField {
+        id: nameField
+        y: 600
+        width: 300
+    }
+
     TestCase {
         name: "Components"
         when: windowShown
@@ -145,6 +151,19 @@ Item {
             lock.clicked()
             compare(lock.state, "FROZEN")
             compare(lockUser.reports, [false, true, false])
+        }
+
+        // Typed names lose path separators and control characters.
+        function test_nameFieldRefusesSeparators() {
+            nameField.nameText = ""
+            nameField.selectAll()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Slash)
+            keyClick(Qt.Key_B)
+            keyClick(Qt.Key_Backslash)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_C)
+            compare(nameField.nameText, "ab c")
         }
 
         function test_toolTipShowsOnceForItsTimeout() {

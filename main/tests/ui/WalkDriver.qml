@@ -149,8 +149,20 @@ Item {
             }
         },
         {
+            name: "targets-overview",
+            act: function () { Script.goTargetOverview(currentJob.targetCount) },
+            ready: function () { return targetsOverview.visible },
+            verify: function () {
+                expectPage("targetsOverview")
+                check(targetsOverview.jobName === "Studio Daylight", "overview job " + targetsOverview.jobName)
+            }
+        },
+        {
             name: "job-settings",
-            act: function () { selectTargets.expertClicked() },
+            act: function () {
+                Script.goSelectTargets()
+                selectTargets.expertClicked()
+            },
             ready: function () {
                 var combo = find(selectTargets, "expertCombo_exposureOffset")
                 return find(selectTargets, "jobSettings").visible && combo !== null
