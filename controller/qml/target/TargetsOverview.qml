@@ -1,0 +1,75 @@
+import QtQuick 2.3
+import QtQuick.XmlListModel 2.0
+import "../misc"
+import "../bottom"
+
+// The targets of the current job as tiles.
+Rectangle {
+    id: page
+    objectName: "targetsOverview"
+
+    property string jobName: ""
+    property string jobModel: ""
+    property bool isC1InsteadOfDCP: false
+    property int tCount: 1
+
+    color: "#E3E7EC"
+
+    XmlListModel {
+        id: targetsModel
+        xml: currentJob.targets === undefined ? "" : currentJob.targets
+        query: "/targets/target"
+        XmlRole { name: "targetIndex"; query: "index/string()" }
+        XmlRole { name: "name"; query: "name/string()" }
+        XmlRole { name: "model"; query: "model/string()" }
+        XmlRole { name: "targetIcon"; query: "targetIcon/string()" }
+    }
+
+    Rectangle {
+        id: band
+        width: parent.width
+        height: props.u150
+        color: "#EDF1F2"
+        TargetSummary {
+            anchors.centerIn: parent
+            count: page.tCount
+            showName: false
+            model: page.jobModel
+            isC1InsteadOfDCP: page.isC1InsteadOfDCP
+            isactive: false
+        }
+    }
+
+    GridView {
+        id: grid
+        anchors { top: band.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top
+                  leftMargin: props.u30; topMargin: props.u20 }
+        clip: true
+        cellWidth: props.u280
+        cellHeight: props.u330
+        model: targetsModel
+        delegate: Item {
+            width: grid.cellWidth
+            height: grid.cellHeight
+            TargetIcon {
+                id: tileIcon
+                icon_w: props.u200
+                icon_h: props.u150
+                m: props.u30
+                ticon: targetIcon
+                iconTint: OstrelQt.getTargetTint(page.jobName, Number(targetIndex)) === "" ? "transparent"
+                          : OstrelQt.getTargetTint(page.jobName, Number(targetIndex))
+            }
+            Column {
+                anchors { top: tileIcon.bottom; left: parent.left; leftMargin: props.u30 }
+                Text { text: name; color: "#1C1F27"; font.family: robotoMedium.name; font.weight: Font.Medium; font.pixelSize: props.FT_18 }
+                Text { text: model; color: "#A0A1A1"; font.family: robotoMedium.name; font.weight: Font.Medium; font.pixelSize: props.FT_18 }
+            }
+        }
+    }
+
+    BottomBarClose {
+        id: bottomBar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+    }
+}
