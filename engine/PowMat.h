@@ -5,6 +5,7 @@
 #define OSTREL_ENGINE_POWMAT_H
 
 #include <cstdint>
+#include <memory>
 
 #include "ColorCorrStruct.h"
 #include "ColorRecords.h"
@@ -154,8 +155,16 @@ public:
     double mF1dim(double x);
 
 private:
+    struct FitCache;
+    // Fixed data of mData's patches and the input stages of the last trial;
+    // made again when a fit starts or mData changes.
+    std::unique_ptr<FitCache> mCache;
+
     float mInputStage(int j, float value, unsigned flags, bool cube) const;
-    float mDeltaE(const LABCol& fitted, const LABCol& reference, LCHCol* parts) const;
+    // Matrix, offsets and output stage on the input stages of n inputs.
+    void mCombine(int n, const float* stage, float* out, unsigned flags) const;
+    bool mPrepareCache(bool rebuild);
+    void mUpdateStages();
 };
 
 #endif // OSTREL_ENGINE_POWMAT_H

@@ -187,8 +187,12 @@ TEST(PowMatCLUT, Lut16InputTablesAndGridShape)
     LABCol lab;
     XYZ2LabNoLimit(&white, &lab);
     const uint16_t* last = &grid[grid.size() - 3];
-    EXPECT_NEAR(last[0], lab.L * 655.35, 2.0);
-    EXPECT_NEAR(last[1], 32768 + (lab.a < 0 ? lab.a * 256 : lab.a * 32767 / 127.99609375), 2.0);
+    // Version 2 Lab as LittleCMS encodes it (L* 100 is 0xFF00).
+    const cmsCIELab white2 = {lab.L, lab.a, lab.b};
+    cmsUInt16Number words[3];
+    cmsFloat2LabEncodedV2(words, &white2);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(last[k], words[k], 1.0) << k;
     // 'GRAY' keeps lightness and drops colour.
     ASSERT_EQ(model->mComputeCLUT_Lab(&lut, FourCharCode('G', 'R', 'A', 'Y'), 0), 0);
     EXPECT_EQ(last[1], 32768);
