@@ -24,15 +24,16 @@ const char kArgyllRef[] = "/usr/share/color/argyll/ref/";
 // The charts: their reference file and, for the ColorChecker SG, only the
 // 96 patches inside its grey border.
 struct Chart {
-    const char* name;
+    const char* name;  // an identifier
     const char* file;
     bool innerOnly;
 };
 const Chart kCharts[] = {
-    {"ColorChecker", "ColorChecker.cie", false},
-    {"ColorCheckerSG inner", "ColorCheckerSG.ti2", true},
-    {"CMP Digital Target 4", "CMP_Digital_Target-4.cie", false},
+    {"ColorChecker24", "ColorChecker.cie", false},
+    {"ColorCheckerSG96", "ColorCheckerSG.ti2", true},
+    {"CMPDigitalTarget4_570", "CMP_Digital_Target-4.cie", false},
 };
+const int kChartCount = int(sizeof kCharts / sizeof kCharts[0]);
 
 // Linear camera RGB to XYZ (D50, white Y 1): wide primaries, so that every
 // surface colour of the charts has positive camera values.
@@ -41,9 +42,15 @@ const double kCameraToXYZ[3][3] = {
     {0.2880, 0.7119, 0.0001},
     {0.0000, 0.0000, 0.8249},
 };
-// Each channel's device value is 255 (linear / kExposure)^(1 / gamma).
-static double kCameraGamma[3] = {2.0, 2.2, 2.4};
+// Each channel's device value is 255 bias(linear / kExposure, k) with the
+// bias curve t / ((1/k - 2)(1 - t) + 1) of the channel's k.
+const double kCameraBias[3] = {0.55, 0.5, 0.45};
 const double kExposure = 1.08;
+
+inline double CameraCurve(double t, double k)
+{
+    return t / ((1.0 / k - 2.0) * (1.0 - t) + 1.0);
+}
 
 inline bool Inner(const std::string& loc)
 {
@@ -148,7 +155,7 @@ inline bool SeeChart(std::vector<Patch>* patches)
             const double lin = (m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2]) / kExposure;
             if (lin <= 0.0 || lin >= 1.0)
                 inside = false;
-            p.rgb[r] = 255.0 * std::pow(std::min(1.0, std::max(0.0, lin)), 1.0 / kCameraGamma[r]);
+            p.rgb[r] = 255.0 * CameraCurve(std::min(1.0, std::max(0.0, lin)), kCameraBias[r]);
         }
     }
     return inside;
