@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,6 +161,25 @@ inline bool SeeChart(std::vector<Patch>* patches)
         }
     }
     return inside;
+}
+
+// The patches as ArgyllCMS's colprof reads an input device's data
+// (device values 0..100).
+inline void WriteColprofTi3(const std::string& path, const std::vector<Patch>& patches)
+{
+    std::ofstream f(path);
+    f << "CTI3\nDESCRIPTOR \"synthetic camera\"\nORIGINATOR \"test\"\nKEYWORD \"DEVICE_CLASS\"\n"
+         "DEVICE_CLASS \"INPUT\"\nKEYWORD \"COLOR_REP\"\nCOLOR_REP \"LAB_RGB\"\nNUMBER_OF_FIELDS 7\n"
+         "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
+      << patches.size() << "\nBEGIN_DATA\n";
+    char line[300];
+    int i = 1;
+    for (const Patch& p : patches) {
+        std::snprintf(line, sizeof line, "%d %.6f %.6f %.6f %.4f %.4f %.4f\n", i++, p.rgb[0] / 2.55,
+                      p.rgb[1] / 2.55, p.rgb[2] / 2.55, p.lab[0], p.lab[1], p.lab[2]);
+        f << line;
+    }
+    f << "END_DATA\n";
 }
 
 // The chart white: the first patch of the greatest L*.
