@@ -156,14 +156,17 @@ public:
 
 private:
     struct FitCache;
-    // Fixed data of mData's patches and the input stages of the last trial;
-    // made again when a fit starts or mData changes.
+    // What the trials of a fit share: the fixed data of mData's patches and
+    // what the last trial computed. Made again when a fit starts, and when
+    // mData, the formula or the objective changes.
     std::unique_ptr<FitCache> mCache;
 
     float mInputStage(int j, float value, unsigned flags, bool cube) const;
     // Matrix, offsets and output stage on the input stages of n inputs.
     void mCombine(int n, const float* stage, float* out, unsigned flags) const;
+    // false when the cache cannot be allocated.
     bool mPrepareCache(bool rebuild);
+    // Input stages of the channels whose parameters the trial moved.
     void mUpdateStages();
 };
 

@@ -48,9 +48,10 @@ float Clip(float v, float lo, float hi)
 
 // The model's input stage for one table entry. A value of a 256-entry
 // transfer curve below the previous one is reported when traceReversal is set.
-double InputStage(const PowMat& m, int j, double t, bool traceReversal)
+// Without withTransfer t has been through the transfer curves already.
+double InputStage(const PowMat& m, int j, double t, bool traceReversal, bool withTransfer = true)
 {
-    const transferFunction* tf = m.mTransfer;
+    const transferFunction* tf = withTransfer ? m.mTransfer : nullptr;
     if (tf && tf->curves && (tf->curveCount == 1 || tf->curveCount == 3)) {
         const unsigned short* curve = tf->curveCount == 1 ? tf->curves[0] : (j < 3 ? tf->curves[j] : nullptr);
         if (curve && tf->entries == kCurve8Entries) {
@@ -255,14 +256,14 @@ struct WhiteAxis {
 // L*); without a set every axis spans 0..1 evenly.
 void PlaceWhite(const PowMat& m, int g, int n, WhiteAxis* axis)
 {
-    const CollectData* set = m.mData;
+    CollectData* set = m.mData;
     if (!set || set->mCount <= 0 || !set->mEntries)
         return;
     int white = -1;
     float bestL = 0.0f;
     for (int e = 0; e < set->mCount; ++e) {
         LABCol lab;
-        if (const_cast<CollectData*>(set)->mLAB_Entry(e, &lab) == 0 && (white < 0 || lab.L > bestL)) {
+        if (set->mLAB_Entry(e, &lab) == 0 && (white < 0 || lab.L > bestL)) {
             white = e;
             bestL = lab.L;
         }
@@ -271,8 +272,9 @@ void PlaceWhite(const PowMat& m, int g, int n, WhiteAxis* axis)
         return;
     const int last = g - 1;
     for (int j = 0; j < n; ++j) {
+        // The fitted set's device values have been through the transfer curves.
         const double t = set->mEntries[white].device[j] / 255.0;
-        const double c = std::cbrt(Clamp01(InputStage(m, j, Clamp01(t), false)));
+        const double c = std::cbrt(Clamp01(InputStage(m, j, Clamp01(t), false, false)));
         if (!(c > kMinWhiteCoordinate))
             continue;
         axis[j].c = std::min(c, 1.0);
