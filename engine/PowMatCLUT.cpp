@@ -225,7 +225,6 @@ XYZCol ModelXYZ(PowMat& m, short n, float* in, unsigned flags, bool cube)
             Clip(100.0f * out[2], 0.0f, kMaxModelXYZ)};
 }
 
-
 // One input axis of the lut16 grid. Coordinates are cube roots of the input
 // stage (0..1); the white's coordinate c lands on grid point k. Below it the
 // points keep their even spacing in c, the points above it share the rest.
@@ -345,28 +344,30 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
     }
     // The lutAtoB matrix gives half-scaled XYZ (the connection space's 1.0
     // sits at half the range), so the output stage is read at 2t and halved.
-    // The stage ends at 1 between two entries; the entry above carries the
-    // stage's last segment on, so that a white of X, Y or Z 1 comes out
-    // exactly, and the curve stays there.
+    // The stage ends at 1, mostly between two entries: the entry above then
+    // carries the stage's last segment on, so that a white of X, Y or Z 1
+    // comes out exactly, and the entries after it hold that value.
     if (lut->bCurveBytes >= 2 && lut->bCurves) {
         const int entries = lut->bCurveBytes / 2;
         for (int k = 0; k < lut->outputChannels && k < kPowMatOutputs; ++k) {
             uint16_t* curve = lut->bCurves[k];
             if (!curve)
                 continue;
-            double below = 0.0, belowValue = 0.0, top = -1.0;
+            const double atOne = OutputStage(*this, k, 1.0);
+            double below = 0.0, belowValue = 0.0, held = 0.0;
+            bool beyond = false;
             for (int j = 0; j < entries; ++j) {
                 const double w = entries > 1 ? 2.0 * double(j) / (entries - 1) : 0.0;
-                double v = OutputStage(*this, k, w);
-                if (w > 1.0 && j > 0) {
-                    if (top < 0.0)
-                        top = below >= 1.0 ? v
-                                           : OutputStage(*this, k, 1.0) + (OutputStage(*this, k, 1.0) - belowValue)
-                                                 * (w - 1.0) / (1.0 - below);
-                    v = top;
-                } else {
+                double v;
+                if (w <= 1.0) {
+                    v = OutputStage(*this, k, w);
                     below = w;
                     belowValue = v;
+                } else {
+                    if (!beyond)
+                        held = below >= 1.0 ? atOne : atOne + (atOne - belowValue) * (w - 1.0) / (1.0 - below);
+                    beyond = true;
+                    v = held;
                 }
                 curve[j] = ToTable(0.5 * v);
             }
