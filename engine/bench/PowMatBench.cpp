@@ -55,9 +55,12 @@ struct Params {
                      half, half, gamma, half, half, gamma};
 };
 
+// Trials as a line search makes them: each moves either every parameter
+// (range(1) 0) or one matrix coefficient (1) by a little.
 void BM_PowMatObjective(benchmark::State& state)
 {
     const int n = int(state.range(0));
+    const bool oneCoefficient = state.range(1) != 0;
     std::unique_ptr<CollectData> set = MakeSet(n);
     short err = 0;
     PowMat model(nullptr, &err);
@@ -69,11 +72,17 @@ void BM_PowMatObjective(benchmark::State& state)
     NRVec<double> v(params.p.numValues);
     for (int i = 0; i < v.size; ++i)
         v[i] = model.mBestVector[i];
-    for (auto _ : state)
+    int step = 0;
+    for (auto _ : state) {
+        const double x = 1e-4 * (++step % 16);
+        for (int i = 0; i < v.size; ++i)
+            if (!oneCoefficient || i == 0)
+                v[i] = model.mBestVector[i] + x;
         benchmark::DoNotOptimize(model.mFunc(v));
+    }
     state.SetItemsProcessed(state.iterations() * n); // patches evaluated
 }
-BENCHMARK(BM_PowMatObjective)->Arg(24)->Arg(140);
+BENCHMARK(BM_PowMatObjective)->ArgsProduct({{24, 140}, {0, 1}});
 
 void BM_PowMatFit(benchmark::State& state)
 {

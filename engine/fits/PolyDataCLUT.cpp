@@ -6,6 +6,7 @@
 
 #include "ColorConversions.h"
 #include "ColorCorrections.h"
+#include "ICC_Bytes.h"
 #include "DeltaE.h"
 #include "ICC_CameraProfile.h"
 #include "PolyDataTables.h"
@@ -15,7 +16,6 @@
 namespace {
 
 const float kMaxModelXYZ = 200.0f;
-const float kMaxA = 127.99609375f;
 const float kGreyWeightStart = 1.15f;
 const float kGreyWeightChroma = 128.0f;
 const float kBlendDeltaE = 15.0f;     // ΔE2000 from which the alternative colour is taken whole
@@ -50,15 +50,6 @@ void GreyCorrect(FLOAT_LUT* tables, XYZCol* xyz)
     xyz->X += w * (g.X - xyz->X);
     xyz->Y += w * (g.Y - xyz->Y);
     xyz->Z += w * (g.Z - xyz->Z);
-}
-
-void Encode(LABCol lab, uint16_t* dst)
-{
-    lab.a = Clip(lab.a, -128.0f, kMaxA);
-    lab.b = Clip(lab.b, -128.0f, kMaxA);
-    dst[0] = uint16_t(Clip(lab.L * 65535.0f / 100.0f, 0.0f, 65535.0f));
-    dst[1] = uint16_t(lab.a * 256.0f + 32768.0f);
-    dst[2] = uint16_t(lab.b * 256.0f + 32768.0f);
 }
 
 // The grid block holds points^dims nodes of three 16-bit values.
@@ -152,7 +143,7 @@ short PolyData::mComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponent
             if (r == kNodeScale)
                 lab.L = 100.0f;
         }
-        Encode(lab, dst);
+        ICC_EncodeLabV2(lab, dst);
         dst += 3;
     });
     return 0;
@@ -175,7 +166,7 @@ short PolyData::mComputeCLUT(CLUT* lut, float* exponents, uint32_t colorSpace)
         XYZCol xyz = Scaled(raw);
         LABCol lab;
         XYZ2Lab(&xyz, &lab);
-        Encode(lab, dst);
+        ICC_EncodeLabV2(lab, dst);
         dst += 3;
     };
     const int points = lut->gridPoints;
@@ -227,7 +218,7 @@ short PolyData::mComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponent
             GreyCorrect(mGrayCorrection, &xyz);
             XYZ2Lab(&xyz, &lab);
         }
-        Encode(lab, dst);
+        ICC_EncodeLabV2(lab, dst);
         dst += 3;
     });
     return 0;
@@ -307,7 +298,7 @@ short PolyData::myComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponen
                    f * xyzAlt.Z + (1.0f - f) * xyz.Z};
             XYZ2Lab(&xyz, &lab);
         }
-        Encode(lab, dst);
+        ICC_EncodeLabV2(lab, dst);
         dst += 3;
     });
     return 0;

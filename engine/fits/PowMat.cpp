@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "CollectData.h"
 #include "Curves.h"
@@ -108,7 +109,125 @@ bool IsGroup(const char* control, const char* code)
     return control[0] == code[0] && control[1] == code[1];
 }
 
+// Patch groups of the objective, by CONTROL code.
+enum Group : uint8_t { kNoGroup, kGroupLC, kGroupBK, kGroupGB };
+
+Group GroupOf(const char* control)
+{
+    if (IsGroup(control, "LC"))
+        return kGroupLC;
+    if (IsGroup(control, "BK"))
+        return kGroupBK;
+    if (IsGroup(control, "GB"))
+        return kGroupGB;
+    return kNoGroup;
+}
+
+// What no parameter changes of one patch (its inputs and reference
+// colour), and its last trial: a component of X, Y, Z that stays keeps its
+// CIELAB function, a colour that stays keeps its difference.
+struct FitPatch {
+    float in[kPowMatMaxInputs];   // device values / 255
+    LABCol reference;
+    DeltaE2000Reference reference2000;
+    Group group;
+    float xyz[3];                 // last trial, 0..100; NaN before the first
+    float f[3];
+    float dE;
+    LCHCol parts;
+};
+
+const float kD50[3] = {kD50White.X, kD50White.Y, kD50White.Z};
+
+// Entry e of set as a patch; false when it has no colorimetry.
+bool MakePatch(CollectData* set, int e, int n, FitPatch* patch)
+{
+    if (set->mLAB_Entry(e, &patch->reference) != 0)
+        return false;
+    const G_COLOR& entry = set->mEntries[e];
+    for (int j = 0; j < n; ++j)
+        patch->in[j] = entry.device[j] / 255.0f;
+    patch->reference2000 = DeltaE2000Prepare(patch->reference);
+    patch->group = GroupOf(entry.control);
+    std::fill(patch->xyz, patch->xyz + 3, std::nanf(""));
+    return true;
+}
+
+// The colour difference of formula 0 to 3 (others: CIEDE2000).
+float PatchDeltaE(int formula, const LABCol& fitted, const FitPatch& patch, LCHCol* parts)
+{
+    switch (formula) {
+    case 0:
+        return DeltaE(fitted, patch.reference, parts);
+    case 1:
+        return DeltaE96(fitted, patch.reference, parts);
+    case 3:
+        return DeltaE2000(fitted, patch.reference2000, parts, true);
+    default:
+        return DeltaE2000(fitted, patch.reference2000, parts, false);
+    }
+}
+
+// The colour difference of a patch for the model output out (0..1), with
+// the components when parts is given.
+float TrialDeltaE(int formula, const float* out, FitPatch* patch, LCHCol* parts)
+{
+    bool same = true;
+    for (int k = 0; k < 3; ++k) {
+        const float v = 100.0f * out[k];
+        if (!(v == patch->xyz[k])) {
+            patch->xyz[k] = v;
+            patch->f[k] = XYZ2LabF(v, kD50[k]);
+            same = false;
+        }
+    }
+    if (!same) {
+        LABCol lab;
+        LabOfF(patch->f[0], patch->f[1], patch->f[2], &lab);
+        patch->parts = {0, 0, 0};
+        patch->dE = PatchDeltaE(formula, lab, *patch, parts ? &patch->parts : nullptr);
+    }
+    if (parts)
+        *parts = patch->parts;
+    return patch->dE;
+}
+
+const unsigned kInputStageFlags = kFitInOffset | kFitInBiasCommon | kFitInBias | kFitInGainCommon | kFitInGain
+    | kFitInGammaCommon | kFitInGamma;
+
+// What the input stage of one channel depends on.
+struct StageKey {
+    const transferFunction* transfer;
+    unsigned flags;
+    double offset;
+    double bias;
+    double gain;
+    double gamma;
+
+    bool operator==(const StageKey& o) const
+    {
+        return transfer == o.transfer && flags == o.flags && offset == o.offset && bias == o.bias && gain == o.gain
+            && gamma == o.gamma;
+    }
+};
+
 } // namespace
+
+// The patches of one set and, per channel, each patch's input stage with
+// what it was computed from.
+struct PowMat::FitCache {
+    const CollectData* set = nullptr;
+    const G_COLOR* entries = nullptr;
+    int count = 0;
+    int channels = 0;
+    int formula = 0;
+    int objective = 0;
+    int patches = 0;                     // entries with colorimetry
+    std::unique_ptr<FitPatch[]> patch;
+    std::unique_ptr<float[]> stage;      // patches x channels
+    StageKey key[kPowMatMaxInputs];
+    bool known[kPowMatMaxInputs];
+};
 
 PowMat::PowMat(PROGRESS* progress, short* err)
     : mBestVector(new (std::nothrow) double[kPowMatMaxValues]()), mProgress(progress),
@@ -290,7 +409,12 @@ void PowMat::mExecuteTransform(short n, float* in, float* out, unsigned flags, b
     float stage[kPowMatMaxInputs];
     for (int j = 0; j < n; ++j)
         stage[j] = mInputStage(j, in[j], flags, cube);
+    mCombine(n, stage, out, flags);
+}
 
+void PowMat::mCombine(int n, const float* stage, float* out, unsigned flags) const
+{
+    const int stride = mParams.numChannels;
     double sumOffsets = 0.0;
     if (flags & kFitSumOffset)
         for (int j = 0; j < n; ++j)
@@ -337,82 +461,144 @@ void PowMat::mApplyCurves(short n, float* in, float* out, unsigned flags, bool c
         out[i] = mInputStage(i, in[i], flags, cube);
 }
 
-float PowMat::mDeltaE(const LABCol& fitted, const LABCol& reference, LCHCol* parts) const
+bool PowMat::mPrepareCache(bool rebuild)
 {
-    switch (mDeltaEFormula) {
-    case 0:
-        return DeltaE(fitted, reference, parts);
-    case 1:
-        return DeltaE96(fitted, reference, parts);
-    case 3:
-        return DeltaE2000L(fitted, reference, parts);
-    default:
-        return DeltaE2000(fitted, reference, parts, false);
+    CollectData* set = mData;
+    const int count = set && set->mEntries ? set->mCount : 0;
+    const int n = std::max(0, std::min<int>(mParams.numChannels, kPowMatMaxInputs));
+    if (!rebuild && mCache && mCache->set == set && mCache->entries == (set ? set->mEntries : nullptr)
+        && mCache->count == count && mCache->channels == n && mCache->formula == mDeltaEFormula
+        && mCache->objective == mObjective)
+        return true;
+    if (!mCache) {
+        mCache.reset(new (std::nothrow) FitCache());
+        if (!mCache)
+            return false;
+    }
+    FitCache& c = *mCache;
+    c.set = nullptr;
+    c.patches = 0;
+    const size_t values = size_t(count) * size_t(n);
+    c.patch.reset(count > 0 ? new (std::nothrow) FitPatch[size_t(count)] : nullptr);
+    c.stage.reset(values > 0 ? new (std::nothrow) float[values] : nullptr);
+    if ((count > 0 && !c.patch) || (values > 0 && !c.stage))
+        return false;
+    for (int e = 0; e < count; ++e)
+        if (MakePatch(set, e, n, &c.patch[c.patches]))
+            ++c.patches;
+    std::fill(c.known, c.known + kPowMatMaxInputs, false);
+    c.set = set;
+    c.entries = set ? set->mEntries : nullptr;
+    c.count = count;
+    c.channels = n;
+    c.formula = mDeltaEFormula;
+    c.objective = mObjective;
+    return true;
+}
+
+void PowMat::mUpdateStages()
+{
+    FitCache& c = *mCache;
+    const unsigned flags = mParams.flags;
+    const int n = c.channels;
+    const bool commonCurve = flags & (kFitInBiasCommon | kFitInGainCommon);
+    for (int j = 0; j < n; ++j) {
+        const StageKey key = {mTransfer,
+                              flags & kInputStageFlags,
+                              (flags & kFitInOffset) ? mParams.inOffset[j] : 0.0,
+                              commonCurve ? mParams.inBias[0] : mParams.inBias[j],
+                              commonCurve ? mParams.inGain[0] : mParams.inGain[j],
+                              (flags & kFitInGammaCommon) ? mParams.inGamma[0] : mParams.inGamma[j]};
+        if (c.known[j] && c.key[j] == key)
+            continue;
+        for (int i = 0; i < c.patches; ++i)
+            c.stage[size_t(i) * n + j] = mInputStage(j, c.patch[i].in[j], flags, false);
+        c.key[j] = key;
+        c.known[j] = true;
     }
 }
+
+namespace {
+
+// Sums of one objective evaluation.
+struct Totals {
+    double sum = 0.0, maxDE = 0.0;
+    double groupSum[4] = {0.0, 0.0, 0.0, 0.0};
+    int groupCount[4] = {0, 0, 0, 0};
+    int count = 0;
+
+    void add(double dE, Group group, const LCHCol& parts, int objective)
+    {
+        ++count;
+        sum += dE;
+        if (objective == 5 && dE > kLargeDeltaE)
+            sum += 2.0 * dE;
+        if (dE > maxDE)
+            maxDE = dE;
+        if (group == kNoGroup)
+            return;
+        double& g = groupSum[group];
+        ++groupCount[group];
+        g += dE;
+        if (objective == 5) {
+            if (std::fabs(parts.L) > kGroupComponentLimit)
+                g += 2.0 * dE;
+            if (std::fabs(parts.C) > kGroupComponentLimit)
+                g += 2.0 * dE;
+            if (dE > kGroupDeltaELimit)
+                g += 2.0 * dE;
+        }
+    }
+    double mean(Group group) const
+    {
+        return groupCount[group] > 0 ? groupSum[group] / groupCount[group] : 0.0;
+    }
+};
+
+} // namespace
 
 double PowMat::mFunc(const NRVec<double>& v)
 {
     mResults(&mParams, v.data);
     const unsigned flags = mParams.flags;
     const short n = mParams.numChannels;
+    const bool wantParts = mObjective == 5;
 
-    double sum = 0.0, maxDE = 0.0;
-    double lcSum = 0.0, bkSum = 0.0, gbSum = 0.0;
-    int lcCount = 0, bkCount = 0, gbCount = 0, count = 0;
-    const int entries = mData ? mData->mCount : 0;
-    for (int e = 0; e < entries; ++e) {
-        const G_COLOR& entry = mData->mEntries[e];
-        LABCol reference;
-        if (mData->mLAB_Entry(e, &reference) != 0)
-            continue;
-        float in[kPowMatMaxInputs];
-        for (int j = 0; j < n; ++j)
-            in[j] = entry.device[j] / 255.0f;
-        float out[kPowMatOutputs];
-        mExecuteTransform(n, in, out, flags, false);
-        XYZCol xyz = {100.0f * out[0], 100.0f * out[1], 100.0f * out[2]};
-        LABCol lab;
-        XYZ2LabNoLimit(&xyz, &lab);
-        LCHCol parts = {0, 0, 0};
-        double dE = mDeltaE(lab, reference, &parts);
-        ++count;
-        sum += dE;
-        if (mObjective == 5 && dE > kLargeDeltaE)
-            sum += 2.0 * dE;
-        if (dE > maxDE)
-            maxDE = dE;
-
-        double* groupSum = nullptr;
-        if (IsGroup(entry.control, "LC")) {
-            groupSum = &lcSum;
-            ++lcCount;
-        } else if (IsGroup(entry.control, "BK")) {
-            groupSum = &bkSum;
-            ++bkCount;
-        } else if (IsGroup(entry.control, "GB")) {
-            groupSum = &gbSum;
-            ++gbCount;
+    Totals t;
+    LCHCol parts = {0, 0, 0};
+    if (mPrepareCache(false)) {
+        mUpdateStages();
+        const FitCache& c = *mCache;
+        for (int i = 0; i < c.patches; ++i) {
+            FitPatch& patch = c.patch[i];
+            float out[kPowMatOutputs];
+            mCombine(c.channels, &c.stage[size_t(i) * c.channels], out, flags);
+            LCHCol* p = wantParts && patch.group != kNoGroup ? &parts : nullptr;
+            t.add(TrialDeltaE(mDeltaEFormula, out, &patch, p), patch.group, parts, mObjective);
         }
-        if (groupSum) {
-            *groupSum += dE;
-            if (mObjective == 5) {
-                if (std::fabs(parts.L) > kGroupComponentLimit)
-                    *groupSum += 2.0 * dE;
-                if (std::fabs(parts.C) > kGroupComponentLimit)
-                    *groupSum += 2.0 * dE;
-                if (dE > kGroupDeltaELimit)
-                    *groupSum += 2.0 * dE;
-            }
+    } else {
+        // Without room for the cache every patch is read from the set.
+        const int entries = mData && mData->mEntries ? mData->mCount : 0;
+        const int channels = std::max(0, std::min<int>(n, kPowMatMaxInputs));
+        for (int e = 0; e < entries; ++e) {
+            FitPatch patch;
+            if (!MakePatch(mData, e, channels, &patch))
+                continue;
+            float stage[kPowMatMaxInputs], out[kPowMatOutputs];
+            for (int j = 0; j < channels; ++j)
+                stage[j] = mInputStage(j, patch.in[j], flags, false);
+            mCombine(channels, stage, out, flags);
+            LCHCol* p = wantParts && patch.group != kNoGroup ? &parts : nullptr;
+            t.add(TrialDeltaE(mDeltaEFormula, out, &patch, p), patch.group, parts, mObjective);
         }
     }
 
     // Means of empty groups count 0.
-    const double mean = count > 0 ? sum / count : 0.0;
-    const double lcMean = lcCount > 0 ? lcSum / lcCount : 0.0;
-    const double bkMean = bkCount > 0 ? bkSum / bkCount : 0.0;
-    const double gbMean = gbCount > 0 ? gbSum / gbCount : 0.0;
-    const double mixed = 0.5 * mean + 0.5 * maxDE;
+    const double mean = t.count > 0 ? t.sum / t.count : 0.0;
+    const double lcMean = t.mean(kGroupLC);
+    const double bkMean = t.mean(kGroupBK);
+    const double gbMean = t.mean(kGroupGB);
+    const double mixed = 0.5 * mean + 0.5 * t.maxDE;
 
     double criterion = mixed;
     double returned = mixed;
@@ -423,7 +609,7 @@ double PowMat::mFunc(const NRVec<double>& v)
         best = &mBestMean;
         break;
     case 1:
-        criterion = returned = maxDE;
+        criterion = returned = t.maxDE;
         best = &mBestMax;
         break;
     case 2:
@@ -438,7 +624,7 @@ double PowMat::mFunc(const NRVec<double>& v)
         best = &mBestMixed;
         break;
     case 5:
-        criterion = mean + lcMean + (bkCount > 0 ? bkMean + lcMean : 0.0) + gbMean;
+        criterion = mean + lcMean + (t.groupCount[kGroupBK] > 0 ? bkMean + lcMean : 0.0) + gbMean;
         best = &mBestWeighted;
         break;
     default:
@@ -455,34 +641,29 @@ double PowMat::mFunc(const NRVec<double>& v)
 void PowMat::mComputeDeltaE(DeltaE_Report* report, double* perPatch, int perPatchCount)
 {
     const unsigned flags = mParams.flags;
-    const short n = mParams.numChannels;
+    const int n = std::max(0, std::min<int>(mParams.numChannels, kPowMatMaxInputs));
     double sum = 0.0, maxDE = 0.0, lcSum = 0.0, bkSum = 0.0;
     int count = 0, lcCount = 0, bkCount = 0;
-    const int entries = mData ? mData->mCount : 0;
+    const int entries = mData && mData->mEntries ? mData->mCount : 0;
     for (int e = 0; e < entries; ++e) {
-        const G_COLOR& entry = mData->mEntries[e];
-        LABCol reference;
-        if (mData->mLAB_Entry(e, &reference) != 0)
+        FitPatch patch;
+        if (!MakePatch(mData, e, n, &patch))
             continue;
-        float in[kPowMatMaxInputs];
+        float stage[kPowMatMaxInputs], out[kPowMatOutputs];
         for (int j = 0; j < n; ++j)
-            in[j] = entry.device[j] / 255.0f;
-        float out[kPowMatOutputs];
-        mExecuteTransform(n, in, out, flags, false);
-        XYZCol xyz = {100.0f * out[0], 100.0f * out[1], 100.0f * out[2]};
-        LABCol lab;
-        XYZ2LabNoLimit(&xyz, &lab);
-        double dE = mDeltaE(lab, reference, nullptr);
+            stage[j] = mInputStage(j, patch.in[j], flags, false);
+        mCombine(n, stage, out, flags);
+        const double dE = TrialDeltaE(mDeltaEFormula, out, &patch, nullptr);
         if (perPatch && e < perPatchCount)
             perPatch[e] = dE;
         ++count;
         sum += dE;
         if (dE > maxDE)
             maxDE = dE;
-        if (IsGroup(entry.control, "LC")) {
+        if (patch.group == kGroupLC) {
             lcSum += dE;
             ++lcCount;
-        } else if (IsGroup(entry.control, "BK")) {
+        } else if (patch.group == kGroupBK) {
             bkSum += dE;
             ++bkCount;
         }
@@ -528,6 +709,8 @@ int PowMat::mComputeMatrix(CollectData* set, OptimParams* p, DeltaE_Report* repo
     mBestMixed = kStartBestMixed;
     mBestWeighted = kStartBestWeighted;
     mData = set;
+    if (!mPrepareCache(true))
+        return kOutOfMemory;
 
     int iter = 0;
     double fret = 0.0;

@@ -5,6 +5,7 @@
 #define OSTREL_ENGINE_POWMAT_H
 
 #include <cstdint>
+#include <memory>
 
 #include "ColorCorrStruct.h"
 #include "ColorRecords.h"
@@ -154,8 +155,19 @@ public:
     double mF1dim(double x);
 
 private:
+    struct FitCache;
+    // What the trials of a fit share: the fixed data of mData's patches and
+    // what the last trial computed. Made again when a fit starts, and when
+    // mData, the formula or the objective changes.
+    std::unique_ptr<FitCache> mCache;
+
     float mInputStage(int j, float value, unsigned flags, bool cube) const;
-    float mDeltaE(const LABCol& fitted, const LABCol& reference, LCHCol* parts) const;
+    // Matrix, offsets and output stage on the input stages of n inputs.
+    void mCombine(int n, const float* stage, float* out, unsigned flags) const;
+    // false when the cache cannot be allocated.
+    bool mPrepareCache(bool rebuild);
+    // Input stages of the channels whose parameters the trial moved.
+    void mUpdateStages();
 };
 
 #endif // OSTREL_ENGINE_POWMAT_H

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CollectData.h"
 #include "ColorConversions.h"
 #include "ColorCorrections.h"
+#include "ICC_Bytes.h"
 #include "ICC_CameraProfile.h"
 #include "PlatformLocale.h"
 #include "RGBConversions.h"
@@ -29,10 +31,13 @@ const float kGreyChromaLimit = 10.0f;   // grey-correction trace below this chro
 const float kGreyWeightStart = 1.15f;
 const float kGreyWeightChroma = 128.0f;
 const float kGreyWeightMin = 0.1f;      // lutAtoB grid: smaller weights change nothing
-const float kMaxA = 127.99609375f;
 const unsigned kCurve8Entries = 256;
 const unsigned kCurve16Entries = 65536;
 const int32_t kFixedOne = 65536;        // 1.0 as s15Fixed16
+// The white's grid coordinate: below the first it keeps the even axis, above
+// 1 - kWhiteAtTop it becomes the last point.
+const double kMinWhiteCoordinate = 0.1;
+const double kWhiteAtTop = 1e-3;
 
 // Last 256-entry transfer-curve value of the lutAtoB A curves, kept across calls.
 float lastValue = -1.0f;
@@ -44,9 +49,10 @@ float Clip(float v, float lo, float hi)
 
 // The model's input stage for one table entry. A value of a 256-entry
 // transfer curve below the previous one is reported when traceReversal is set.
-double InputStage(const PowMat& m, int j, double t, bool traceReversal)
+// Without withTransfer t has been through the transfer curves already.
+double InputStage(const PowMat& m, int j, double t, bool traceReversal, bool withTransfer = true)
 {
-    const transferFunction* tf = m.mTransfer;
+    const transferFunction* tf = withTransfer ? m.mTransfer : nullptr;
     if (tf && tf->curves && (tf->curveCount == 1 || tf->curveCount == 3)) {
         const unsigned short* curve = tf->curveCount == 1 ? tf->curves[0] : (j < 3 ? tf->curves[j] : nullptr);
         if (curve && tf->entries == kCurve8Entries) {
@@ -119,21 +125,6 @@ double OutputStage(const PowMat& m, int k, double w)
 uint16_t ToTable(double v)
 {
     return uint16_t(Clamp01(v) * 65535.0);
-}
-
-// 16-bit Lab of the lookup-table tags; L* below 0 becomes 0 when clampDark.
-void EncodeLab(const LABCol& lab, uint16_t* dst, bool clampDark)
-{
-    float L = lab.L;
-    if (clampDark && L < 0.0f)
-        L = 0.0f;
-    // L* above 100 (model XYZ up to 200) would not fit 16 bits.
-    dst[0] = uint16_t(std::min(65535.0f, L * 65535.0f / 100.0f));
-    const float ab[2] = {Clip(lab.a, -128.0f, kMaxA), Clip(lab.b, -128.0f, kMaxA)};
-    for (int k = 0; k < 2; ++k) {
-        const float v = ab[k];
-        dst[1 + k] = uint16_t(32768 + int(v < 0.0f ? v * 256.0f : v * 32767.0f / kMaxA));
-    }
 }
 
 float GreyWeight(const LABCol& corrected)
@@ -236,6 +227,64 @@ XYZCol ModelXYZ(PowMat& m, short n, float* in, unsigned flags, bool cube)
             Clip(100.0f * out[2], 0.0f, kMaxModelXYZ)};
 }
 
+// One input axis of the lut16 grid. Coordinates are cube roots of the input
+// stage (0..1); the white's coordinate c lands on grid point k. Below it the
+// points keep their even spacing in c, the points above it share the rest.
+struct WhiteAxis {
+    double c = 1.0;
+    int k = -1; // -1: the last point
+
+    double Coordinate(double v, int g) const
+    {
+        const int last = g - 1;
+        const int at = k < 0 ? last : k;
+        if (v <= c || at == last)
+            return double(at) / last * (c > 0.0 ? v / c : 0.0);
+        return (at + (last - at) * (v - c) / (1.0 - c)) / last;
+    }
+    // The coordinate of grid point i.
+    double Point(int i, int g) const
+    {
+        const int last = g - 1;
+        const int at = k < 0 ? last : k;
+        if (i <= at)
+            return at > 0 ? c * i / at : 0.0;
+        return c + (1.0 - c) * (i - at) / (last - at);
+    }
+};
+
+// Coordinates of the fitted set's white (its first patch of the greatest
+// L*); without a set every axis spans 0..1 evenly.
+void PlaceWhite(const PowMat& m, int g, int n, WhiteAxis* axis)
+{
+    CollectData* set = m.mData;
+    if (!set || set->mCount <= 0 || !set->mEntries)
+        return;
+    int white = -1;
+    float bestL = 0.0f;
+    for (int e = 0; e < set->mCount; ++e) {
+        LABCol lab;
+        if (set->mLAB_Entry(e, &lab) == 0 && (white < 0 || lab.L > bestL)) {
+            white = e;
+            bestL = lab.L;
+        }
+    }
+    if (white < 0)
+        return;
+    const int last = g - 1;
+    for (int j = 0; j < n; ++j) {
+        // The fitted set's device values have been through the transfer curves.
+        const double t = set->mEntries[white].device[j] / 255.0;
+        const double c = std::cbrt(Clamp01(InputStage(m, j, Clamp01(t), false, false)));
+        if (!(c > kMinWhiteCoordinate))
+            continue;
+        axis[j].c = std::min(c, 1.0);
+        // The nearest point below the last, or the last for a white at the top.
+        const int k = int(std::lround(c * last));
+        axis[j].k = c >= 1.0 - kWhiteAtTop ? -1 : std::max(1, std::min(last - 1, k));
+    }
+}
+
 } // namespace
 
 short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*flags*/)
@@ -297,15 +346,32 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
     }
     // The lutAtoB matrix gives half-scaled XYZ (the connection space's 1.0
     // sits at half the range), so the output stage is read at 2t and halved.
+    // The stage ends at 1, mostly between two entries: the entry above then
+    // carries the stage's last segment on, so that a white of X, Y or Z 1
+    // comes out exactly, and the entries after it hold that value.
     if (lut->bCurveBytes >= 2 && lut->bCurves) {
         const int entries = lut->bCurveBytes / 2;
         for (int k = 0; k < lut->outputChannels && k < kPowMatOutputs; ++k) {
             uint16_t* curve = lut->bCurves[k];
             if (!curve)
                 continue;
+            const double atOne = OutputStage(*this, k, 1.0);
+            double below = 0.0, belowValue = 0.0, held = 0.0;
+            bool beyond = false;
             for (int j = 0; j < entries; ++j) {
-                const double t = entries > 1 ? double(j) / (entries - 1) : 0.0;
-                curve[j] = ToTable(0.5 * OutputStage(*this, k, 2.0 * t));
+                const double w = entries > 1 ? 2.0 * double(j) / (entries - 1) : 0.0;
+                double v;
+                if (w <= 1.0) {
+                    v = OutputStage(*this, k, w);
+                    below = w;
+                    belowValue = v;
+                } else {
+                    if (!beyond)
+                        held = below >= 1.0 ? atOne : atOne + (atOne - belowValue) * (w - 1.0) / (1.0 - below);
+                    beyond = true;
+                    v = held;
+                }
+                curve[j] = ToTable(0.5 * v);
             }
         }
     }
@@ -322,16 +388,23 @@ short PowMat::mComputeCLUT_Lab(CLUT* lut, uint32_t colorSpace, unsigned /*flags*
     for (int k = 0; k < 9; ++k)
         lut->matrix[k] = (k % 4 == 0) ? kFixedOne : 0;
 
+    // Each axis puts the fitted set's white on a grid point, so that the
+    // points around it never mix in colours clipped above it.
+    const short n = short(std::min<int>(3, mParams.numChannels));
+    WhiteAxis axis[3];
+    PlaceWhite(*this, g, n, axis);
+
     if (lut->inputTableBytes >= 2 && lut->inputTables) {
         const int entries = lut->inputTableBytes / 2;
         for (int s = 0; s < lut->inputChannels; ++s) {
             uint16_t* table = static_cast<uint16_t*>(lut->inputTables[s]);
             if (!table)
                 continue;
+            const WhiteAxis& a = axis[s < 3 ? s : 2];
             for (int i = 0; i < entries; ++i) {
                 const double t = entries > 1 ? double(i) / (entries - 1) : 0.0;
-                const double v = Clamp01(InputStage(*this, s, t, false));
-                table[i] = uint16_t(std::cbrt(v) * 65535.0);
+                const double c = std::cbrt(Clamp01(InputStage(*this, s, t, false)));
+                table[i] = uint16_t(Clamp01(a.Coordinate(c, g)) * 65535.0);
             }
         }
     }
@@ -346,15 +419,12 @@ short PowMat::mComputeCLUT_Lab(CLUT* lut, uint32_t colorSpace, unsigned /*flags*
     gridFlags |= (f & kFitOutGainCommon) ? kFitOutGainCommon : (f & kFitOutGain);
     gridFlags |= (f & kFitOutBiasCommon) ? kFitOutBiasCommon : (f & kFitOutBias);
 
-    const float step = 65535.0f / float(g - 1);
     const bool grey = HasGrey(*this);
-    const short n = short(std::min<int>(3, mParams.numChannels));
     uint16_t* dst = static_cast<uint16_t*>(lut->clutData);
     for (int r = 0; r < g; ++r)
         for (int gg = 0; gg < g; ++gg)
             for (int b = 0; b < g; ++b) {
-                float in[3] = {std::min(65535.0f, r * step) / 65535.0f, std::min(65535.0f, gg * step) / 65535.0f,
-                               std::min(65535.0f, b * step) / 65535.0f};
+                float in[3] = {float(axis[0].Point(r, g)), float(axis[1].Point(gg, g)), float(axis[2].Point(b, g))};
                 XYZCol xyz = ModelXYZ(*this, n, in, gridFlags, true);
                 if (grey)
                     BlendGrey(*this, &xyz);
@@ -362,7 +432,7 @@ short PowMat::mComputeCLUT_Lab(CLUT* lut, uint32_t colorSpace, unsigned /*flags*
                 XYZ2LabNoLimit(&xyz, &lab);
                 if (colorSpace == kSpaceGRAY)
                     lab.a = lab.b = 0.0f;
-                EncodeLab(lab, dst, true);
+                ICC_EncodeLabV2(lab, dst);
                 dst += 3;
             }
     return 0;
@@ -405,7 +475,7 @@ short PowMat::mComputeCLUT_Lab(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
         LABCol lab;
         XYZ2LabNoLimit(&xyz, &lab);
         Lab2Lab(&lab, mHueCorr, countWord);
-        EncodeLab(lab, dst, true);
+        ICC_EncodeLabV4(lab, dst);
         dst += 3;
         // Last channel fastest.
         int c = channels - 1;
@@ -435,7 +505,7 @@ short PowMat::mComputeCLUT(CLUT* lut, uint32_t colorSpace, unsigned flags)
                 XYZCol xyz = ModelXYZ(*this, n, in, flags, false);
                 LABCol lab;
                 XYZ2LabNoLimit(&xyz, &lab);
-                EncodeLab(lab, dst, false);
+                ICC_EncodeLabV2(lab, dst);
                 dst += 3;
             }
     return 0;

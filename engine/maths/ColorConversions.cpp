@@ -73,14 +73,16 @@ float clampf(float v, float lo, float hi)
     return v;
 }
 
-void xyzToLab(const XYZCol& xyz, const XYZCol& white, LABCol* lab)
+void labOfF(float fx, float fy, float fz, LABCol* lab)
 {
-    const float fx = labF(ratio(xyz.X, white.X));
-    const float fy = labF(ratio(xyz.Y, white.Y));
-    const float fz = labF(ratio(xyz.Z, white.Z));
     lab->L = float(116.0 * fy - 16.0);
     lab->a = 500.0f * (fx - fy);
     lab->b = 200.0f * (fy - fz);
+}
+
+void xyzToLab(const XYZCol& xyz, const XYZCol& white, LABCol* lab)
+{
+    labOfF(labF(ratio(xyz.X, white.X)), labF(ratio(xyz.Y, white.Y)), labF(ratio(xyz.Z, white.Z)), lab);
 }
 
 void clampL(LABCol* lab)
@@ -136,6 +138,16 @@ void XYZ2LabNoLimit(XYZCol* xyz, LABCol* lab, XYZCol* white)
 {
     xyzToLab(*xyz, *white, lab);
     clampL(lab);
+}
+
+float XYZ2LabF(float value, float white)
+{
+    return labF(ratio(value, white));
+}
+
+void LabOfF(float fx, float fy, float fz, LABCol* lab)
+{
+    labOfF(fx, fy, fz, lab);
 }
 
 void XYZ2Lab(float X, float Y, float Z, float* L, float* a, float* b)

@@ -15,6 +15,10 @@ void XYZ2Lab(XYZCol* xyz, LABCol* lab);                   // L 0..100, a/b -128.
 void XYZ2Lab(XYZCol* xyz, LABCol* lab, XYZCol* white);    // clamped as above
 void XYZ2LabNoLimit(XYZCol* xyz, LABCol* lab);            // unclamped
 void XYZ2LabNoLimit(XYZCol* xyz, LABCol* lab, XYZCol* white); // L clamped only
+// The two halves of XYZ2LabNoLimit, for callers that keep the first: the
+// CIELAB function of one component over the white's, and Lab from the three.
+float XYZ2LabF(float value, float white);
+void LabOfF(float fx, float fy, float fz, LABCol* lab);
 void XYZ2Lab(float X, float Y, float Z, float* L, float* a, float* b); // unclamped
 void Lab2XYZ(LABCol* lab, XYZCol* xyz);                   // X/Y/Z 0..200
 void Lab2XYZ(LABCol* lab, XYZCol* xyz, XYZCol* white);    // X/Y/Z 0..200

@@ -10,6 +10,12 @@ const float kPercentPerDegree = 0.27777777f;
 const float kDegreesPerPercent = 3.6f;
 const float kRadiansPerDegreeF = 0.01745328f;
 const double kDegreesPerRadian = 57.29577951308232;
+// cos and sin of the angles of CIEDE2000's T.
+const double kCos30 = 0.86602540378443865, kSin30 = 0.5;
+const double kCos6 = 0.99452189536827329, kSin6 = 0.10452846326765347;
+const double kCos63 = 0.45399049973954675, kSin63 = 0.89100652418836786;
+// Below this length the sum of two hue vectors counts as opposite hues.
+const double kOppositeHues = 1e-3;
 
 float chroma(const LABCol& c)
 {
@@ -31,6 +37,12 @@ float cie76(const LABCol& p, const LABCol& q)
     const float da = p.a - q.a;
     const float db = p.b - q.b;
     return std::sqrt(dL * dL + da * da + db * db);
+}
+
+double power7(double x)
+{
+    const double x2 = x * x;
+    return x2 * x2 * x2 * x;
 }
 
 double degCos(double deg)
@@ -157,28 +169,69 @@ float DeltaE96(LABCol first, LABCol second, LCHCol* parts)
     return cie94(first, second, parts);
 }
 
+DeltaE2000Reference DeltaE2000Prepare(const LABCol& second)
+{
+    const double a = second.a, b = second.b;
+    return DeltaE2000Reference{second.L, a, b, std::sqrt(a * a + b * b)};
+}
+
 float DeltaE2000(LABCol first, LABCol second, LCHCol* parts, bool unitLightness)
+{
+    return DeltaE2000(first, DeltaE2000Prepare(second), parts, unitLightness);
+}
+
+float DeltaE2000(const LABCol& first, const DeltaE2000Reference& second, LCHCol* parts, bool unitLightness)
 {
     const double L1 = first.L, a1 = first.a, b1 = first.b;
     const double L2 = second.L, a2 = second.a, b2 = second.b;
-    const double cab = (std::sqrt(a1 * a1 + b1 * b1) + std::sqrt(a2 * a2 + b2 * b2)) / 2.0;
-    const double w = cab == 0.0 ? 0.0 : std::sqrt(1.0 / (std::pow(25.0 / cab, 7.0) + 1.0));
+    const double cab = (std::sqrt(a1 * a1 + b1 * b1) + second.C) / 2.0;
+    const double w = cab == 0.0 ? 0.0 : std::sqrt(1.0 / (power7(25.0 / cab) + 1.0));
     const double factor = 1.0 + (1.0 - w) / 2.0;
     const double a1p = a1 * factor;
     const double a2p = a2 * factor;
     const double c1p = std::sqrt(a1p * a1p + b1 * b1);
     const double c2p = std::sqrt(a2p * a2p + b2 * b2);
-    const double h1p = hue2000(a1p, b1);
-    const double h2p = hue2000(a2p, b2);
 
-    const double hMean = std::fabs(h1p - h2p) <= 180.0 ? (h1p + h2p) / 2.0 : (h1p + h2p + 360.0) / 2.0;
-    const double T = 1.0 - 0.17 * degCos(hMean - 30.0) + 0.24 * degCos(2.0 * hMean) +
-                     0.32 * degCos(3.0 * hMean + 6.0) - 0.20 * degCos(4.0 * hMean - 63.0);
-    double dhp = h2p - h1p;
-    if (std::fabs(dhp) > 180.0)
-        dhp += h1p >= h2p ? 360.0 : -360.0;
-    const double dHp = 2.0 * std::sqrt(c1p * c2p) * degSin(dhp / 2.0);
-    const double dLp = double(second.L - first.L);
+    // The hues as unit vectors (a neutral colour has hue 0). Their mean H' is
+    // the direction of their sum, T takes its cosine and sine, and dH' the
+    // sine of half their difference: only the rotation term forms an angle.
+    const double u1a = c1p > 0.0 ? a1p / c1p : 1.0, u1b = c1p > 0.0 ? b1 / c1p : 0.0;
+    const double u2a = c2p > 0.0 ? a2p / c2p : 1.0, u2b = c2p > 0.0 ? b2 / c2p : 0.0;
+    const double ma = u1a + u2a, mb = u1b + u2b;
+    const double m = std::sqrt(ma * ma + mb * mb);
+    double hMean, cosH, sinH, dHp;
+    if (m > kOppositeHues) {
+        cosH = ma / m;
+        sinH = mb / m;
+        hMean = std::atan2(sinH, cosH) * kDegreesPerRadian;
+        if (hMean < 0.0)
+            hMean += 360.0;
+        // Hues across 0 average above 360 (for the rotation term only).
+        if (hMean < 180.0 && ((b1 < 0.0 && a1p > 0.0) || (b2 < 0.0 && a2p > 0.0)))
+            hMean += 360.0;
+        // sin(dh'/2) from sin dh' and cos dh' of the two hue vectors.
+        const double sinDh = u1a * u2b - u1b * u2a;
+        const double cosDh = u1a * u2a + u1b * u2b;
+        dHp = 2.0 * std::sqrt(c1p * c2p) * sinDh / std::sqrt(2.0 * (1.0 + cosDh));
+    } else {
+        // Opposite hues: the mean follows the angles themselves.
+        const double h1p = hue2000(a1p, b1);
+        const double h2p = hue2000(a2p, b2);
+        hMean = std::fabs(h1p - h2p) <= 180.0 ? (h1p + h2p) / 2.0 : (h1p + h2p + 360.0) / 2.0;
+        cosH = degCos(hMean);
+        sinH = degSin(hMean);
+        double dhp = h2p - h1p;
+        if (std::fabs(dhp) > 180.0)
+            dhp += h1p >= h2p ? 360.0 : -360.0;
+        dHp = 2.0 * std::sqrt(c1p * c2p) * degSin(dhp / 2.0);
+    }
+    // cos and sin of 2H', 3H' and 4H'.
+    const double cos2 = cosH * cosH - sinH * sinH, sin2 = 2.0 * sinH * cosH;
+    const double cos3 = cos2 * cosH - sin2 * sinH, sin3 = sin2 * cosH + cos2 * sinH;
+    const double cos4 = cos2 * cos2 - sin2 * sin2, sin4 = 2.0 * sin2 * cos2;
+    const double T = 1.0 - 0.17 * (cosH * kCos30 + sinH * kSin30) + 0.24 * cos2 +
+                     0.32 * (cos3 * kCos6 - sin3 * kSin6) - 0.20 * (cos4 * kCos63 + sin4 * kSin63);
+    const double dLp = double(float(second.L) - first.L);
     const double dCp = c2p - c1p;
     const double cmp = (c1p + c2p) / 2.0;
 
@@ -189,8 +242,9 @@ float DeltaE2000(LABCol first, LABCol second, LCHCol* parts, bool unitLightness)
     }
     const double sc = 1.0 + 0.045 * cmp;
     const double sh = 1.0 + 0.015 * cmp * T;
-    const double dTheta = 30.0 * std::exp(-std::pow((hMean - 275.0) / 25.0, 2.0));
-    const double rc = cmp == 0.0 ? 0.0 : 2.0 * std::sqrt(1.0 / (std::pow(25.0 / cmp, 7.0) + 1.0));
+    const double z = (hMean - 275.0) / 25.0;
+    const double dTheta = 30.0 * std::exp(-z * z);
+    const double rc = cmp == 0.0 ? 0.0 : 2.0 * std::sqrt(1.0 / (power7(25.0 / cmp) + 1.0));
     const double rt = -degSin(2.0 * dTheta) * rc;
 
     const double l = dLp / sl;

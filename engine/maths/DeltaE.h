@@ -28,6 +28,15 @@ LCHCol DeltaLCH(LABCol first, LABCol second);
 float DeltaE96(LABCol first, LABCol second, LCHCol* parts);
 // unitLightness set forces SL = 1.
 float DeltaE2000(LABCol first, LABCol second, LCHCol* parts, bool unitLightness);
+// The second colour of CIEDE2000 prepared once for many differences.
+struct DeltaE2000Reference {
+    double L;
+    double a;
+    double b;
+    double C; // chroma of a and b
+};
+DeltaE2000Reference DeltaE2000Prepare(const LABCol& second);
+float DeltaE2000(const LABCol& first, const DeltaE2000Reference& second, LCHCol* parts, bool unitLightness);
 float DeltaE2000L(LABCol first, LABCol second, LCHCol* parts);
 
 // CMC: the reference sets the weights. Outputs: (L2-L1)/l/SL, (C2-C1)/c/SC,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ICC_Bytes.h"
 #include "ICC_CameraProfile.h"
 #include "IccTestUtil.h"
 #include "MD5.h"
@@ -525,6 +526,44 @@ TEST_F(ICCWriter, EmbeddedTextsAreBounded)
     cmsHPROFILE prof = openProfile(b);
     EXPECT_NE(nullptr, prof);
     cmsCloseProfile(prof);
+}
+
+// 16-bit Lab of lookup tables as LittleCMS encodes and decodes it: version 2
+// for lut16 (L* 100 is 0xFF00), version 4 for lutAtoB.
+TEST(ICCLabEncoding, AgreesWithLittleCms)
+{
+    const LABCol cases[] = {
+        {0.0f, 0.0f, 0.0f},       {50.0f, 0.0f, 0.0f},      {100.0f, 0.0f, 0.0f},    {50.0f, 127.0f, -127.0f},
+        {50.0f, -127.0f, 127.0f}, {73.21f, 12.34f, -56.78f}, {100.39f, -128.0f, 128.0f}, {-3.0f, 200.0f, -200.0f},
+        {120.0f, 0.0f, 0.0f},
+    };
+    for (const LABCol& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.L << " " << c.a << " " << c.b);
+        const cmsCIELab lab = {c.L, c.a, c.b};
+        cmsUInt16Number v2[3], v4[3];
+        cmsFloat2LabEncodedV2(v2, &lab);
+        cmsFloat2LabEncoded(v4, &lab);
+        uint16_t ours2[3], ours4[3];
+        ICC_EncodeLabV2(c, ours2);
+        ICC_EncodeLabV4(c, ours4);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ours2[k], v2[k]) << k;
+            EXPECT_EQ(ours4[k], v4[k]) << k;
+        }
+        // Decoding gives what LittleCMS reads from the same words.
+        cmsCIELab back;
+        cmsLabEncoded2FloatV2(&back, v2);
+        LABCol decoded;
+        ICC_DecodeLabV2(ours2, &decoded);
+        EXPECT_NEAR(decoded.L, back.L, 1e-4);
+        EXPECT_NEAR(decoded.a, back.a, 1e-4);
+        EXPECT_NEAR(decoded.b, back.b, 1e-4);
+        if (c.L >= 0.0f && c.L <= 100.0f && std::fabs(c.a) <= 127.0f && std::fabs(c.b) <= 127.0f) {
+            EXPECT_NEAR(decoded.L, c.L, 0.5 / 652.8);
+            EXPECT_NEAR(decoded.a, c.a, 0.5 / 256.0);
+            EXPECT_NEAR(decoded.b, c.b, 0.5 / 256.0);
+        }
+    }
 }
 
 TEST(MD5, Rfc1321TestSuite)

@@ -74,7 +74,7 @@ TEST(PolyDataCLUT, BlackWhiteAndNeutralAxis)
         EXPECT_EQ(black[2], 32768);
     }
     const uint16_t* white = neutral.Node(32, 32, 32);
-    EXPECT_EQ(white[0], 65535);
+    EXPECT_EQ(white[0], 0xFF00); // L* 100 in version 2 Lab
     EXPECT_EQ(white[1], 32768);
     EXPECT_EQ(white[2], 32768);
     const uint16_t* grey = neutral.Node(16, 16, 16);

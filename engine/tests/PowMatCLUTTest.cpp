@@ -13,6 +13,7 @@
 
 #include <lcms2.h>
 
+#include "CollectData.h"
 #include "ColorConversions.h"
 #include "ICC_CameraProfile.h"
 
@@ -114,10 +115,13 @@ TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
         EXPECT_EQ(t.a[c][0], 0);
         EXPECT_EQ(t.a[c][255], 65535);
         EXPECT_EQ(t.a[c][128], uint16_t(std::pow(128.0 / 255.0, 2.0) * 65535.0));
-        // The output stage on half-scaled XYZ: identity up to XYZ 1.0.
+        // The output stage on half-scaled XYZ: identity up to the first entry
+        // above XYZ 1.0 (so that 1.0 itself interpolates exactly), flat beyond.
         EXPECT_EQ(t.b[c][0], 0);
         EXPECT_NEAR(t.b[c][100], 100.0 / 255.0 * 65535.0, 1.0);
-        EXPECT_EQ(t.b[c][255], 32767);
+        EXPECT_NEAR(t.b[c][128], 128.0 / 255.0 * 65535.0, 1.0);
+        EXPECT_NEAR((t.b[c][127] + t.b[c][128]) / 2.0, 32767.5, 1.0);
+        EXPECT_EQ(t.b[c][255], t.b[c][128]);
     }
 }
 
@@ -187,8 +191,12 @@ TEST(PowMatCLUT, Lut16InputTablesAndGridShape)
     LABCol lab;
     XYZ2LabNoLimit(&white, &lab);
     const uint16_t* last = &grid[grid.size() - 3];
-    EXPECT_NEAR(last[0], lab.L * 655.35, 2.0);
-    EXPECT_NEAR(last[1], 32768 + (lab.a < 0 ? lab.a * 256 : lab.a * 32767 / 127.99609375), 2.0);
+    // Version 2 Lab as LittleCMS encodes it (L* 100 is 0xFF00).
+    const cmsCIELab white2 = {lab.L, lab.a, lab.b};
+    cmsUInt16Number words[3];
+    cmsFloat2LabEncodedV2(words, &white2);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(last[k], words[k], 1.0) << k;
     // 'GRAY' keeps lightness and drops colour.
     ASSERT_EQ(model->mComputeCLUT_Lab(&lut, FourCharCode('G', 'R', 'A', 'Y'), 0), 0);
     EXPECT_EQ(last[1], 32768);
@@ -271,6 +279,57 @@ TEST(PowMatCLUT, ProfileReproducesTheModel)
         cmsCloseProfile(lab);
         cmsCloseProfile(profile);
     }
+}
+
+// The fitted set's white lands on a grid point of every axis, so the lut16
+// gives the model's colour of the white, however the model clips above it
+// (evenly spaced axes put clipped points into the white's cell: dE00 1.3).
+TEST(PowMatCLUT, TheFittedWhiteLiesOnAGridPoint)
+{
+    auto model = Model(kFitMatrix | kFitInGammaCommon);
+    model->mParams.inGamma[0] = 1.3;
+    for (int k = 0; k < 9; ++k)
+        model->mParams.matrix[k] *= 1.25; // device 1 gives Y 1.25, clipped to 1
+    const float white[3] = {221.3f, 226.8f, 218.5f};
+    CollectData set;
+    ASSERT_EQ(set.mAllocate(2), 0);
+    set.mDeviceSpace = kSpaceRGB;
+    set.mChannels = 3;
+    set.mColorSpace = kSpaceLab;
+    set.mColorChannels = 3;
+    const float grey[3] = {60.0f, 64.0f, 58.0f};
+    for (int k = 0; k < 3; ++k) {
+        set.mEntries[0].device[k] = grey[k];
+        set.mEntries[1].device[k] = white[k];
+    }
+    set.mEntries[0].Lab = {30.0f, 0.0f, 0.0f};
+    set.mEntries[1].Lab = {99.0f, 0.0f, 0.0f};
+    model->mData = &set;
+
+    std::vector<unsigned char> bytes = WriteProfile(model.get(), kSpaceLab);
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    ASSERT_NE(profile, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    for (const float* device : {white, grey}) {
+        float in[3] = {device[0] / 255.0f, device[1] / 255.0f, device[2] / 255.0f}, out[3];
+        model->mExecuteTransform(3, in, out, model->mParams.flags, false);
+        XYZCol xyz = {100 * out[0], 100 * out[1], 100 * out[2]};
+        LABCol m;
+        XYZ2LabNoLimit(&xyz, &m);
+        const cmsUInt16Number rgb[3] = {cmsUInt16Number(std::lround(device[0] * 257.0)),
+                                        cmsUInt16Number(std::lround(device[1] * 257.0)),
+                                        cmsUInt16Number(std::lround(device[2] * 257.0))};
+        cmsCIELab p;
+        cmsDoTransform(t, rgb, &p, 1);
+        cmsCIELab expected = {m.L, m.a, m.b};
+        EXPECT_LT(cmsCIE2000DeltaE(&expected, &p, 1, 1, 1), device == white ? 0.02 : 0.1) << device[0];
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
 }
 
 TEST(PowMatCLUT, FourChannelLabGridAndPlainGrid)

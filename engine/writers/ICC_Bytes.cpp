@@ -1,5 +1,6 @@
 #include "ICC_Bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,21 @@ namespace {
 // D50 of the header as s15Fixed16Number words.
 const uint32_t kD50Words[3] = {0x0000F6D6, 0x00010000, 0x0000D32D};
 const int kMaxFlipBytes = 20;
+
+// Version 2 Lab: 0xFF00 is L* 100, 0xFFFF the largest L*.
+const double kLabV2LScale = 652.8;
+const double kLabV2AbScale = 256.0;
+const double kLabV4LScale = 655.35;
+const double kLabV4AbScale = 257.0;
+const double kLabAbOffset = 128.0;
+
+uint16_t SaturatedWord(double v)
+{
+    v = std::floor(v + 0.5);
+    if (!(v > 0.0))
+        return 0; // also NaN
+    return v >= 65535.0 ? 65535 : uint16_t(v);
+}
 
 } // namespace
 
@@ -53,6 +69,30 @@ uint16_t ICC_U8Fixed8(double value)
     if (!(scaled > 0.0))
         return 0;
     return scaled > 65535.0 ? 65535 : uint16_t(scaled);
+}
+
+void ICC_EncodeLabV2(const LABCol& lab, uint16_t* dst)
+{
+    dst[0] = SaturatedWord(double(lab.L) * kLabV2LScale);
+    dst[1] = SaturatedWord((double(lab.a) + kLabAbOffset) * kLabV2AbScale);
+    dst[2] = SaturatedWord((double(lab.b) + kLabAbOffset) * kLabV2AbScale);
+}
+
+void ICC_DecodeLabV2(const uint16_t* src, LABCol* lab)
+{
+    lab->L = float(src[0] / kLabV2LScale);
+    lab->a = float(src[1] / kLabV2AbScale - kLabAbOffset);
+    lab->b = float(src[2] / kLabV2AbScale - kLabAbOffset);
+}
+
+void ICC_EncodeLabV4(const LABCol& lab, uint16_t* dst)
+{
+    const double L = std::min(100.0, std::max(0.0, double(lab.L)));
+    dst[0] = SaturatedWord(L * kLabV4LScale);
+    for (int k = 0; k < 2; ++k) {
+        const double v = std::min(127.0, std::max(-128.0, double(k == 0 ? lab.a : lab.b)));
+        dst[1 + k] = SaturatedWord((v + kLabAbOffset) * kLabV4AbScale);
+    }
 }
 
 void ICC_PutD50(unsigned char* d)

@@ -14,6 +14,13 @@ uint32_t ICC_GetU32(const unsigned char* d);
 void ICC_PutS15Fixed16(unsigned char* d, double value);
 // value x 256 rounded, saturated to 0..65535.
 uint16_t ICC_U8Fixed8(double value);
+// 16-bit CIELAB of lut16 tags (version 2): L* x 652.8, a* and b* x 256 + 32768,
+// each rounded and saturated to 0..65535 (L* 0..100.39, a* and b* -128..127.996).
+void ICC_EncodeLabV2(const LABCol& lab, uint16_t* dst);
+void ICC_DecodeLabV2(const uint16_t* src, LABCol* lab);
+// 16-bit CIELAB of lutAtoB tags (version 4): L* x 655.35, (a* + 128) x 257,
+// rounded; L* 0..100, a* and b* -128..127.
+void ICC_EncodeLabV4(const LABCol& lab, uint16_t* dst);
 // The D50 illuminant of a header: 00 00 F6 D6, 00 01 00 00, 00 00 D3 2D.
 void ICC_PutD50(unsigned char* d);
 

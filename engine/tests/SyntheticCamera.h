@@ -1,0 +1,241 @@
+// Charts of ArgyllCMS's reference files seen by a synthetic camera whose data
+// a matrix and per-channel curves fit exactly, and profiles scored through
+// LittleCMS against the charts' reference values.
+#ifndef OSTREL_ENGINE_TESTS_SYNTHETICCAMERA_H
+#define OSTREL_ENGINE_TESTS_SYNTHETICCAMERA_H
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineRunTestSupport.h"
+
+namespace synthcam {
+
+using enginerun::Patch;
+
+const char kArgyllRef[] = "/usr/share/color/argyll/ref/";
+
+// The charts: their reference file and, for the ColorChecker SG, only the
+// 96 patches inside its grey border.
+struct Chart {
+    const char* name;  // an identifier
+    const char* file;
+    bool innerOnly;
+};
+const Chart kCharts[] = {
+    {"ColorChecker24", "ColorChecker.cie", false},
+    {"ColorCheckerSG96", "ColorCheckerSG.ti2", true},
+    {"CMPDigitalTarget4_570", "CMP_Digital_Target-4.cie", false},
+};
+const int kChartCount = int(sizeof kCharts / sizeof kCharts[0]);
+
+// Linear camera RGB to XYZ (D50, white Y 1): wide primaries, so that every
+// surface colour of the charts has positive camera values.
+const double kCameraToXYZ[3][3] = {
+    {0.7977, 0.1352, 0.0313},
+    {0.2880, 0.7119, 0.0001},
+    {0.0000, 0.0000, 0.8249},
+};
+// Each channel's device value is 255 bias(linear / kExposure, k) with the
+// bias curve t / ((1/k - 2)(1 - t) + 1) of the channel's k.
+const double kCameraBias[3] = {0.55, 0.5, 0.45};
+const double kExposure = 1.08;
+
+inline double CameraCurve(double t, double k)
+{
+    return t / ((1.0 / k - 2.0) * (1.0 - t) + 1.0);
+}
+
+inline bool Inner(const std::string& loc)
+{
+    // Columns B..M and rows 02..09 of the SG's 14 x 10 layout.
+    if (loc.size() != 3 || loc[0] < 'B' || loc[0] > 'M')
+        return false;
+    const int row = std::atoi(loc.c_str() + 1);
+    return row >= 2 && row <= 9;
+}
+
+// The patches of an ArgyllCMS reference file (CGATS with LAB_ or XYZ_
+// fields); empty when the file cannot be read.
+inline std::vector<Patch> ReadChart(const Chart& chart)
+{
+    std::vector<Patch> out;
+    std::ifstream f(std::string(kArgyllRef) + chart.file);
+    std::string line;
+    std::vector<std::string> fields;
+    bool format = false, data = false;
+    while (std::getline(f, line)) {
+        std::istringstream s(line);
+        std::string first;
+        s >> first;
+        if (first == "BEGIN_DATA_FORMAT") {
+            format = true;
+            continue;
+        }
+        if (first == "END_DATA_FORMAT") {
+            format = false;
+            continue;
+        }
+        if (format) {
+            for (std::string w = first; !w.empty(); w.clear(), s >> w)
+                fields.push_back(w);
+            continue;
+        }
+        if (first == "BEGIN_DATA") {
+            data = true;
+            continue;
+        }
+        if (first == "END_DATA")
+            break;
+        if (!data || first.empty())
+            continue;
+        std::vector<std::string> values{first};
+        for (std::string w; s >> w;)
+            values.push_back(w);
+        if (values.size() < fields.size())
+            continue;
+        Patch p;
+        double lab[3] = {0, 0, 0}, xyz[3] = {0, 0, 0};
+        bool hasLab = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::string v = values[i];
+            v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
+            const std::string& name = fields[i];
+            if (name == "SAMPLE_LOC" || (name == "SAMPLE_ID" && p.id.empty()))
+                p.id = v;
+            for (int k = 0; k < 3; ++k) {
+                if (name == std::string("LAB_") + "LAB"[k]) {
+                    lab[k] = std::atof(v.c_str());
+                    hasLab = true;
+                }
+                if (name == std::string("XYZ_") + "XYZ"[k])
+                    xyz[k] = std::atof(v.c_str());
+            }
+        }
+        if (chart.innerOnly && !Inner(p.id))
+            continue;
+        if (!hasLab) {
+            cmsCIEXYZ x = {xyz[0] / 100.0, xyz[1] / 100.0, xyz[2] / 100.0};
+            cmsCIELab l;
+            cmsXYZ2Lab(cmsD50_XYZ(), &l, &x);
+            lab[0] = l.L, lab[1] = l.a, lab[2] = l.b;
+        }
+        std::copy(lab, lab + 3, p.lab);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The camera's device values (0..255) of each patch; false when a patch lies
+// outside the camera's range.
+inline bool SeeChart(std::vector<Patch>* patches)
+{
+    double m[3][3];
+    const double(&a)[3][3] = kCameraToXYZ;
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1])
+        - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            m[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
+        }
+    bool inside = true;
+    for (Patch& p : *patches) {
+        cmsCIELab l = {p.lab[0], p.lab[1], p.lab[2]};
+        cmsCIEXYZ x;
+        cmsLab2XYZ(cmsD50_XYZ(), &x, &l);
+        const double v[3] = {x.X, x.Y, x.Z};
+        for (int r = 0; r < 3; ++r) {
+            const double lin = (m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2]) / kExposure;
+            if (lin <= 0.0 || lin >= 1.0)
+                inside = false;
+            p.rgb[r] = 255.0 * CameraCurve(std::min(1.0, std::max(0.0, lin)), kCameraBias[r]);
+        }
+    }
+    return inside;
+}
+
+// The patches as ArgyllCMS's colprof reads an input device's data
+// (device values 0..100).
+inline void WriteColprofTi3(const std::string& path, const std::vector<Patch>& patches)
+{
+    std::ofstream f(path);
+    f << "CTI3\nDESCRIPTOR \"synthetic camera\"\nORIGINATOR \"test\"\nKEYWORD \"DEVICE_CLASS\"\n"
+         "DEVICE_CLASS \"INPUT\"\nKEYWORD \"COLOR_REP\"\nCOLOR_REP \"LAB_RGB\"\nNUMBER_OF_FIELDS 7\n"
+         "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
+      << patches.size() << "\nBEGIN_DATA\n";
+    char line[300];
+    int i = 1;
+    for (const Patch& p : patches) {
+        std::snprintf(line, sizeof line, "%d %.6f %.6f %.6f %.4f %.4f %.4f\n", i++, p.rgb[0] / 2.55,
+                      p.rgb[1] / 2.55, p.rgb[2] / 2.55, p.lab[0], p.lab[1], p.lab[2]);
+        f << line;
+    }
+    f << "END_DATA\n";
+}
+
+// The chart white: the first patch of the greatest L*.
+inline size_t WhiteOf(const std::vector<Patch>& patches)
+{
+    size_t white = 0;
+    for (size_t i = 1; i < patches.size(); ++i)
+        if (patches[i].lab[0] > patches[white].lab[0])
+            white = i;
+    return white;
+}
+
+struct Score {
+    double mean = -1.0;
+    double max = -1.0;
+    double white = -1.0;
+    std::string worst;
+};
+
+// CIEDE2000 of each patch's device values through the profile (absolute
+// colorimetric, 16-bit device values) against its reference Lab.
+inline Score ScoreProfile(const std::string& path, const std::vector<Patch>& patches)
+{
+    Score s;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return s;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC,
+                                         cmsFLAGS_NOOPTIMIZE);
+    if (t) {
+        const size_t white = WhiteOf(patches);
+        s.mean = s.max = 0.0;
+        for (size_t i = 0; i < patches.size(); ++i) {
+            const Patch& p = patches[i];
+            cmsUInt16Number rgb[3];
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = cmsUInt16Number(std::lround(p.rgb[k] * 257.0));
+            cmsCIELab got, want = {p.lab[0], p.lab[1], p.lab[2]};
+            cmsDoTransform(t, rgb, &got, 1);
+            const double d = cmsCIE2000DeltaE(&got, &want, 1.0, 1.0, 1.0);
+            s.mean += d / double(patches.size());
+            if (d > s.max) {
+                s.max = d;
+                s.worst = p.id;
+            }
+            if (i == white)
+                s.white = d;
+        }
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    return s;
+}
+
+} // namespace synthcam
+
+#endif // OSTREL_ENGINE_TESTS_SYNTHETICCAMERA_H
