@@ -1,6 +1,6 @@
 // The engine's two entry points: the quick profile by patch count, a whole
-// 24-patch run into an ICC profile and into a DCP, and whole ICC runs on the
-// 24-, 96- and 570-patch charts beside ArgyllCMS's colprof.
+// 24-patch run into an ICC profile and into a DCP, and whole ICC runs of two
+// cameras on the 24-, 96- and 570-patch charts beside ArgyllCMS's colprof.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,14 +89,17 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
 
 // makeProfile into a version 2 Lab profile (CIEDE2000 fits) and colprof
 // -qm -ua -as on the same synthetic camera data, one after the other in each
-// iteration. The time is the engine's; "ratio" is engine / colprof, and the
+// iteration; the second argument picks the camera (1: with per-channel
+// exponents). The time is the engine's; "ratio" is engine / colprof, and the
 // dE00 counters score both profiles through LittleCMS against the chart.
 void MakeProfileBesideColprof(benchmark::State& state)
 {
     const synthcam::Chart& chart = synthcam::kCharts[state.range(0)];
-    state.SetLabel(chart.name);
+    const bool gammaCamera = state.range(1) != 0;
+    state.SetLabel(std::string(chart.name) + (gammaCamera ? " gamma camera" : " camera"));
     std::vector<Patch> patches = synthcam::ReadChart(chart);
-    if (patches.empty() || !synthcam::SeeChart(&patches)) {
+    if (patches.empty()
+        || !synthcam::SeeChart(&patches, gammaCamera ? synthcam::kGammaCameraExponents : nullptr)) {
         state.SkipWithError("argyll-ref's chart is missing");
         return;
     }
@@ -150,7 +153,7 @@ void MakeProfileBesideColprof(benchmark::State& state)
     std::system(("rm -rf '" + root + "'").c_str());
 }
 BENCHMARK(MakeProfileBesideColprof)
-    ->DenseRange(0, synthcam::kChartCount - 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, synthcam::kChartCount - 1, 1), {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -100,7 +100,7 @@ void PolyGreyCorrect(FLOAT_LUT* tables, XYZCol* xyz)
 
 void PolyEncodeLab16(LABCol lab, uint16_t* dst)
 {
-    Encode(lab, dst);
+    ICC_EncodeLabV2(lab, dst);
 }
 
 short PolyData::mComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponents, uint32_t colorSpace)

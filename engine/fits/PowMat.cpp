@@ -195,19 +195,17 @@ float TrialDeltaE(int formula, const float* out, FitPatch* patch, LCHCol* parts)
 const unsigned kInputStageFlags = kFitInOffset | kFitInBiasCommon | kFitInBias | kFitInGainCommon | kFitInGain
     | kFitInGammaCommon | kFitInGamma;
 
-// What the input stage of one channel depends on.
+// What the input stage of one channel before its exponent depends on.
 struct StageKey {
     const transferFunction* transfer;
     unsigned flags;
     double offset;
     double bias;
     double gain;
-    double gamma;
 
     bool operator==(const StageKey& o) const
     {
-        return transfer == o.transfer && flags == o.flags && offset == o.offset && bias == o.bias && gain == o.gain
-            && gamma == o.gamma;
+        return transfer == o.transfer && flags == o.flags && offset == o.offset && bias == o.bias && gain == o.gain;
     }
 };
 
@@ -225,7 +223,11 @@ struct PowMat::FitCache {
     int patches = 0;                     // entries with colorimetry
     std::unique_ptr<FitPatch[]> patch;
     std::unique_ptr<float[]> stage;      // patches x channels
+    // Per channel and patch, the logarithm of the stage before the exponent
+    // (clamped to 0..1; -inf at 0), so that a new exponent costs one exp.
+    std::unique_ptr<double[]> logBase;   // channels x patches
     StageKey key[kPowMatMaxInputs];
+    double gamma[kPowMatMaxInputs];      // exponent of the stage; NaN without one
     bool known[kPowMatMaxInputs];
 };
 
@@ -353,6 +355,16 @@ short PowMat::mSetTransferFunction(transferFunction* t)
 
 float PowMat::mInputStage(int j, float value, unsigned flags, bool cube) const
 {
+    const double t = mStageBase(j, value, flags, cube);
+    if (flags & kFitInGammaCommon)
+        return float(std::pow(Clamp01(t), mParams.inGamma[0]));
+    if (flags & kFitInGamma)
+        return float(std::pow(Clamp01(t), mParams.inGamma[j]));
+    return float(t);
+}
+
+double PowMat::mStageBase(int j, float value, unsigned flags, bool cube) const
+{
     double t = value;
     if (cube)
         t = t * t * t;
@@ -393,12 +405,7 @@ float PowMat::mInputStage(int j, float value, unsigned flags, bool cube) const
         if (flags & kFitInGain)
             t = Gain(t, mParams.inGain[j]);
     }
-
-    if (flags & kFitInGammaCommon)
-        t = std::pow(Clamp01(t), mParams.inGamma[0]);
-    else if (flags & kFitInGamma)
-        t = std::pow(Clamp01(t), mParams.inGamma[j]);
-    return float(t);
+    return t;
 }
 
 void PowMat::mExecuteTransform(short n, float* in, float* out, unsigned flags, bool cube)
@@ -481,7 +488,8 @@ bool PowMat::mPrepareCache(bool rebuild)
     const size_t values = size_t(count) * size_t(n);
     c.patch.reset(count > 0 ? new (std::nothrow) FitPatch[size_t(count)] : nullptr);
     c.stage.reset(values > 0 ? new (std::nothrow) float[values] : nullptr);
-    if ((count > 0 && !c.patch) || (values > 0 && !c.stage))
+    c.logBase.reset(values > 0 ? new (std::nothrow) double[values] : nullptr);
+    if ((count > 0 && !c.patch) || (values > 0 && (!c.stage || !c.logBase)))
         return false;
     for (int e = 0; e < count; ++e)
         if (MakePatch(set, e, n, &c.patch[c.patches]))
@@ -502,18 +510,32 @@ void PowMat::mUpdateStages()
     const unsigned flags = mParams.flags;
     const int n = c.channels;
     const bool commonCurve = flags & (kFitInBiasCommon | kFitInGainCommon);
+    const bool hasGamma = flags & (kFitInGammaCommon | kFitInGamma);
     for (int j = 0; j < n; ++j) {
         const StageKey key = {mTransfer,
                               flags & kInputStageFlags,
                               (flags & kFitInOffset) ? mParams.inOffset[j] : 0.0,
                               commonCurve ? mParams.inBias[0] : mParams.inBias[j],
-                              commonCurve ? mParams.inGain[0] : mParams.inGain[j],
-                              (flags & kFitInGammaCommon) ? mParams.inGamma[0] : mParams.inGamma[j]};
-        if (c.known[j] && c.key[j] == key)
+                              commonCurve ? mParams.inGain[0] : mParams.inGain[j]};
+        const double gamma = !hasGamma ? std::nan("")
+                                       : (flags & kFitInGammaCommon) ? mParams.inGamma[0] : mParams.inGamma[j];
+        const bool sameBase = c.known[j] && c.key[j] == key;
+        if (sameBase && (gamma == c.gamma[j] || (!hasGamma && std::isnan(c.gamma[j]))))
             continue;
-        for (int i = 0; i < c.patches; ++i)
-            c.stage[size_t(i) * n + j] = mInputStage(j, c.patch[i].in[j], flags, false);
+        double* logBase = &c.logBase[size_t(j) * c.patches];
+        if (!hasGamma) {
+            for (int i = 0; i < c.patches; ++i)
+                c.stage[size_t(i) * n + j] = mInputStage(j, c.patch[i].in[j], flags, false);
+        } else {
+            // t^g as exp(g log t): the logarithm stays while only the exponent moves.
+            if (!sameBase)
+                for (int i = 0; i < c.patches; ++i)
+                    logBase[i] = std::log(Clamp01(mStageBase(j, c.patch[i].in[j], flags, false)));
+            for (int i = 0; i < c.patches; ++i)
+                c.stage[size_t(i) * n + j] = gamma == 0.0 ? 1.0f : float(std::exp(gamma * logBase[i]));
+        }
         c.key[j] = key;
+        c.gamma[j] = gamma;
         c.known[j] = true;
     }
 }

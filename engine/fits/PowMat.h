@@ -162,6 +162,8 @@ private:
     std::unique_ptr<FitCache> mCache;
 
     float mInputStage(int j, float value, unsigned flags, bool cube) const;
+    // The input stage before its exponent, unclamped.
+    double mStageBase(int j, float value, unsigned flags, bool cube) const;
     // Matrix, offsets and output stage on the input stages of n inputs.
     void mCombine(int n, const float* stage, float* out, unsigned flags) const;
     // false when the cache cannot be allocated.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineRunTestSupport.h"
+#include "TestNumbers.h"
 
 namespace synthcam {
 
@@ -53,6 +54,10 @@ inline double CameraCurve(double t, double k)
 {
     return t / ((1.0 / k - 2.0) * (1.0 - t) + 1.0);
 }
+
+// A second camera: the same with a per-channel exponent on each curve's
+// output, which a matrix and curves fit only closely.
+const double kGammaCameraExponents[3] = {1.1, 1.0, 0.9};
 
 inline bool Inner(const std::string& loc)
 {
@@ -113,11 +118,11 @@ inline std::vector<Patch> ReadChart(const Chart& chart)
                 p.id = v;
             for (int k = 0; k < 3; ++k) {
                 if (name == std::string("LAB_") + "LAB"[k]) {
-                    lab[k] = std::atof(v.c_str());
+                    lab[k] = testnum::parse(v.c_str());
                     hasLab = true;
                 }
                 if (name == std::string("XYZ_") + "XYZ"[k])
-                    xyz[k] = std::atof(v.c_str());
+                    xyz[k] = testnum::parse(v.c_str());
             }
         }
         if (chart.innerOnly && !Inner(p.id))
@@ -134,9 +139,10 @@ inline std::vector<Patch> ReadChart(const Chart& chart)
     return out;
 }
 
-// The camera's device values (0..255) of each patch; false when a patch lies
-// outside the camera's range.
-inline bool SeeChart(std::vector<Patch>* patches)
+// The camera's device values (0..255) of each patch, with exponents (three,
+// or none for 1) on the curves; false when a patch lies outside the camera's
+// range.
+inline bool SeeChart(std::vector<Patch>* patches, const double* exponents = nullptr)
 {
     double m[3][3];
     const double(&a)[3][3] = kCameraToXYZ;
@@ -157,7 +163,8 @@ inline bool SeeChart(std::vector<Patch>* patches)
             const double lin = (m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2]) / kExposure;
             if (lin <= 0.0 || lin >= 1.0)
                 inside = false;
-            p.rgb[r] = 255.0 * CameraCurve(std::min(1.0, std::max(0.0, lin)), kCameraBias[r]);
+            const double v = CameraCurve(std::min(1.0, std::max(0.0, lin)), kCameraBias[r]);
+            p.rgb[r] = 255.0 * (exponents ? std::pow(v, exponents[r]) : v);
         }
     }
     return inside;
@@ -172,12 +179,14 @@ inline void WriteColprofTi3(const std::string& path, const std::vector<Patch>& p
          "DEVICE_CLASS \"INPUT\"\nKEYWORD \"COLOR_REP\"\nCOLOR_REP \"LAB_RGB\"\nNUMBER_OF_FIELDS 7\n"
          "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
       << patches.size() << "\nBEGIN_DATA\n";
-    char line[300];
     int i = 1;
     for (const Patch& p : patches) {
-        std::snprintf(line, sizeof line, "%d %.6f %.6f %.6f %.4f %.4f %.4f\n", i++, p.rgb[0] / 2.55,
-                      p.rgb[1] / 2.55, p.rgb[2] / 2.55, p.lab[0], p.lab[1], p.lab[2]);
-        f << line;
+        f << i++;
+        for (int k = 0; k < 3; ++k)
+            f << ' ' << testnum::fixed(p.rgb[k] / 2.55, 6);
+        for (int k = 0; k < 3; ++k)
+            f << ' ' << testnum::fixed(p.lab[k], 4);
+        f << '\n';
     }
     f << "END_DATA\n";
 }
