@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CgatsReader.h"
+#include "ICC_Bytes.h"
 #include "CollectData.h"
 #include "ColorConversions.h"
 #include "DeltaE.h"
@@ -234,8 +235,8 @@ TEST_F(PolyDataSpectral, LabGridThroughSpectraFollowsTheCamera)
                 LABCol lab;
                 Spectral2XYZLAB(&truth, &xyz, &lab);
                 const uint16_t* node = grid.get() + ((r * points + g) * points + b) * 3;
-                LABCol got = {node[0] * 100.0f / 65535.0f, (node[1] - 32768.0f) / 256.0f,
-                              (node[2] - 32768.0f) / 256.0f};
+                LABCol got;
+                ICC_DecodeLabV2(node, &got);
                 EXPECT_LT(DeltaE2000(got, lab, nullptr, false), 0.1f);
             }
 }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "EngineRunTestSupport.h"
+#include "PlatformLocale.h"
+#include "TestNumbers.h"
 
 namespace synthcam {
 
@@ -113,11 +115,11 @@ inline std::vector<Patch> ReadChart(const Chart& chart)
                 p.id = v;
             for (int k = 0; k < 3; ++k) {
                 if (name == std::string("LAB_") + "LAB"[k]) {
-                    lab[k] = std::atof(v.c_str());
+                    lab[k] = testnum::parse(v.c_str());
                     hasLab = true;
                 }
                 if (name == std::string("XYZ_") + "XYZ"[k])
-                    xyz[k] = std::atof(v.c_str());
+                    xyz[k] = testnum::parse(v.c_str());
             }
         }
         if (chart.innerOnly && !Inner(p.id))
@@ -173,6 +175,7 @@ inline void WriteColprofTi3(const std::string& path, const std::vector<Patch>& p
          "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
       << patches.size() << "\nBEGIN_DATA\n";
     char line[300];
+    const platform::CNumericScope cNumbers;
     int i = 1;
     for (const Patch& p : patches) {
         std::snprintf(line, sizeof line, "%d %.6f %.6f %.6f %.4f %.4f %.4f\n", i++, p.rgb[0] / 2.55,
