@@ -12,6 +12,13 @@
 #   (scripts/test-threads.sh).
 # ostrel_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 #   A Google Benchmark executable; benchmarks are not run as tests.
+# ostrel_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [SEEDS <files or folders...>])
+#   A reader of outside files driven through LLVMFuzzerTestOneInput (fuzz/).
+#   With OSTREL_BUILD_FUZZERS (clang) it is a libFuzzer executable and the CTest
+#   test <name> fuzzes it for OSTREL_FUZZ_SECONDS from its seeds: the SEEDS
+#   (files of Debian packages, small ones taken) and fuzz/seeds/<name>.
+#   With OSTREL_BUILD_TESTS the same sources are linked with a replay main and
+#   the test <name>_regressions runs every input kept in fuzz/regressions/<name>.
 
 set(OSTREL_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
@@ -86,4 +93,29 @@ function(ostrel_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}")
+endfunction()
+
+set(OSTREL_FUZZ_DIR "${CMAKE_SOURCE_DIR}/fuzz")
+
+function(ostrel_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(OSTREL_BUILD_FUZZERS)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS} ostrel_fuzz_support)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(ostrel_fuzzers ${name})
+    add_test(NAME ${name}
+             COMMAND "${OSTREL_FUZZ_DIR}/run-fuzzer.sh" $<TARGET_FILE:${name}> ${OSTREL_FUZZ_SECONDS}
+                     "${CMAKE_BINARY_DIR}/fuzz-work/${name}" "${OSTREL_FUZZ_DIR}/seeds/${name}"
+                     "${CMAKE_BINARY_DIR}/fuzz-seeds/${name}" ${F_SEEDS})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED ostrel_fuzz_seeds)
+  endif()
+  if(OSTREL_BUILD_TESTS)
+    add_executable(${name}_replay ${F_SOURCES} "${OSTREL_FUZZ_DIR}/ReplayMain.cpp")
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS} ostrel_fuzz_support)
+    add_test(NAME ${name}_regressions
+             COMMAND ${name}_replay "${OSTREL_FUZZ_DIR}/regressions/${name}" "${OSTREL_FUZZ_DIR}/seeds/${name}")
+    set_tests_properties(${name}_regressions PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

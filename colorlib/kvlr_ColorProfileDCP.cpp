@@ -1,6 +1,7 @@
 #include "kvlr_ColorProfileDCP.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -173,28 +174,63 @@ void readFloats(const uchar* p, quint32 n, QVector<double>& out)
         out[static_cast<int>(i)] = rdFloat(p + 4 * static_cast<quint64>(i));
 }
 
-// Product of three dimensions times 3 entries, or 0 when not three positive values.
-quint64 tableEntries(QVector<int> const& dims)
+// Entries of a table with these dimensions (three values per cell), counted with
+// overflow checks; 0 when the dimensions are not three positive values or the
+// count would pass limit.
+quint64 tableEntries(QVector<int> const& dims, quint64 limit)
 {
-    if (dims.size() != 3 || dims[0] <= 0 || dims[1] <= 0 || dims[2] <= 0)
+    if (dims.size() != 3)
         return 0;
-    return static_cast<quint64>(dims[0]) * static_cast<quint64>(dims[1]) * static_cast<quint64>(dims[2]) * 3u;
+    quint64 n = 3;
+    for (int d : dims) {
+        if (d <= 0 || static_cast<quint64>(d) > limit / n)
+            return 0;
+        n *= static_cast<quint64>(d);
+    }
+    return n;
 }
 
+// Hue shifts beyond a full turn (degrees) are no hue shift a profile means.
+const double kMaxHueShift = 360.0;
+
+// Map entries a conversion can use: finite values, hue shifts within a turn;
+// negative scales become 0 (they darken or desaturate fully either way).
+bool checkMapEntries(QVector<double>& table)
+{
+    for (int i = 0; i < table.size(); ++i) {
+        double& v = table[i];
+        if (!std::isfinite(v))
+            return false;
+        if (i % 3 == 0) {
+            if (std::fabs(v) > kMaxHueShift)
+                return false;
+        } else if (v < 0.0) {
+            v = 0.0;
+        }
+    }
+    return true;
+}
+
+// A table whose count is not what its dimensions call for, or which holds an
+// unusable entry, is left out.
 void readTable(Entry const& e, DcpData const& data, QVector<int> const& dims, QVector<double>& table)
 {
     table.clear();
     if (e.type != kTypeFloat || e.count == 0)
         return;
-    const quint64 n = tableEntries(dims);
+    const quint64 n = tableEntries(dims, e.count);
     if (n == 0 || n != e.count)
         return;
     const uchar* p = data.span(e.valueField, e.count, 4);
     if (!p)
         return;
     readFloats(p, e.count, table);
+    if (!checkMapEntries(table))
+        table.clear();
 }
 
+// Dimensions are taken only when each could have a table inside the data
+// (12 bytes a cell); otherwise the tables that follow are left out.
 void readDims(Entry const& e, DcpData const& data, QVector<int>& dims)
 {
     if (e.type != kTypeLong || e.count != 3)
@@ -202,12 +238,15 @@ void readDims(Entry const& e, DcpData const& data, QVector<int>& dims)
     const uchar* p = data.span(e.valueField, 3, 4);
     if (!p)
         return;
-    dims.resize(3);
+    const quint64 maxCells = data.size() / 12;
+    QVector<int> read(3);
     for (int i = 0; i < 3; ++i) {
-        // Values above INT_MAX are not dimensions any table could have.
         const quint32 v = rd32(p + 4 * i);
-        dims[i] = v > 0x7fffffffu ? 0 : static_cast<int>(v);
+        if (v > maxCells)
+            return;
+        read[i] = static_cast<int>(v);
     }
+    dims = read;
 }
 
 std::string spaces(size_t n)
@@ -607,9 +646,10 @@ const double kXyzWordScale = 32768.0;
 const int64_t kMinPixelsPerThread = 1 << 18;
 const unsigned kMaxThreads = 8;
 
+// Not a number gives 0.
 double clamp01(double v)
 {
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+    return v > 0.0 ? (v > 1.0 ? 1.0 : v) : 0.0;
 }
 
 bool isZero(double const m[3][3])
@@ -685,14 +725,17 @@ public:
         const size_t n = m_x.size();
         if (n == 0)
             return v;
+        if (std::isnan(v))
+            return v;
         if (v <= m_x[0])
             return m_y[0];
         if (v >= m_x[n - 1])
             return m_y[n - 1];
         size_t lo = 0;
         if (!m_start.empty()) {
+            // An infinite scale (points a denormal apart) gives an infinite cell.
             const double c = (v - m_x[0]) * m_scale;
-            lo = m_start[std::min(static_cast<size_t>(c), kCells)];
+            lo = m_start[c < static_cast<double>(kCells) ? static_cast<size_t>(c) : kCells];
             // Grid rounding may place the start one segment late.
             while (lo > 0 && m_x[lo] > v)
                 --lo;
@@ -715,6 +758,15 @@ private:
     double m_scale = 0.0;
 };
 
+// Temperature of a calibration-illuminant code (the tag allows 0..65535); codes
+// outside the light-source list are unknown and have none.
+double calibrationTemperature(int code)
+{
+    if (code < kvlr_ColorimetryIF::eLS_Unknown || code > kvlr_ColorimetryIF::eLS_Other)
+        return kvlr_ColorimetryIF::lightSourceTemperature(kvlr_ColorimetryIF::eLS_Unknown);
+    return kvlr_ColorimetryIF::lightSourceTemperature(static_cast<kvlr_ColorimetryIF::eExifLightSource>(code));
+}
+
 unsigned readCameraSample(uint8_t const* p, bool byteEntry)
 {
     if (byteEntry)
@@ -728,10 +780,8 @@ unsigned readCameraSample(uint8_t const* p, bool byteEntry)
 
 double kvlr_ColorProfileDCP::getWeightFromTemperature() const
 {
-    const double t1 = kvlr_ColorimetryIF::lightSourceTemperature(
-        static_cast<kvlr_ColorimetryIF::eExifLightSource>(m_calibrationIlluminant1));
-    const double t2 = kvlr_ColorimetryIF::lightSourceTemperature(
-        static_cast<kvlr_ColorimetryIF::eExifLightSource>(m_calibrationIlluminant2));
+    const double t1 = calibrationTemperature(m_calibrationIlluminant1);
+    const double t2 = calibrationTemperature(m_calibrationIlluminant2);
     // A temperature of 0 or less (or not a number) is no temperature.
     if (!(t1 > 0.0) || !(t2 > 0.0) || !(m_temperature > 0.0))
         return 0.0;
@@ -813,23 +863,23 @@ double* kvlr_ColorProfileDCP::createHueSatMap() const
     if (m_hueSatMapDims.size() != 3 || m_hueSatMapDims[0] < 1 || m_hueSatMapDims[1] < 2 || m_hueSatMapDims[2] < 1)
         return nullptr;
     // Entries the dimensions call for; a map of another size is not used.
-    const int64_t entries = int64_t(m_hueSatMapDims[0]) * m_hueSatMapDims[1] * m_hueSatMapDims[2] * 3;
-    const bool has1 = m_hueSatMap1.size() == entries;
-    const bool has2 = m_hueSatMap2.size() == entries;
+    const quint64 entries = tableEntries(m_hueSatMapDims, static_cast<quint64>(INT_MAX));
+    const bool has1 = entries != 0 && static_cast<quint64>(m_hueSatMap1.size()) == entries;
+    const bool has2 = entries != 0 && static_cast<quint64>(m_hueSatMap2.size()) == entries;
     if (!has1 && !has2)
         return nullptr;
-    double* map = new (std::nothrow) double[static_cast<size_t>(entries)];
+    const int count = static_cast<int>(entries);
+    double* map = new (std::nothrow) double[static_cast<size_t>(count)];
     if (!map)
         return nullptr;
     const double w = getWeightFromTemperature();
-    for (int64_t i = 0; i < entries; ++i) {
-        const int k = static_cast<int>(i);
+    for (int i = 0; i < count; ++i) {
         if (!has1)
-            map[i] = m_hueSatMap2[k];
+            map[i] = m_hueSatMap2[i];
         else if (!has2)
-            map[i] = m_hueSatMap1[k];
+            map[i] = m_hueSatMap1[i];
         else
-            map[i] = w * m_hueSatMap1[k] + (1.0 - w) * m_hueSatMap2[k];
+            map[i] = w * m_hueSatMap1[i] + (1.0 - w) * m_hueSatMap2[i];
     }
     return map;
 }
@@ -886,10 +936,9 @@ void kvlr_ColorProfileDCP::applyHueSatMap(int hueDivs, int satDivs, int valDivs,
         e[k] = valDivs > 1 ? plane(valLo) * (1.0 - fv) + plane(valHi) * fv : plane(0);
     }
 
-    double h2 = h + e[0] / 60.0;
-    if (h2 >= 6.0)
-        h2 -= 6.0;
-    else if (h2 < 0.0)
+    // Wrapped in one step whatever the shift (a caller's map is not checked).
+    double h2 = std::fmod(h + e[0] / 60.0, 6.0);
+    if (h2 < 0.0)
         h2 += 6.0;
     const double s2 = std::min(s * e[1], 1.0);
     double v2 = clamp01((valDivs > 1 ? ve : v) * e[2]);
@@ -1069,8 +1118,8 @@ void kvlr_ColorProfileDCP::dumpHueSatMap(QVector<double> const& map, QVector<int
     const int s = dims.size() > 1 ? dims[1] : 0;
     const int v = dims.size() > 2 ? dims[2] : 0;
     // Entries are only printed when the map is as large as its dimensions say.
-    const quint64 needed = tableEntries(dims);
-    const bool whole = needed != 0 && static_cast<quint64>(map.size()) >= needed;
+    const quint64 needed = tableEntries(dims, static_cast<quint64>(map.size()));
+    const bool whole = needed != 0;
     dumpHueSatMap(whole ? map.constData() : nullptr, h, s, v, label);
 }
 

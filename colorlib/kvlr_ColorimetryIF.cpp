@@ -253,10 +253,12 @@ kvlr_ColorimetryIF::rgbColor& kvlr_ColorimetryIF::rgbColor::setFromHsv(double h,
         r = g = b = v;
         return *this;
     }
+    // Wrapped in one step: a loop of +-6 never ends once |h| is past 2^55.
     if (std::isfinite(h)) {
-        while (h < 0.0)
+        h = std::fmod(h, 6.0);
+        if (h < 0.0)
             h += 6.0;
-        while (h >= 6.0)
+        if (h >= 6.0)
             h -= 6.0;
     }
     const double fi = std::floor(h);

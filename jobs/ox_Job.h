@@ -64,6 +64,11 @@ public:
     void savePatchGrid(int angle) const override;
     bool hasFilmCurve(const QString& cameraName) const override;
     bool writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraName) const override;
+    int prepare(QString& profileFileName, bool xyz, int deltaEFormula, csContext::Illuminant iccIlluminant,
+                const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
+                const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
+                int angle) override;
+    QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
     QString profilePrefix() const override;
@@ -117,6 +122,7 @@ public:
     // A job name that can be its file's base name: a valid file name without ".".
     static bool isValidJobName(const QString& name);
 
+    void setJobID(const QString& id) { m_jobID = id; }
     void setExpertSetName(const QString& name);
     const QString& expertSetName() const { return m_expertSetName; }
     void setC1InsteadOfDCP(bool c1);
@@ -136,6 +142,17 @@ public:
     QString makeUIXMLString4CurrentTargetShots(int currentShot) const;
     // ICC profile bytes embedded in the current target's loaded chart image; empty without.
     QByteArray chartImageIccProfile() const;
+
+    static QString prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
+                                      bool& flag);
+    // The run's reference (".cie") and measurement (".pix") paths in the work
+    // folder: the profile file name without every ".dcp", ".icc" and ".icm".
+    // The work folder is made (private) first; false, both paths empty, when
+    // it cannot be or the base name is empty.
+    static bool makeRefAndPixNames(const QString& profileFileName, QString& referencePath,
+                                   QString& measurementPath);
+    // Whether the destination folder holds name + ".dcp" (a DCP job) or ".icc".
+    bool doesProfileExist(const QString& name) const;
 
     void selectTarget(int index);
     void checkCloneTargets();
@@ -184,6 +201,8 @@ private:
     void readTargetsFromXML(const QDomElement& root);
     const ox_targetInfo* currentTargetInfo() const;
     bool filmCurveGateOpen() const;
+    // The job makes a DCP: all chart shots raw and not Capture One mode, or a DCP chart text.
+    bool makesDCPNow() const;
     // The file of the film-curve folder for a camera (blanks removed, any letter case), or empty.
     QString findFilmCurveFile(const QString& cameraName) const;
     bool prepareFilmCurvesFolder() const;

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include "ExifInfo.h"
+#include "csContext.h"
 
 class PatchGridIF;
 class RawImageIF;
@@ -19,6 +20,7 @@ class kvlr_BezierLut;
 class kvlr_ColorCurve;
 class kvlr_Spline1;
 class ox_jobExpertSettings;
+struct EXPERT_SETTINGS;
 
 // What a job tells about its current target's chart.
 struct TargetMetaData
@@ -42,6 +44,18 @@ public:
     // Fixed type: a stored value outside the three kinds stays defined ("?").
     enum eProfileType : int { eICC = 0, eDNG = 1, eC1ICC = 2 };
 
+    // Results of prepare.
+    enum ePrepareResult : int {
+        ePrepareStarted = 0,       // the run was handed to the profiling thread and started
+        ePrepareWriteFailed = 1,   // the work folder or a target's input data could not be written
+        ePrepareBadData = 2,       // a target reported bad measurement data
+        ePrepareNoPatches = 3,     // no patch was written
+        ePrepareNoDestination = 4, // the destination folder does not exist and cannot be made
+        ePrepareBusy = 5,          // a run is going; nothing was written
+        ePrepareBadName = 6,       // the profile name or extension cannot be a file name
+        ePrepareRefused = 7,       // the profiling thread refused the run's parameters
+    };
+
     // A new empty job (film-curves folder, temporary folder), owned by the caller.
     static ox_JobIF* create(const QString& filmCurvesFolder, const QString& tempFolder);
     // A new job with a profile name that loads the given chart and white shots at once.
@@ -49,6 +63,10 @@ public:
                             const QString& chartImagePath, const QString& whiteImagePath);
 
     ~ox_JobIF() override = default;
+
+    // name, "_" and index + 1 when numbered, "." and extension; flag is set to false.
+    static QString prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
+                                      bool& flag);
 
     virtual QString jobID() const = 0;
     virtual QString humanReadableJobName() const = 0;
@@ -75,6 +93,14 @@ public:
     virtual void savePatchGrid(int angle) const = 0;
     virtual bool hasFilmCurve(const QString& cameraName) const = 0;
     virtual bool writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraName) const = 0;
+    // Writes the engine's input files of every target and starts one profiling
+    // run; profileFileName receives the profile's file name. An ePrepareResult.
+    virtual int prepare(QString& profileFileName, bool xyz, int deltaEFormula, csContext::Illuminant iccIlluminant,
+                        const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
+                        const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
+                        int angle) = 0;
+    // Destination folder of the profile, ending in a separator; empty when there is none.
+    virtual QString profileBasePath() const = 0;
     virtual QString profileName() const = 0;
     virtual void setProfileName(const QString& name) = 0;
     virtual QString profilePrefix() const = 0;

@@ -421,8 +421,12 @@ void CppImageWidget::findOrientation()
         if (score < c_orientationScoreLimit)
             break;
     }
-    if (!found || !(best < c_orientationScoreLimit))
+    if (!found || !(best < c_orientationScoreLimit)) {
         chosen = 0;
+        qDebug("chart not found in any orientation\n");
+    } else {
+        qDebug("chart orientation: %d degrees, quick-profile mean delta E %.2f\n", chosen, double(best));
+    }
 
     m_view->setRotationAngle(chosen);
     rememberRotation();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -389,6 +390,100 @@ TEST(DcpImage, ValueAxisEncodingIsUndoneOnlyWhereApplied)
     EXPECT_NEAR(run(3, three), expected, 3e-4);
     // One value division: nothing was encoded, so nothing is decoded.
     EXPECT_NEAR(run(1, neutralMap(1, 2, 1)), grey, 3e-4);
+}
+
+// Damaged tables in a profile that is otherwise sound: the damaged part is left out
+// when the profile is read, and a conversion through the rest ends with the image
+// it would give without that part.
+TEST(DcpImage, DamagedTablesAreLeftOut)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    auto mapWith = [](int at, float v) {
+        std::vector<float> m = neutralMap(6, 2, 1);
+        m[size_t(at)] = v;
+        return m;
+    };
+    // These dimensions multiply to 2^65 + 1, so 3 entries is their count modulo 2^64.
+    const std::vector<quint32> wrapping = { 1229673u, 3935371u, 7623851u };
+    struct Case {
+        const char* name;
+        std::vector<quint32> dims;
+        std::vector<float> map;
+        bool mapKept;
+    } const cases[] = {
+        { "hue shift of 1e30 degrees", { 6, 2, 1 }, mapWith(9, 1e30f), false },
+        { "hue shift past a turn", { 6, 2, 1 }, mapWith(0, -361.0f), false },
+        { "saturation scale not a number", { 6, 2, 1 }, mapWith(4, nan), false },
+        { "infinite value scale", { 6, 2, 1 }, mapWith(5, inf), false },
+        { "dimensions overflowing 64 bits", wrapping, { 0.0f, 1.0f, 1.0f }, false },
+        { "dimension larger than the file", { 1, 2, 100000 }, neutralMap(1, 2, 1), false },
+        { "negative scale, kept as 0", { 6, 2, 1 }, mapWith(4, -2.0f), true },
+        { "hue shift of a full turn", { 6, 2, 1 }, mapWith(0, 360.0f), true },
+    };
+    DcpBytes plain;
+    plain.matrix(50721, diag(0.5, 0.5, 0.5));
+    auto reference = make(plain);
+    const unsigned in[][3] = { { 20000, 21000, 15000 }, { 30000, 12000, 20000 }, { 5000, 9000, 12000 } };
+    const int n = 3;
+    auto src = image(n, 1, kRGB, 16);
+    for (int x = 0; x < n; ++x)
+        for (int c = 0; c < 3; ++c)
+            put(src.get(), x, c, in[x][c]);
+    auto ref = image(n, 1, kXYZ, 16);
+    ASSERT_TRUE(reference->matchImage(*src, *ref, nullptr));
+
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DcpBytes b = plain;
+        b.longs(50937, c.dims).floats(50938, c.map).floats(50939, c.map);
+        b.longs(50981, c.dims).floats(50982, c.map);
+        auto p = make(b);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(!p->hueSatMap1().isEmpty(), c.mapKept);
+        EXPECT_EQ(!p->hueSatMap2().isEmpty(), c.mapKept);
+        EXPECT_EQ(!p->lookTable().isEmpty(), c.mapKept);
+        for (double v : p->hueSatMap1())
+            EXPECT_TRUE(std::isfinite(v) && v >= -360.0);
+        auto dst = image(n, 1, kXYZ, 16);
+        ASSERT_TRUE(p->matchImage(*src, *dst, nullptr));
+        if (c.mapKept)
+            continue;
+        EXPECT_EQ(p->createHueSatMap(), nullptr);
+        for (int x = 0; x < n; ++x)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(get(dst.get(), x, k), get(ref.get(), x, k)) << x << " " << k;
+    }
+
+    // A caller's own map is applied as given: a huge hue shift still ends.
+    std::vector<double> own(6 * 2 * 3);
+    for (size_t i = 0; i < own.size(); i += 3) {
+        own[i] = 1e30;
+        own[i + 1] = 1.0;
+        own[i + 2] = 1.0;
+    }
+    kvlr_ColorimetryIF::xyzColor xyz(0.3, 0.25, 0.1);
+    reference->applyHueSatMap(6, 2, 1, own.data(), xyz);
+    EXPECT_TRUE(xyz.x >= 0.0 && xyz.x <= 1.0);
+    EXPECT_TRUE(xyz.y >= 0.0 && xyz.y <= 1.0);
+}
+
+// Calibration-illuminant codes beyond the light-source list (the tag allows
+// 0..65535) are kept as read and have no temperature.
+TEST(DcpImage, UnknownIlluminantCodesHaveNoTemperature)
+{
+    for (quint16 code : { quint16(254), quint16(256), quint16(300), quint16(65535) }) {
+        SCOPED_TRACE(code);
+        DcpBytes b;
+        b.matrix(50721, diag(1, 1, 1)).matrix(50722, diag(2, 2, 2)).short1(50778, code).short1(50779, 21);
+        auto p = make(b);
+        EXPECT_EQ(p->lightSource1(), int(code));
+        p->setTemperature(5000);
+        EXPECT_EQ(p->getWeightFromTemperature(), 0.0);
+        kvlr_ColorProfileDCP::Matrix3x3 m;
+        ASSERT_TRUE(p->getCam2xyzOLD(m));
+        EXPECT_EQ(m[0][0], 0.5);
+    }
 }
 
 // The real profile at 5000 K against the formulas computed here from exiftool's numbers.

@@ -1,5 +1,6 @@
 #include "kvlr_ColorimetryIF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -224,6 +225,16 @@ TEST(ColorimetryHsv, MatchesQColorAndWraps)
     EXPECT_DOUBLE_EQ(a.r, b.r);
     a.setFromHsv(std::nan(""), 1, 1);
     EXPECT_EQ(a.r, 0.0);
+    EXPECT_EQ(a.g, 0.0);
+    // Hues far past a turn wrap in one step (a loop of +-6 would never end).
+    for (double far : { 1e30, -1e30, 6.0 * (1LL << 56), -0x1p-60 }) {
+        SCOPED_TRACE(far);
+        a.setFromHsv(far, 1, 1);
+        EXPECT_EQ(std::max({ a.r, a.g, a.b }), 1.0);
+        EXPECT_GE(std::min({ a.r, a.g, a.b }), 0.0);
+    }
+    a.setFromHsv(12.0 * (1LL << 56), 1, 1); // a whole number of turns: hue 0, red
+    EXPECT_EQ(a.r, 1.0);
     EXPECT_EQ(a.g, 0.0);
     double h = 1, s = 1, v = 0;
     C::rgbColor(0.5, 0.5, 0.5).setToHsv(&h, &s, &v);

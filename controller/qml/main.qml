@@ -3,8 +3,10 @@ import QtQuick.Window 2.2
 import QtQuick.Controls 1.2
 import QtQuick.Layouts 1.1
 import QtQuick.XmlListModel 2.0
+import CppImage 1.0
 
-// The main window: menu, intro and the list of enabled jobs.
+// The main window: menu, intro, the list of enabled jobs and the workbench
+// with the current job's shot and its patch grid.
 ApplicationWindow {
     id: mainWindow
     objectName: "mainWindow"
@@ -154,30 +156,94 @@ ApplicationWindow {
         }
         ListView {
             objectName: "jobsList"
-            anchors { left: parent.left; right: parent.right; top: jobsTitle.bottom; bottom: parent.bottom
-                      topMargin: props.u15 }
+            id: jobsList
+            width: props.u300
+            anchors { left: parent.left; top: jobsTitle.bottom; bottom: parent.bottom; topMargin: props.u15 }
             clip: true
             spacing: props.u5
             model: jobsModel
             delegate: Rectangle {
                 width: ListView.view.width
-                height: props.u45
+                height: props.u60
                 radius: props.u5
-                color: "#3a3d43"
+                color: index === allEnabledJobs.currentIndex ? "#4a5060" : "#3a3d43"
                 Text {
-                    anchors { left: parent.left; leftMargin: props.u15; verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; leftMargin: props.u15; top: parent.top; topMargin: props.u10 }
                     text: jobName
                     color: "#f2f3f5"
                     font.pixelSize: props.FT_16
                 }
                 Text {
-                    anchors { right: parent.right; rightMargin: props.u15; verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; leftMargin: props.u15; bottom: parent.bottom; bottomMargin: props.u10 }
                     text: qsTr("Set") + ": " + calculationSet + "    "
                           + (Number(targetsCount) === 1 ? qsTr("1 target") : qsTr("%1 targets").arg(targetsCount))
                     color: "#9a9ea6"
-                    font.pixelSize: props.FT_14
+                    font.pixelSize: props.FT_12
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: front.selectJob(index, "tileView")
                 }
             }
+        }
+
+        // Makes the enabled job at index current and republishes it.
+        function selectJob(index, origin) {
+            if (OstrelQt.setCurrentEnabledJobByIndex(index, origin, false))
+                OstrelQt.refreshCurrentJob4UI()
+        }
+
+        Rectangle {
+            id: workbenchFrame
+            anchors { left: jobsList.right; leftMargin: props.u20; right: parent.right; top: parent.top
+                      bottom: status.top; bottomMargin: props.u10 }
+            color: "#202225"
+            border.color: dropArea.containsDrag ? "#8ab4f8" : "#3a3d43"
+
+            CppImageWidget {
+                id: workbench
+                objectName: "workbench"
+                anchors { fill: parent; margins: 1 }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: currentJob.currentTargetShots.indexOf("<shot") < 0
+                text: qsTr("Drop a raw shot of the chart here")
+                color: "#9a9ea6"
+                font.pixelSize: props.FT_16
+            }
+            DropArea {
+                id: dropArea
+                anchors.fill: parent
+                onDropped: {
+                    if (!drop.hasUrls)
+                        return
+                    if (OstrelQt.setCurrentJob(currentJob.name, "dropped", false))
+                        OstrelQt.refreshCurrentJob4UI()
+                    for (var i = 0; i < drop.urls.length; ++i)
+                        OstrelQt.dropShot(drop.urls[i].toString())
+                }
+            }
+        }
+
+        Text {
+            id: status
+            objectName: "workbenchStatus"
+            anchors { left: workbenchFrame.left; right: parent.right; bottom: parent.bottom }
+            elide: Text.ElideRight
+            color: "#c4c7cc"
+            font.pixelSize: props.FT_14
+            text: currentJob.name
+                  + (currentJob.imageProgress > 0 && currentJob.imageProgress < 100
+                     ? "    " + qsTr("loading %1 %").arg(currentJob.imageProgress) : "")
+                  + (workbench.deltaEStatistics !== "" ? "    " + workbench.deltaEStatistics.replace("\n", "  ") : "")
+        }
+
+        // The front page selects the first enabled job; a shot named on the
+        // command line goes to its job 100 ms later.
+        Component.onCompleted: {
+            if (jobsModel.count > 0 || allEnabledJobs.xml.indexOf("<job") >= 0)
+                selectJob(0, "FrontPage")
         }
     }
 }

@@ -1,5 +1,5 @@
-// Reading a spectral CGATS patch file (SAMPLE_ID, SAMPLE_LOC, RGB, 36 spectral
-// values from 380 to 730 nm) into a patch set.
+// Reading a spectral CGATS patch file (SAMPLE_ID, SAMPLE_LOC, RGB and spectral
+// values from 380 nm, 36 at 10 nm or 18 at 20 nm) into a patch set.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string writeSpectralFile(int patches)
+std::string writeSpectralFile(int patches, int step)
 {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/ostrel-bench-XXXXXX";
@@ -25,14 +25,15 @@ std::string writeSpectralFile(int patches)
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return std::string();
-    std::fprintf(f, "CGATS.17\nORIGINATOR \"bench\"\nKEYWORD \"SAMPLE_LOC\"\nNUMBER_OF_FIELDS 41\n"
-                    "BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC RGB_R RGB_G RGB_B");
-    for (int w = 380; w <= 730; w += 10)
-        std::fprintf(f, " R_%d", w);
+    const int values = 360 / step;
+    std::fprintf(f, "CGATS.17\nORIGINATOR \"bench\"\nKEYWORD \"SAMPLE_LOC\"\nNUMBER_OF_FIELDS %d\n"
+                    "BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC RGB_R RGB_G RGB_B", 5 + values);
+    for (int k = 0; k < values; ++k)
+        std::fprintf(f, " R_%d", 380 + k * step);
     std::fprintf(f, "\nEND_DATA_FORMAT\nNUMBER_OF_SETS %d\nBEGIN_DATA\n", patches);
     for (int i = 0; i < patches; ++i) {
         std::fprintf(f, "%d P%d %d %d %d", i + 1, i, i % 256, (i * 7) % 256, (i * 13) % 256);
-        for (int k = 0; k < 36; ++k)
+        for (int k = 0; k < values; ++k)
             std::fprintf(f, " %.4f", 5.0 + (i * 31 + k * 17) % 900 / 10.0);
         std::fprintf(f, "\n");
     }
@@ -44,7 +45,7 @@ std::string writeSpectralFile(int patches)
 void BM_ReadSpectralCgats(benchmark::State& state)
 {
     const int patches = int(state.range(0));
-    const std::string path = writeSpectralFile(patches);
+    const std::string path = writeSpectralFile(patches, int(state.range(1)));
     if (path.empty()) {
         state.SkipWithError("cannot write the input file");
         return;
@@ -66,4 +67,5 @@ void BM_ReadSpectralCgats(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadSpectralCgats)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Patches, nm step.
+BENCHMARK(BM_ReadSpectralCgats)->Args({1000, 10})->Args({1000, 20})->Unit(benchmark::kMillisecond);

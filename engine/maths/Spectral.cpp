@@ -1,5 +1,7 @@
 #include "Spectral.h"
 
+#include <cmath>
+
 #include "ColorConversions.h"
 #include "Curves.h"
 #include "SysBeep.h"
@@ -157,7 +159,176 @@ bool linearMidpoints(SPECTRUM* spd, int fromStep)
 
 enum MidpointResult { kMidpointsDone, kMidpointsRefused };
 
-// Curve midpoints through a 65536-entry control-point curve.
+// The midpoint curve is the control-point curve of Curves (65536 entries, points
+// at x = 100 k / (n - 1), y = value / 2, table units 655.35 per y unit). Its
+// control-point pass samples each segment as a cubic Bezier at parameter steps
+// of kBezierStep and writes entry k as the mean of the entry before and the
+// samples that fell on k. Only the entries at segment midpoints are wanted, so
+// each is followed from a little before it instead of tabulating the curve.
+const float kBezierStep = 0.00001f;           // the curve's parameter step at 65536 entries
+const int kBezierStepCapacity = 110000;       // parameter values in [0, 1.01]: about 101000
+// Spectrum values up to this size keep every sum far inside float range; others
+// take the tabulated curve.
+const double kDirectMidpointLimit = 1.0e6;
+// Bits by which the unknown mean before the first followed entry must have faded.
+const double kFadeBits = 64.0;
+
+// The parameter values of one segment's sampling, summed in float as the curve sums them.
+struct BezierSteps {
+    int count = 0;
+    float t[kBezierStepCapacity];
+
+    BezierSteps()
+    {
+        for (float v = 0.0f; v <= 1.01f && count < kBezierStepCapacity; v += kBezierStep)
+            t[count++] = v;
+    }
+};
+
+const BezierSteps& bezierSteps()
+{
+    static const BezierSteps steps;
+    return steps;
+}
+
+// One segment of the control-point curve, in table units.
+struct BezierSegment {
+    float x0, y0, c1x, c1y, c2x, c2y, x3, y3;
+
+    // Sample at parameter t, evaluated as the curve evaluates it.
+    float at(float t, float* yt) const
+    {
+        const float u = 1.0f - t;
+        const float b0 = u * u * u, b1 = 3.0f * t * u * u, b2 = 3.0f * t * t * u, b3 = t * t * t;
+        const float xt = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x3;
+        *yt = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y3;
+        return xt;
+    }
+};
+
+// Table value of entry `entry` inside segment g: the running means are followed
+// from far enough before it that the unknown mean they start from has faded out
+// of the float sums.
+float bezierEntry(const BezierSegment& g, long entry)
+{
+    const BezierSteps& steps = bezierSteps();
+    float y;
+    // First sample past the entry: x rises with t over the whole segment.
+    int lo = 0;
+    int hi = steps.count - 1;
+    const float edge = float(entry) + 0.5f;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (g.at(steps.t[mid], &y) > edge)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    // Samples an entry gets where x rises fastest (dx/dt = 1.125 (x3 - x0)), and
+    // the samples needed for kFadeBits: a mean over p samples fades by log2(p).
+    const double span = double(g.x3) - double(g.x0);
+    const double perEntry = span > 0.0 ? 1.0 / (1.125 * span * double(kBezierStep)) : 2.0;
+    const double p = perEntry > 2.0 ? perEntry : 2.0;
+    const int follow = int(kFadeBits * p / std::log2(p)) + 64;
+    int j = lo - follow;
+    if (j < 0)
+        j = 0;
+    const float x = g.at(steps.t[j], &y);
+    long k = long(std::ceil(double(x) - 0.5));
+    float sum = y;
+    long count = 1;
+    for (++j; j < steps.count; ++j) {
+        const float xt = g.at(steps.t[j], &y);
+        if (xt > float(k) + 0.5f) {
+            const float v = sum / float(count);
+            if (k == entry)
+                return v;
+            ++k;
+            sum = v;
+            count = 1;
+        } else {
+            ++count;
+            sum += y;
+        }
+    }
+    return sum / float(count);
+}
+
+// 16-bit table value as the curve stores it.
+unsigned short table16(float entry)
+{
+    double v = entry;
+    if (v < 0.0)
+        v = 0.0;
+    if (v > double(kMidpointCurveLength - 1))
+        v = double(kMidpointCurveLength - 1);
+    v = std::round(v);
+    if (!(v > 0.0))
+        return 0;
+    return v >= 65535.0 ? 65535 : static_cast<unsigned short>(v);
+}
+
+// Midpoint values (n - 1 of them) straight from the curve's segments; false when
+// a value lies beyond kDirectMidpointLimit or is not a number.
+bool directMidpoints(const SPECTRUM& spd, int n, double* mid)
+{
+    for (int k = 0; k < n; ++k)
+        if (!(std::fabs(spd.values[k]) <= kDirectMidpointLimit))
+            return false;
+    // Points in table units, as the curve scales them.
+    const long last = kMidpointCurveLength - 1;
+    const float yScale = float(last) / 100.0f;
+    float X[kMaxCurvePoints];
+    float Y[kMaxCurvePoints];
+    for (int k = 0; k < n; ++k) {
+        const float mx = float(100.0 * k / (n - 1));
+        const float my = float(spd.values[k] / 2.0);
+        const float yy = float(my * 100.0 / 100.0 + 0.0);
+        X[k] = mx * float(last) / 100.0f;
+        Y[k] = (yy + 0.0f) * yScale + 0.0f;
+    }
+    for (int s = 0; s + 1 < n; ++s) {
+        BezierSegment g;
+        g.x0 = X[s];
+        g.y0 = Y[s];
+        g.x3 = X[s + 1];
+        g.y3 = Y[s + 1];
+        const float xm = s > 0 ? X[s - 1] : g.x0;
+        const float ym = s > 0 ? Y[s - 1] : g.y0;
+        const float xn = s + 2 < n ? X[s + 2] : g.x3;
+        const float yn = s + 2 < n ? Y[s + 2] : g.y3;
+        g.c1x = g.x0 + 0.25f * (g.x3 - g.x0);
+        g.c1y = g.x3 == xm ? g.y0 : g.y0 + (g.y3 - ym) * (g.c1x - g.x0) / (g.x3 - xm);
+        g.c2x = g.x0 + 0.75f * (g.x3 - g.x0);
+        g.c2y = xn == g.x0 ? g.y3 : g.y3 - (yn - g.y0) * (g.x3 - g.c2x) / (xn - g.x0);
+        const long entry = (s * last / (n - 1) + (s + 1) * last / (n - 1)) / 2;
+        mid[s] = table16(bezierEntry(g, entry)) / kMidpointCurveScale * 2.0;
+    }
+    return true;
+}
+
+// Midpoint values through the tabulated curve. kResultOK, or -108 without memory.
+short tabulatedMidpoints(const SPECTRUM& spd, int n, double* mid)
+{
+    short err = kResultOK;
+    Curves curve(kMidpointCurveLength, &err);
+    if (err != kResultOK)
+        return err;
+    for (int k = 0; k < n; ++k) {
+        curve.mX[k] = float(100.0 * k / (n - 1));
+        curve.mY[k] = float(spd.values[k] / 2.0);
+    }
+    curve.mNumPoints = short(n);
+    curve.mCompute();
+    const long last = kMidpointCurveLength - 1;
+    for (int k = 0; k + 1 < n; ++k) {
+        const long i = (k * last / (n - 1) + (k + 1) * last / (n - 1)) / 2;
+        mid[k] = curve.mTable16[i] / kMidpointCurveScale * 2.0;
+    }
+    return kResultOK;
+}
+
+// Curve midpoints: the values stay, and between each pair goes the curve's value.
 short curveMidpoints(SPECTRUM* spd, int fromStep, MidpointResult* outcome)
 {
     *outcome = kMidpointsRefused;
@@ -171,23 +342,16 @@ short curveMidpoints(SPECTRUM* spd, int fromStep, MidpointResult* outcome)
         *outcome = kMidpointsDone;
         return kResultOK;
     }
-    short err = kResultOK;
-    Curves curve(kMidpointCurveLength, &err);
-    if (err != kResultOK)
-        return err;
-    for (int k = 0; k < n; ++k) {
-        curve.mX[k] = float(100.0 * k / (n - 1));
-        curve.mY[k] = float(spd->values[k] / 2.0);
+    double mid[kMaxCurvePoints];
+    if (!directMidpoints(*spd, n, mid)) {
+        const short err = tabulatedMidpoints(*spd, n, mid);
+        if (err != kResultOK)
+            return err;
     }
-    curve.mNumPoints = short(n);
-    curve.mCompute();
-    const long last = kMidpointCurveLength - 1;
     for (int k = 0; k < n; ++k) {
         out.values[2 * k] = spd->values[k];
-        if (k + 1 < n) {
-            const long i = (k * last / (n - 1) + (k + 1) * last / (n - 1)) / 2;
-            out.values[2 * k + 1] = curve.mTable16[i] / kMidpointCurveScale * 2.0;
-        }
+        if (k + 1 < n)
+            out.values[2 * k + 1] = mid[k];
     }
     *spd = out;
     *outcome = kMidpointsDone;

@@ -697,7 +697,9 @@ int collect(const char* path, CollectData* set)
         if (work.start >= 0) {
             e->spectrum = work;
             spectral = true;
-            spectralXYZ(&e->spectrum, &e->XYZ);
+            // A 20 nm spectrum gets its XYZ once it is at 10 nm, below.
+            if (work.step != 20)
+                spectralXYZ(&e->spectrum, &e->XYZ);
         }
         if (e->sampleID < 0) {
             e->sampleID = int(finished);

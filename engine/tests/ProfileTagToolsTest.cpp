@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ColorWorld.h"
 #include "Curves.h"
 #include "EngineRunTestSupport.h"
+#include "TestNumbers.h"
 
 namespace {
 
@@ -77,6 +79,7 @@ std::vector<std::vector<double>> Section(const std::string& dump, const std::str
         if (colon == std::string::npos || line.find('=') != std::string::npos)
             continue;
         std::istringstream values(line.substr(colon + 1));
+        values.imbue(std::locale::classic());
         std::vector<double> row;
         double v;
         while (values >> v)
@@ -329,7 +332,7 @@ TEST_F(ProfileTagTools, ToneTablesAndColorantsOfRealProfiles)
     const std::string trc = Dump(adobe, "rTRC");
     const size_t at = trc.find("gamma of ");
     ASSERT_NE(at, std::string::npos) << trc;
-    const double dumped = std::stod(trc.substr(at + 9));
+    const double dumped = testnum::parse(trc.c_str() + at + 9);
     const double fraction = std::round((dumped - std::floor(dumped)) * 256.0);
     const float expectedGamma = float(std::floor(dumped) + fraction / 255.0);
     float gamma[3] = {0, 0, 0}, matrix[9] = {}, K = 0.0f;
@@ -352,6 +355,7 @@ TEST_F(ProfileTagTools, ToneTablesAndColorantsOfRealProfiles)
         const size_t p = d.find("0:");
         ASSERT_NE(p, std::string::npos);
         std::istringstream s(d.substr(p + 2));
+        s.imbue(std::locale::classic());
         char comma;
         s >> colorants[k][0] >> comma >> colorants[k][1] >> comma >> colorants[k][2];
     }

@@ -1,15 +1,19 @@
 #include "Spectral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Curves.h"
 
 #include "TestNumbers.h"
 
@@ -382,6 +386,78 @@ TEST(Spectral, CurveMidpoints)
     EXPECT_EQ(Spectral20toSpectral10c(&s), 0);
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     EXPECT_EQ(memcmp(&before, &s, sizeof s), 0);
+}
+
+// The midpoints as the whole 65536-entry control-point curve gives them.
+std::vector<double> tabulatedMidpoints(const SPECTRUM& s)
+{
+    const int n = valueCount(s);
+    short err = 0;
+    Curves curve(65536, &err);
+    EXPECT_EQ(err, 0);
+    for (int k = 0; k < n; ++k) {
+        curve.mX[k] = float(100.0 * k / (n - 1));
+        curve.mY[k] = float(s.values[k] / 2.0);
+    }
+    curve.mNumPoints = short(n);
+    curve.mCompute();
+    std::vector<double> mid;
+    for (long k = 0; k + 1 < n; ++k)
+        mid.push_back(curve.mTable16[(k * 65535 / (n - 1) + (k + 1) * 65535 / (n - 1)) / 2] / 655.35 * 2.0);
+    return mid;
+}
+
+TEST(Spectral, CurveMidpointsMatchTheTabulatedCurve)
+{
+    std::mt19937 rng(20);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Range {
+        const char* name;
+        double lo, hi;
+        bool smooth;
+    } const ranges[] = {
+        { "reflectance 0..1", 0.0, 1.0, true },  { "percent 0..100", 0.0, 100.0, true },
+        { "rough percent", 0.0, 100.0, false },  { "negative and above 100", -50.0, 180.0, false },
+        { "counts", 0.0, 1.0e6, false },         { "small", 0.0, 1.0e-3, false },
+    };
+    const int lengths[] = { 2, 3, 4, 8, 16, 19, 36, 60 };
+    for (Range const& r : ranges) {
+        for (int n : lengths) {
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(testing::Message() << r.name << ", " << n << " values, round " << round);
+                SPECTRUM s = {};
+                s.start = 380;
+                s.step = 20;
+                s.end = 380 + 20 * (n - 1);
+                double level = r.lo + (r.hi - r.lo) * unit(rng);
+                for (int k = 0; k < n; ++k) {
+                    if (r.smooth)
+                        level = std::min(r.hi, std::max(r.lo, level + (r.hi - r.lo) * 0.2 * (unit(rng) - 0.5)));
+                    else
+                        level = r.lo + (r.hi - r.lo) * unit(rng);
+                    s.values[k] = level;
+                }
+                const std::vector<double> expected = tabulatedMidpoints(s);
+                SPECTRUM got = s;
+                ASSERT_EQ(Spectral20toSpectral10c(&got), 0);
+                ASSERT_EQ(got.step, 10);
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(got.values[2 * k], s.values[k]);
+                for (int k = 0; k + 1 < n; ++k)
+                    EXPECT_NEAR(got.values[2 * k + 1], expected[size_t(k)], 1e-9) << k;
+            }
+        }
+    }
+    // Values the direct path leaves to the tabulated curve.
+    for (double odd : { 1.0e30, -1.0e12, HUGE_VAL, std::nan("") }) {
+        SCOPED_TRACE(odd);
+        SPECTRUM s = constantSpectrum(400, 700, 20, 40.0);
+        s.values[7] = odd;
+        const std::vector<double> expected = tabulatedMidpoints(s);
+        ASSERT_EQ(Spectral20toSpectral10c(&s), 0);
+        for (int k = 0; k < 15; ++k)
+            EXPECT_NEAR(s.values[2 * k + 1], expected[size_t(k)], 1e-9) << k;
+    }
 }
 
 TEST(Spectral, ResamplingRefusesMoreThanCapacity)

@@ -6,6 +6,8 @@
 
 #include <lcms2.h>
 
+#include "PlatformLocale.h"
+
 namespace {
 
 const char* const kColorCheckerFile = "/usr/share/color/argyll/ref/ColorChecker.cie";
@@ -50,6 +52,8 @@ uint32_t labToSrgb(double L, double a, double b)
 bool colorCheckerColours(std::vector<uint32_t>* colours)
 {
     colours->clear();
+    // LittleCMS reads the file's numbers with the C library's locale.
+    const platform::CNumericScope cNumbers;
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, kColorCheckerFile);
     if (!it8)
         return false;

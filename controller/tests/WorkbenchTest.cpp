@@ -1,0 +1,449 @@
+// The workbench item on a data folder made by the tests: shots loaded through
+// the controller's drop and the command line, the orientation search on
+// turned charts, the cached corners, the action strings, the quality texts,
+// the Capture One TIFF codes and binding and unbinding jobs.
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "Config.h"
+#include "CppImageWidget.h"
+#include "OstrelQt.h"
+#include "PatchGridIF.h"
+#include "WorkbenchTestSupport.h"
+#include "ox_Application.h"
+#include "ox_ImagePatchGridWidget.h"
+#include "ox_Job.h"
+#include "ox_JobListIF.h"
+#include "ox_Statistics.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+// Control points of the patch grid.
+const int kTopLeft = 0;
+const int kTopRight = 2;
+const int kBottomRight = 4;
+const int kBottomLeft = 6;
+
+class Workbench : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wbtest::resetDataFolder();
+        wbtest::writeColorCheckerTemplate();
+    }
+    void TearDown() override
+    {
+        item.reset();
+        wbtest::shutdownController();
+    }
+
+    // Start-up with the jobs written so far and the workbench item of the QML.
+    void start()
+    {
+        wbtest::initController();
+        if (!item)
+            item.reset(new CppImageWidget);
+    }
+
+    // The job made current as the pages do it.
+    void makeCurrent(const QString& name, const QString& origin = QStringLiteral("tileView"))
+    {
+        if (OstrelSingleton.setCurrentJob(name, origin, false))
+            OstrelSingleton.refreshCurrentJob4UI();
+    }
+
+    QString shotPath(const QString& name) const { return wbtest::root() + QStringLiteral("/shots/") + name; }
+
+    // The quick-profile score of the orientation the search chose, from its log line; -1 without one.
+    static double chosenScore(int* angle)
+    {
+        const QString line = wbtest::findDebugMessage(QStringLiteral("chart orientation:"));
+        const QRegularExpression pattern(QStringLiteral("chart orientation: (-?\\d+) degrees, quick-profile mean "
+                                                        "delta E ([0-9.]+)"));
+        const QRegularExpressionMatch m = pattern.match(line);
+        if (!m.hasMatch())
+            return -1.0;
+        *angle = m.captured(1).toInt();
+        return m.captured(2).toDouble();
+    }
+
+    std::unique_ptr<CppImageWidget> item;
+};
+
+// Records the angles of the orientation search and answers with scripted scores.
+class ScriptedWorkbench : public CppImageWidget
+{
+public:
+    QVector<float> scores;
+    QVector<int> tried;
+    QVector<int> placed;
+
+    void updateMaskToImage(float* score) override
+    {
+        if (!score) {
+            placed << view()->rotationAngle();
+            return;
+        }
+        tried << view()->rotationAngle();
+        *score = scores.value(tried.size() - 1, -1.0f);
+    }
+};
+
+TEST_F(Workbench, CommandLineShotLandsOnTheNamedJobWithItsGrid)
+{
+    wbtest::writeJob(QStringLiteral("Archive"), { QStringLiteral("ColorChecker") });
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("studio chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 1.5);
+    wbtest::setArguments({ QStringLiteral("-jobName"), QStringLiteral("Studio"), QStringLiteral("-chartImage"), shot });
+    start();
+
+    // The front page selects its first job; the command line follows 100 ms later.
+    EXPECT_TRUE(OstrelSingleton.setCurrentEnabledJobByIndex(0, QStringLiteral("FrontPage"), false));
+    OstrelSingleton.refreshCurrentJob4UI();
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+
+    ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QStringLiteral("Studio"));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("name")).toString(), QStringLiteral("Studio"));
+    EXPECT_EQ(item->jobByName(), QStringLiteral("Studio"));
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->chartImageFilePath(-1), shot);
+    int angle = -1;
+    const double score = chosenScore(&angle);
+    EXPECT_GE(score, 0.0);
+    EXPECT_LT(score, 10.0);
+    EXPECT_EQ(angle, 0);
+    EXPECT_EQ(item->shotRotations().value(shot, -1), 0);
+    EXPECT_TRUE(item->getIsLastShot());
+
+    // The grid sits on the chart (its corners inside the shot, in order) and its file is written.
+    PatchGridIF* grid = OstrelSingleton.currentJobPtr()->patchGrid();
+    const QPoint tl = grid->pos(kTopLeft);
+    const QPoint br = grid->pos(kBottomRight);
+    EXPECT_GT(tl.x(), 100);
+    EXPECT_GT(tl.y(), 100);
+    EXPECT_LT(br.x(), 1400);
+    EXPECT_LT(br.y(), 900);
+    EXPECT_GT(br.x() - tl.x(), 600);
+    QString gridFile;
+    Config::makeRestoreName(shot, gridFile);
+    ASSERT_FALSE(gridFile.isEmpty());
+    EXPECT_TRUE(QFileInfo(gridFile).size() > 0) << gridFile.toStdString();
+}
+
+TEST_F(Workbench, OrientationSearchTurnsTurnedChartsUpright)
+{
+    struct Case {
+        const char* name;
+        double turn;
+        int angle;
+        // Classes whose corners the search looked for (the half-turn classes share theirs).
+        QList<int> classes;
+    };
+    const Case cases[] = {
+        { "upright", 0.5, 0, { 0 } },
+        { "turned a quarter clockwise", 90.5, 270, { 0, 90 } },
+        { "upside down", 180.5, 180, { 0, 90 } },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shot = shotPath(QStringLiteral("%1.dng").arg(QLatin1String(c.name)));
+        wbtest::writeColorCheckerShot(shot, c.turn);
+        wbtest::takeDebugMessages();
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        int angle = -1;
+        const double score = chosenScore(&angle);
+        EXPECT_GE(score, 0.0);
+        EXPECT_LT(score, 10.0);
+        EXPECT_EQ(angle, c.angle);
+        EXPECT_EQ(item->shotRotations().value(shot, -1), c.angle);
+        EXPECT_EQ(item->view()->rotationAngle(), c.angle);
+        EXPECT_EQ(item->cornerPolygons().keys(), c.classes);
+        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
+    }
+}
+
+TEST_F(Workbench, HalfTurnReusesTheCornersFoundBefore)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    ASSERT_EQ(item->view()->rotationAngle(), 0);
+    const QPolygonF found = item->cornerPolygons().value(0);
+    ASSERT_EQ(found.size(), 4);
+    PatchGridIF* grid = OstrelSingleton.currentJobPtr()->patchGrid();
+    const QPoint tl0 = grid->pos(kTopLeft);
+    const QPoint br0 = grid->pos(kBottomRight);
+    const QPoint tr0 = grid->pos(kTopRight);
+
+    item->setAction(QStringLiteral("rotateCW"));
+    item->setAction(QStringLiteral("rotateCW"));
+    EXPECT_EQ(item->view()->rotationAngle(), 180);
+    EXPECT_EQ(item->shotRotations().value(shot), 180);
+    // 90 on the way has a class of its own; 180 is the class of 0, whose corners are taken by a half turn.
+    EXPECT_EQ(item->cornerPolygons().keys(), (QList<int>{ 0, 90 }));
+    EXPECT_EQ(item->cornerPolygons().value(0), found);
+    const int W = 1500;
+    const int H = 1000;
+    EXPECT_NEAR(grid->pos(kTopLeft).x(), W - br0.x(), 2);
+    EXPECT_NEAR(grid->pos(kTopLeft).y(), H - br0.y(), 2);
+    EXPECT_NEAR(grid->pos(kBottomRight).x(), W - tl0.x(), 2);
+    EXPECT_NEAR(grid->pos(kBottomLeft).x(), W - tr0.x(), 2);
+    EXPECT_NEAR(grid->pos(kBottomLeft).y(), H - tr0.y(), 2);
+}
+
+TEST_F(Workbench, OrientationSearchTakesTheFirstAngleBelowTheLimit)
+{
+    struct Case {
+        const char* name;
+        QVector<float> scores;
+        QVector<int> tried;
+        int chosen;
+    };
+    const Case cases[] = {
+        { "upright at once", { 3.0f }, { 0 }, 0 },
+        { "nothing below 10", { 14.0f, 12.0f, -1.0f, 11.0f }, { 0, 90, 180, 270 }, 0 },
+        { "found at 90", { 14.0f, 3.0f }, { 0, 90 }, 90 },
+        { "nothing measured", { -1.0f, -1.0f, -1.0f, -1.0f }, { 0, 90, 180, 270 }, 0 },
+        { "found last", { 20.0f, 30.0f, 40.0f, 9.5f }, { 0, 90, 180, 270 }, 270 },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    wbtest::initController();
+    ScriptedWorkbench scripted;
+    makeCurrent(QStringLiteral("Studio"));
+    ASSERT_NE(scripted.view(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.scores = c.scores;
+        scripted.tried.clear();
+        scripted.placed.clear();
+        scripted.addShot(QStringLiteral("/nowhere/%1.dng").arg(QLatin1String(c.name)));
+        scripted.catchImageLoaded(true, QString());
+        EXPECT_EQ(scripted.tried, c.tried);
+        EXPECT_EQ(scripted.placed, QVector<int>{ c.chosen });
+        EXPECT_EQ(scripted.view()->rotationAngle(), c.chosen);
+        EXPECT_EQ(scripted.shotRotations().value(scripted.getShot(), -1), c.chosen);
+    }
+}
+
+TEST_F(Workbench, ActionStringsRunTheirCommandOnly)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    ox_ImagePatchGridWidget* view = item->view();
+    item->setWidth(800);
+    item->setHeight(600);
+
+    struct Case {
+        const char* action;
+        int rotation;
+        int zoom; // +1 larger, -1 smaller, 0 same
+        bool maskExtended;
+    };
+    const Case cases[] = {
+        { "zoomIn", 0, 1, false },       { "zoomOut", 0, -1, false },    { "rotateCW", 90, 0, false },
+        { "rotateCCW", 0, 0, false },    { "rotateCCW", 270, 0, false }, { "rotateCW", 0, 0, false },
+        { "toggleGrid", 0, 0, false },   { "enablePickerW", 0, 0, false }, { "enablePickerRGB", 0, 0, false },
+        { "Zoomin", 0, 0, false },       { "zoomin ", 0, 0, false },     { "", 0, 0, false },
+        { "toggleMaskExtended", 0, 0, true }, { "toggleMaskExtended", 0, 0, false },
+    };
+    QSignalSpy maskChanged(item.get(), &CppImageWidget::signalIsMaskExtendedChanged);
+    int maskSignals = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const double zoom = view->scaleFactor();
+        wbtest::takeDebugMessages();
+        item->setAction(QLatin1String(c.action));
+        EXPECT_EQ(item->getAction(), QLatin1String(c.action));
+        EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("Called setAction:")).isEmpty());
+        EXPECT_EQ(view->rotationAngle(), c.rotation);
+        if (c.zoom > 0)
+            EXPECT_GT(view->scaleFactor(), zoom);
+        else if (c.zoom < 0)
+            EXPECT_LT(view->scaleFactor(), zoom);
+        else
+            EXPECT_EQ(view->scaleFactor(), zoom);
+        EXPECT_EQ(item->getIsMaskExtended(), c.maskExtended);
+        EXPECT_EQ(view->isMaskExtended(), c.maskExtended);
+        if (QLatin1String(c.action) == QLatin1String("toggleMaskExtended"))
+            ++maskSignals;
+        EXPECT_EQ(maskChanged.size(), maskSignals);
+    }
+    EXPECT_EQ(item->shotRotations().value(shot), 0);
+}
+
+TEST_F(Workbench, QualityTextsFollowTheStatistics)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    // Without a job: the plain label.
+    QSignalSpy changed(item.get(), &CppImageWidget::signalDeltaEChanged);
+    item->catchStatistics(0.84, 1.56, 3.21, true, false);
+    EXPECT_EQ(item->getDeltaLabel(), QString::fromUtf8("\xce\x94" "E:"));
+    EXPECT_EQ(item->getDeltaEValue(), QString());
+    EXPECT_EQ(changed.size(), 1);
+
+    makeCurrent(QStringLiteral("Studio"));
+    const QString heading = QString::fromUtf8("10%/mean/90% \xce\x94" "E:");
+    const QString optimisation = QString::fromUtf8("\xce\x94" "E 2000");
+    item->catchStatistics(0.84, 1.56, 3.21, true, false);
+    EXPECT_EQ(item->getDeltaEStatistics(),
+              heading + QStringLiteral(" 0.8 / 1.6 / 3.2\n(") + optimisation + QStringLiteral(")"));
+    EXPECT_EQ(item->getDeltaLabel(), optimisation + QStringLiteral(":"));
+    EXPECT_DOUBLE_EQ(item->medianDeltaE(), 1.56);
+    EXPECT_TRUE(item->deltaEIsGood());
+    item->catchStatistics(0.84, 1.56, 3.21, false, true);
+    EXPECT_TRUE(item->getDeltaEStatistics().endsWith(QStringLiteral("\nMetamorfoze Quality Criteria Failed")));
+    item->catchStatistics(0.84, 1.56, 3.21, true, true);
+    EXPECT_TRUE(item->getDeltaEStatistics().endsWith(QStringLiteral("\nMetamorfoze Quality Criteria Passed")));
+    item->catchStatistics(2.0, 5.01, 9.0, true, false);
+    EXPECT_FALSE(item->deltaEIsGood());
+    EXPECT_EQ(item->getDeltaEValue(), QString());
+
+    // The slider moves the shown value along the current statistics.
+    item->qaSliderChanged(0.0);
+    EXPECT_EQ(item->getDeltaEValue(), QString());
+    EXPECT_DOUBLE_EQ(item->getQaSliderValue(), 0.0);
+}
+
+TEST_F(Workbench, CaptureOneCodesSetTheirTexts)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1, "Could not read the Capture One TIFF!" }, { 2, "File is not a Capture One TIFF!" },
+        { 3, "File is from wrong camera!" },           { 4, "File has wrong aspect ratio!" },
+        { 5, nullptr },                                { -1, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QSignalSpy changed(item.get(), &CppImageWidget::signalErrorExtractFilmCurveChanged);
+        const QString before = item->getErrorExtractFilmCurve();
+        item->catchC1TifLoaded(c.code);
+        if (c.text) {
+            EXPECT_EQ(item->getErrorExtractFilmCurve(), QLatin1String(c.text));
+            EXPECT_EQ(changed.size(), 1);
+        } else {
+            EXPECT_EQ(item->getErrorExtractFilmCurve(), before);
+            EXPECT_EQ(changed.size(), 0);
+        }
+    }
+}
+
+TEST_F(Workbench, BindingJobsByName)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    wbtest::writeJob(QStringLiteral("Archive"), { QStringLiteral("ColorChecker") });
+    start();
+    item->setJobByName(QStringLiteral("Studio"));
+    ASSERT_EQ(item->jobByName(), QStringLiteral("Studio"));
+    QPointer<ox_ImagePatchGridWidget> first = item->view();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->job(), item->job());
+
+    // The same name keeps the view; another name makes a fresh one and the old one goes.
+    item->setJobByName(QStringLiteral("Studio"));
+    EXPECT_EQ(item->view(), first.data());
+    item->setJobByName(QStringLiteral("Archive"));
+    EXPECT_EQ(item->jobByName(), QStringLiteral("Archive"));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(item->view()->job(), item->job());
+
+    // A name no job has leaves the job bound (and the view).
+    ox_JobIF* archive = item->job();
+    item->setJobByName(QStringLiteral("Nobody"));
+    EXPECT_EQ(item->job(), archive);
+
+    // Unbinding clears the job of the item and of its view, and the old job's results no longer arrive.
+    item->setJobByName(QString());
+    EXPECT_EQ(item->job(), nullptr);
+    EXPECT_EQ(item->view()->job(), nullptr);
+    QSignalSpy lastShot(item.get(), &CppImageWidget::signalIsLastShotChanged);
+    emit archive->chartImageLoaded(true, QString());
+    emit archive->chartC1TifLoaded(0);
+    EXPECT_EQ(lastShot.size(), 0);
+}
+
+TEST_F(Workbench, ResultOfAJobThatIsGoneIsDropped)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    std::unique_ptr<ox_Job> stray(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
+    makeCurrent(QStringLiteral("Studio"));
+    QSignalSpy lastShot(item.get(), &CppImageWidget::signalIsLastShotChanged);
+    // A job that is not the bound one reports a load: not this run's.
+    QObject::connect(stray.get(), &ox_JobIF::chartImageLoaded, item.get(), &CppImageWidget::catchImageLoaded);
+    emit stray->chartImageLoaded(true, QString());
+    EXPECT_EQ(lastShot.size(), 0);
+    // The bound job itself is gone (the job list was rebuilt).
+    wbtest::shutdownController();
+    EXPECT_EQ(item->job(), nullptr);
+    item->catchImageLoaded(true, QString());
+    EXPECT_EQ(lastShot.size(), 0);
+}
+
+TEST_F(Workbench, ShotUrlsReachTheJobAsPaths)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    const QString path = wbtest::root() + QStringLiteral("/missing shots/a shot.dng");
+    item->addShot(QUrl::fromLocalFile(path).toString());
+    EXPECT_EQ(item->job()->chartImageFilePath(-1), path);
+    item->addShot(path);
+    EXPECT_EQ(item->job()->chartImageFilePath(-1), path);
+    EXPECT_EQ(item->shots().size(), 2);
+    EXPECT_EQ(item->getShot(), path);
+}
+
+TEST_F(Workbench, DeltaCheckBoxesSignalEveryWrite)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    QSignalSpy green(item.get(), &CppImageWidget::signalGreenDeltaChecked);
+    QSignalSpy yellow(item.get(), &CppImageWidget::signalYellowDeltaChecked);
+    QSignalSpy red(item.get(), &CppImageWidget::signalRedDeltaChecked);
+    item->setGreenDeltaChecked(true);
+    item->setYellowDeltaChecked(false);
+    item->setRedDeltaChecked(false);
+    item->setRedDeltaChecked(false);
+    EXPECT_EQ(green.size(), 1);
+    EXPECT_EQ(yellow.size(), 1);
+    EXPECT_EQ(red.size(), 2);
+    EXPECT_TRUE(item->isGreenDeltaChecked());
+    EXPECT_FALSE(item->isYellowDeltaChecked());
+    EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("red delta toggled to:")).isEmpty());
+}
+
+} // namespace

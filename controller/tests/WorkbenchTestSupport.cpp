@@ -1,0 +1,235 @@
+#include "WorkbenchTestSupport.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ChartShot.h"
+#include "CppImageWidget.h"
+#include "OstrelQt.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_Settings.h"
+#include "ox_jobExpertSettings.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+const char kArgyllColorChecker[] = "/usr/share/color/argyll/ref/ColorChecker.cie";
+const char kDefinition[] = OSTREL_TEST_DATA_DIR "/chart/ColorChecker24_definition.txt";
+
+QTemporaryDir& tempRoot()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QMutex& messageMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QStringList& messages()
+{
+    static QStringList list;
+    return list;
+}
+
+void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&messageMutex());
+    messages() << text;
+}
+
+// Before any Qt object: the settings store keeps the folder it first sees.
+struct Folders
+{
+    Folders()
+    {
+        const QByteArray base = tempRoot().path().toLocal8Bit();
+        setenv("HOME", base.constData(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+        setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+        setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+        setenv("TMPDIR", (base + "/tmp").constData(), 1);
+        setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
+        QDir().mkpath(tempRoot().path() + QStringLiteral("/tmp"));
+        QDir().mkpath(tempRoot().path() + QStringLiteral("/run"));
+        QFile::setPermissions(tempRoot().path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qInstallMessageHandler(collectMessages);
+    }
+};
+const Folders kFolders;
+
+// The application's argument list: QCoreApplication keeps references to both.
+int sArgc = 1;
+char sName[] = "workbench_tests";
+std::vector<QByteArray> sArgumentBytes;
+char* sArgv[16] = { sName, nullptr };
+
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { app_.reset(new ox_Application(sArgc, sArgv)); }
+    void TearDown() override
+    {
+        OstrelSingleton.shutdown();
+        app_.reset();
+    }
+
+private:
+    std::unique_ptr<ox_Application> app_;
+};
+::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+namespace wbtest {
+
+QString root() { return tempRoot().path(); }
+
+void resetDataFolder()
+{
+    shutdownController();
+    ox_Settings::instance()->remove(QString());
+    QDir(ox_Application::productSharedDirPath()).removeRecursively();
+    // Grid files of earlier shots would be restored instead of looking for the chart.
+    QDir(root() + QStringLiteral("/run/tmpostrel")).removeRecursively();
+    OstrelSingleton.commandLineProcessed = false;
+    OstrelSingleton.currentJobRefreshed = false;
+    OstrelSingleton.afterSaveBlock = false;
+    OstrelSingleton.profileNameTag.clear();
+    setArguments({});
+    takeDebugMessages();
+}
+
+void initController() { OstrelSingleton.init(QStringLiteral("/usr/bin/OstrelRAW")); }
+
+void shutdownController() { OstrelSingleton.shutdown(); }
+
+void setArguments(const QStringList& arguments)
+{
+    sArgumentBytes.clear();
+    for (const QString& a : arguments)
+        sArgumentBytes.push_back(a.toLocal8Bit());
+    sArgc = 1;
+    for (QByteArray& bytes : sArgumentBytes) {
+        if (sArgc >= 15)
+            break;
+        sArgv[sArgc++] = bytes.data();
+    }
+    sArgv[sArgc] = nullptr;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void writeColorCheckerTemplate(const QString& targetName)
+{
+    const QString templates = ox_Application::templatesDirPath();
+    const QString reference = templates + QStringLiteral("/References/ColorChecker.cie");
+    ASSERT_TRUE(QFileInfo::exists(QLatin1String(kArgyllColorChecker)))
+        << kArgyllColorChecker << " is missing (Debian package argyll-ref)";
+    ASSERT_TRUE(writeFile(reference, readAll(QLatin1String(kArgyllColorChecker))));
+    const QByteArray definition = readAll(QLatin1String(kDefinition));
+    ASSERT_FALSE(definition.isEmpty()) << kDefinition;
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<target>\n"
+                                       "\t<name>%1</name>\n\t<TargetVendor>X-Rite</TargetVendor>\n"
+                                       "\t<ReferencePath>References</ReferencePath>\n"
+                                       "\t<ReferenceName>ColorChecker.cie</ReferenceName>\n"
+                                       "\t<patches>24</patches>\n\t<pages>1</pages>\n"
+                                       "\t<rows>4</rows>\n\t<columns>6</columns>\n"
+                                       "\t<targetdefinition>%2</targetdefinition>\n</target>\n")
+                            .arg(targetName.toHtmlEscaped(), QString::fromUtf8(definition).toHtmlEscaped());
+    ASSERT_TRUE(writeFile(templates + QStringLiteral("/Targets/") + targetName + QStringLiteral(".xml"), xml.toUtf8()));
+}
+
+void writeJob(const QString& name, const QStringList& templates, bool dualIlluminant, bool disabled)
+{
+    ox_Job job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath());
+    job.setJobID(name);
+    job.setHumandReadableJobName(name);
+    for (const QString& t : templates) {
+        ox_targetInfo* info = new ox_targetInfo;
+        info->readFromXML(ox_Application::templatesDirPath() + QStringLiteral("/Targets/") + t + QStringLiteral(".xml"));
+        // Entries of one chart would replace each other: a second one raises the multiplicity.
+        if (ox_targetInfo* existing = job.m_targets.getTargetInfo(info->name)) {
+            ++existing->targetMultiplicity;
+            delete info;
+            continue;
+        }
+        job.m_targets.setTargetInfo(info);
+    }
+    if (dualIlluminant)
+        job.expertSettings()->valueChanged(QStringLiteral("cameraIlluminant"), QStringLiteral("D65 + Std. Illuminant A"),
+                                           false);
+    QDir().mkpath(ox_Application::jobsDirPath());
+    const QString path = ox_Application::jobsDirPath() + QLatin1Char('/') + name + QStringLiteral(".xml");
+    ASSERT_TRUE(job.saveToFile(path));
+    if (disabled) {
+        QByteArray text = readAll(path);
+        text.replace("<Job_InitiallyDisabled>false</Job_InitiallyDisabled>",
+                     "<Job_InitiallyDisabled>true</Job_InitiallyDisabled>");
+        ASSERT_TRUE(writeFile(path, text));
+    }
+}
+
+void writeColorCheckerShot(const QString& path, double turn, int width, int height)
+{
+    ChartShotSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.angle = turn;
+    // A turned chart stays inside the shot.
+    spec.chartWidth = 0.55;
+    spec.xyz = readReferenceXyz(kArgyllColorChecker);
+    ASSERT_EQ(spec.xyz.size(), 24u) << kArgyllColorChecker;
+    std::string error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), spec, &error)) << error;
+}
+
+QStringList takeDebugMessages()
+{
+    QMutexLocker lock(&messageMutex());
+    QStringList list = messages();
+    messages().clear();
+    return list;
+}
+
+QString findDebugMessage(const QString& text)
+{
+    QMutexLocker lock(&messageMutex());
+    for (const QString& m : messages())
+        if (m.contains(text))
+            return m;
+    return QString();
+}
+
+bool waitForShot(CppImageWidget* item, int timeoutMs)
+{
+    QSignalSpy done(item, &CppImageWidget::signalIsLastShotChanged);
+    return done.wait(timeoutMs);
+}
+
+} // namespace wbtest

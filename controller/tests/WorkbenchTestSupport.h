@@ -1,0 +1,58 @@
+#ifndef WORKBENCHTESTSUPPORT_H
+#define WORKBENCHTESTSUPPORT_H
+
+#include <ostream>
+
+#include <QString>
+#include <QStringList>
+
+class CppImageWidget;
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Shared set-up of the workbench tests: HOME and the XDG folders point into
+// one temporary folder made before anything runs, the application object
+// exists with an argument list the tests may change, and debug messages are
+// collected instead of printed.
+namespace wbtest {
+
+QString root();
+
+// Empties the settings store and the jobs and templates folders, and brings
+// the controller back to its state before start-up (without deleting it).
+void resetDataFolder();
+// The controller's start-up on the data folder as it is now.
+void initController();
+// The controller's shutdown (jobs and default job deleted).
+void shutdownController();
+
+// The program's arguments after its name (empty: none).
+void setArguments(const QStringList& arguments);
+
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The ColorChecker 24 template "ColorChecker" in the templates' Targets folder,
+// with the reference file of argyll-ref copied into References.
+void writeColorCheckerTemplate(const QString& targetName = QStringLiteral("ColorChecker"));
+// A job file of that display name whose targets are copies of the named
+// templates (in order); dualIlluminant sets the camera illuminant
+// "D65 + Std. Illuminant A"; disabled marks the job initially disabled.
+void writeJob(const QString& name, const QStringList& templates, bool dualIlluminant = false, bool disabled = false);
+
+// A raw DNG of the ColorChecker 24, the chart turned by turn degrees clockwise.
+void writeColorCheckerShot(const QString& path, double turn, int width = 1500, int height = 1000);
+
+// Debug messages since the last call.
+QStringList takeDebugMessages();
+// The first collected message containing text (empty when none); messages stay collected.
+QString findDebugMessage(const QString& text);
+
+// Waits until the workbench has handled the current load (isLastShot signalled); false after the timeout.
+bool waitForShot(CppImageWidget* item, int timeoutMs = 120000);
+
+} // namespace wbtest
+
+#endif // WORKBENCHTESTSUPPORT_H

@@ -1,0 +1,288 @@
+// Profile preparation of a job: the engine's input files of every target, the
+// illuminant spectrum, the transfer function and the target definitions of
+// one run, handed to the profiling thread; the profile's names and folder.
+#include "ox_Job.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Config.h"
+#include "IlluminantIF.h"
+#include "PlatformFileNames.h"
+#include "PlatformPaths.h"
+#include "RunRecords.h"
+#include "TransferFunction.h"
+#include "csSpectrum.h"
+#include "kvlr_ColorProfileDCPIF.h"
+#include "ox_ProfilingThreadMgr.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+// Extensions taken out of a profile file name for the input files' base name.
+const char* const kProfileExtensions[] = {".dcp", ".icc", ".icm"};
+const char kReferenceSuffix[] = ".cie";
+const char kMeasurementSuffix[] = ".pix";
+// The transfer function made from a film curve: one curve of 256 16-bit entries.
+const int kTransferEntries = 256;
+const int kTransferMax = 0xFFFF;
+// Film-curve points are 0..1; the lookup table takes percent.
+const double kPercent = 100.0;
+const int kObserverWord10Degree = 1;
+
+// Latin-1, at most size - 1 characters, zero-terminated.
+void copyLatin1(char* destination, size_t size, const QString& text)
+{
+    const QByteArray bytes = text.toLatin1().left(int(size) - 1);
+    std::memcpy(destination, bytes.constData(), size_t(bytes.size()));
+    destination[bytes.size()] = '\0';
+}
+
+bool tenDegreeObserver(const EXPERT_SETTINGS* settings)
+{
+    return settings && settings->observer == kObserverWord10Degree;
+}
+
+// The illuminant spectrum of a run, or null: the ICC illuminant's, else the
+// illuminant file's.
+std::unique_ptr<csSpectrum> runSpectrum(csContext::Illuminant iccIlluminant, const QString& illuminantFilePath,
+                                        bool tenDegree)
+{
+    std::unique_ptr<csSpectrum> spectrum;
+    if (iccIlluminant != csContext::IllumCustom) {
+        const csContext context(iccIlluminant,
+                                tenDegree ? csContext::Observer10Degree : csContext::Observer2Degree);
+        if (context.illuminantSpectrum_)
+            spectrum.reset(new (std::nothrow) csSpectrum(*context.illuminantSpectrum_));
+        return spectrum;
+    }
+    if (illuminantFilePath.isEmpty())
+        return spectrum;
+    std::unique_ptr<IlluminantIF> illuminant(IlluminantIF::create());
+    QString message;
+    if (!illuminant || illuminant->loadFromFile(illuminantFilePath, message) != 0)
+        return spectrum;
+    int start = 0, end = 0, increment = 0;
+    illuminant->getIlluminantSpectrum(start, end, increment);
+    if (start <= 0 || end <= 0 || increment <= 0 || end < start)
+        return spectrum;
+    const int count = (end - start) / increment + 1;
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(count)]);
+    if (!samples)
+        return spectrum;
+    for (int j = 0; j < count; ++j)
+        samples[size_t(j)] = float(illuminant->band(j));
+    spectrum.reset(new (std::nothrow) csSpectrum(samples.get(), unsigned(count), unsigned(start),
+                                                 unsigned(increment)));
+    return spectrum;
+}
+
+// One 256-entry curve from the inverse of a film curve; null when the curve
+// or its inverse has too few points for a table.
+std::unique_ptr<TransferFunction> inverseCurveTransfer(const kvlr_Spline1* gammaCurve)
+{
+    std::unique_ptr<TransferFunction> transfer;
+    if (!gammaCurve || gammaCurve->isEmpty())
+        return transfer;
+    const kvlr_Spline1 inverse = gammaCurve->inverted();
+    if (inverse.isEmpty())
+        return transfer;
+    inverse.init(true);
+    kvlr_BezierLut lut;
+    for (int i = 0; i < inverse.size(); ++i)
+        lut.addPoint(inverse.x(i) * kPercent, inverse.y(i) * kPercent);
+    lut.setTableLength(kTransferEntries);
+    lut.setMaxTableValue(kTransferMax);
+    lut.compute();
+    // A table needs two points at least; without one there is nothing to copy.
+    if (lut.size() < 2 || lut.tableLength() != kTransferEntries)
+        return transfer;
+    const int* table = lut.table();
+    uint16_t values[kTransferEntries];
+    for (int i = 0; i < kTransferEntries; ++i)
+        values[i] = uint16_t(qBound(0, table[i], kTransferMax));
+    transfer.reset(new (std::nothrow) TransferFunction(kTransferEntries, values, nullptr, nullptr));
+    return transfer;
+}
+
+} // namespace
+
+QString ox_JobIF::prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
+                                     bool& flag)
+{
+    return ox_Job::prepareProfileName(name, extension, index, numbered, flag);
+}
+
+QString ox_Job::prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
+                                   bool& flag)
+{
+    flag = false;
+    QString result = name;
+    if (numbered)
+        result += QLatin1Char('_') + QString::number(index + 1);
+    return result + QLatin1Char('.') + extension;
+}
+
+bool ox_Job::makeRefAndPixNames(const QString& profileFileName, QString& referencePath, QString& measurementPath)
+{
+    referencePath.clear();
+    measurementPath.clear();
+    QString base = QFileInfo(profileFileName).fileName();
+    for (const char* extension : kProfileExtensions)
+        base.remove(QLatin1String(extension));
+    if (base.isEmpty())
+        return false;
+    // The files go to the private work folder only (made 0700, ours, no
+    // link), never bare into the current folder.
+    const QString work = Config::instance()->vessikPath();
+    const QString made = platform::privateWorkFolderPath();
+    if (work.isEmpty() || made.isEmpty() || QDir::cleanPath(made) != QDir::cleanPath(work))
+        return false;
+    const QString folder = work + QLatin1Char('/');
+    referencePath = folder + base + QLatin1String(kReferenceSuffix);
+    measurementPath = folder + base + QLatin1String(kMeasurementSuffix);
+    return true;
+}
+
+bool ox_Job::makesDCPNow() const
+{
+    return (isRawImages() && !isC1InsteadOfDCP()) || isChartImageFileTxtForDCP();
+}
+
+QString ox_Job::profileBasePath() const
+{
+    if (makesDCPNow())
+        return kvlr_ColorProfileDCPIF::dcpProfileBasePath();
+    return kvlr_ColorProfileIF::profileBasePath_kvlr(kvlr_ColorProfileIF::ePT_Camera);
+}
+
+bool ox_Job::doesProfileExist(const QString& name) const
+{
+    if (!platform::isValidFileName(name))
+        return false;
+    const QString base = profileBasePath();
+    if (base.isEmpty())
+        return false;
+    const QString extension = makesDCPNow() ? QStringLiteral(".dcp") : QStringLiteral(".icc");
+    return QFileInfo::exists(base + name + extension);
+}
+
+int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csContext::Illuminant iccIlluminant,
+                    const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
+                    const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
+                    int angle)
+{
+    ox_ProfilingThreadMgr* manager = ox_ProfilingThreadMgr::instance();
+    // The running run reads its input files: they are not rewritten under it.
+    if (manager->threadIsRunning())
+        return ePrepareBusy;
+
+    setIlluminantSpectrum(nullptr);
+    const int rememberedTarget = m_currentTarget;
+    bool numberedFlag = false;
+    profileFileName = prepareProfileName(m_profileName, m_profileExtension, 0, false, numberedFlag);
+    // Name and extension become file names; an empty name would give hidden files.
+    if (!platform::isValidFileName(m_profileName) || !platform::isValidFileName(m_profileExtension))
+        return ePrepareBadName;
+
+    if (!manager->threadSetNumberOfJobs(1))
+        return manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused;
+
+    std::unique_ptr<TARGET_DEFINITIONS> definitions(new (std::nothrow) TARGET_DEFINITIONS);
+    const auto finish = [&](int result) {
+        selectTarget(rememberedTarget);
+        return result;
+    };
+    QString referencePath;
+    QString measurementPath;
+    if (!definitions || !makeRefAndPixNames(profileFileName, referencePath, measurementPath))
+        return finish(ePrepareWriteFailed);
+    std::memset(definitions.get(), 0, sizeof *definitions);
+
+    unsigned long patchCount = 0;
+    unsigned long referenceSetsPos = 0;
+    unsigned long measurementSetsPos = 0;
+    bool allSpectral = true;
+    for (const ox_targetInfo* info : m_targets) {
+        bool couldNotTell = false;
+        if (!info->referenceIsSpectral(couldNotTell))
+            allSpectral = false;
+    }
+    const bool tenDegree = tenDegreeObserver(expertSettings);
+    const csContext::Observer observer =
+        allSpectral && tenDegree ? csContext::Observer10Degree : csContext::Observer2Degree;
+    const csContext::Illuminant illuminant = allSpectral ? iccIlluminant : csContext::IllumD50;
+
+    bool badData = false;
+    const int count = m_targets.size();
+    for (int i = 0; i < count; ++i) {
+        selectTarget(i);
+        const ox_targetInfo* info = m_targets.at(i);
+        if (i < kMaxTargetCharts) {
+            TARGET_DEFINITIONS& d = *definitions;
+            ++d.chartCount;
+            d.firstPatch[i] = int(patchCount);
+            copyLatin1(d.chartVendor[i], sizeof d.chartVendor[i], info->targetVendor);
+            copyLatin1(d.chartName[i], sizeof d.chartName[i], info->definitionName);
+            d.chartPatches[i] = info->patches;
+            d.chartPages[i] = info->pages;
+            d.chartRows[i] = info->rows;
+            d.chartColumns[i] = info->columns;
+        }
+        const bool written = target()->saveForProfile(referencePath, measurementPath, i == 0, i == count - 1,
+                                                      patchCount, referenceSetsPos, measurementSetsPos, observer,
+                                                      illuminant, illuminantFilePath, badData, neutralize, gammaLut,
+                                                      gammaCurve, gamma, scale, !allSpectral);
+        if (badData)
+            return finish(written ? ePrepareBadData : ePrepareWriteFailed);
+        if (!written)
+            return finish(ePrepareWriteFailed);
+    }
+    if (patchCount == 0)
+        return finish(ePrepareNoPatches);
+
+    const QString destination = profileBasePath();
+    if (destination.isEmpty())
+        return finish(ePrepareNoDestination);
+    if (!QFileInfo(destination).isDir())
+        QDir::root().mkpath(destination);
+    if (!QFileInfo(destination).isDir())
+        return finish(ePrepareNoDestination);
+
+    const ox_targetInfo* lastInfo = currentTargetInfo();
+    const bool transmissive = lastInfo && lastInfo->istransmissive;
+    const bool negative = lastInfo && lastInfo->isnegative;
+
+    std::unique_ptr<csSpectrum> spectrum = runSpectrum(iccIlluminant, illuminantFilePath, tenDegree);
+    setIlluminantSpectrum(spectrum.get());
+
+    const std::unique_ptr<TransferFunction> madeTransfer = inverseCurveTransfer(gammaCurve);
+    const TransferFunction* transfer = madeTransfer ? madeTransfer.get() : &transferFunction();
+
+    const Config* config = Config::instance();
+    const QByteArray reference = QFile::encodeName(referencePath);
+    const QByteArray measurement = QFile::encodeName(measurementPath);
+    const QByteArray profile = QFile::encodeName(QDir::toNativeSeparators(destination) + profileFileName);
+    const QByteArray camera = cameraUniqueName().toUtf8();
+    // The work folder is a path: the file-system encoding, as for the other paths.
+    const QByteArray work = QFile::encodeName(config->vessikPath());
+    const QByteArray copyright = config->copyRightStr().toLatin1();
+    const QByteArray imageInfo = imageInfoXml().toUtf8();
+    const QByteArray jobData = jobDataXml(true).toUtf8();
+    if (!manager->threadSetProfileParams(0, reference.constData(), measurement.constData(), profile.constData(),
+                                         transmissive, negative, false, false, xyz, m_makesDCP, false,
+                                         deltaEFormula, camera.constData(), spectrum.get(), nullptr, transfer,
+                                         definitions.get(), expertSettings, work.constData(), copyright.constData(),
+                                         imageInfo.constData(), jobData.constData()))
+        return finish(manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused);
+
+    savePatchGrid(angle);
+    if (!manager->threadStart())
+        return finish(ePrepareBusy);
+    return finish(ePrepareStarted);
+}

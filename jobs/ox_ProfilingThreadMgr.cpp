@@ -1,0 +1,236 @@
+#include "ox_ProfilingThreadMgr.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+#include "Config.h"
+#include "CreateScanProfileRun.h"
+
+namespace {
+
+// The engine's own file in the work folder.
+const char kCamDataName[] = "CamData.CIE";
+const char* const kWorkSuffixes[] = {".pix", ".cie", "_out.cie"};
+// Profile extensions that cleanup takes off a profile's file name.
+const char* const kProfileExtensions[] = {".dcp", ".icc", ".icm"};
+const int kProfileExtensionLength = 4;
+const double kPerMille = 1000.0;
+
+void removeIfThere(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+// Whether path names a file directly in folder.
+bool isInFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return QDir::cleanPath(QFileInfo(path).absolutePath()) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+} // namespace
+
+ox_ProfilingThreadMgr* ox_ProfilingThreadMgr::sInstance = nullptr;
+QMutex ox_ProfilingThreadMgr::sMutexInstance;
+
+ox_ProfilingThreadMgr::ox_ProfilingThreadMgr() : m_thread(this), m_endPending(false)
+{
+    // The thread's events are handled where the signals' receivers live.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (thread() != app->thread())
+            moveToThread(app->thread());
+    }
+}
+
+ox_ProfilingThreadMgr::~ox_ProfilingThreadMgr()
+{
+    if (m_thread.isRunning()) {
+        m_thread.abort();
+        m_thread.wait();
+    }
+}
+
+ox_ProfilingThreadMgr* ox_ProfilingThreadMgr::instance()
+{
+    QMutexLocker lock(&sMutexInstance);
+    if (!sInstance)
+        sInstance = new ox_ProfilingThreadMgr;
+    return sInstance;
+}
+
+void ox_ProfilingThreadMgr::destroyInstance()
+{
+    QMutexLocker lock(&sMutexInstance);
+    delete sInstance;
+    sInstance = nullptr;
+}
+
+bool ox_ProfilingThreadMgr::threadIsRunning() const
+{
+    // A run that has ended but whose end is not handled yet still owns its
+    // files: its clean-up would remove a new run's input files.
+    return m_thread.isRunning() || m_endPending;
+}
+
+void ox_ProfilingThreadMgr::threadAbort()
+{
+    if (m_thread.isRunning())
+        m_thread.abort();
+}
+
+bool ox_ProfilingThreadMgr::threadStart()
+{
+    if (threadIsRunning())
+        return false;
+    for (RunFiles& files : m_runFiles)
+        files.profileAtStart = stampOf(files.profile);
+    m_endPending = true;
+    m_thread.start(QThread::InheritPriority);
+    return true;
+}
+
+bool ox_ProfilingThreadMgr::threadSetNumberOfJobs(int number)
+{
+    if (threadIsRunning() || !m_thread.setNumberOfJobs(number))
+        return false;
+    m_runFiles.assign(size_t(number), RunFiles());
+    return true;
+}
+
+bool ox_ProfilingThreadMgr::threadSetProfileParams(
+    int pos, const char* referenceDataPath, const char* measurementDataPath, const char* profilePath, bool option1,
+    bool option2, bool option3, bool option4, bool option5, bool option6, bool option7, int deltaEFormula,
+    const char* cameraName, const csSpectrum* illuminantSpectrum, const MAKE_PROFILE_PREFS* preferences,
+    const TransferFunction* transferCurves, const TARGET_DEFINITIONS* targetDefinitions,
+    const EXPERT_SETTINGS* expertSettings, const char* workFolder, const char* copyrightText, const char* imageInfo,
+    const char* jobData)
+{
+    if (threadIsRunning())
+        return false;
+    if (!m_thread.setProfileParams(pos, referenceDataPath, measurementDataPath, profilePath, option1, option2,
+                                   option3, option4, option5, option6, option7, deltaEFormula, cameraName,
+                                   illuminantSpectrum, preferences, transferCurves, targetDefinitions,
+                                   expertSettings, workFolder, copyrightText, imageInfo, jobData))
+        return false;
+    if (pos >= 0 && size_t(pos) < m_runFiles.size()) {
+        RunFiles& files = m_runFiles[size_t(pos)];
+        files.reference = QFile::decodeName(referenceDataPath);
+        files.measurement = QFile::decodeName(measurementDataPath);
+        files.profile = QFile::decodeName(profilePath);
+    }
+    return true;
+}
+
+void ox_ProfilingThreadMgr::setMakeProfileFunction(MyThread::MakeProfileFunction function)
+{
+    if (!threadIsRunning())
+        m_thread.setMakeProfileFunction(function);
+}
+
+void ox_ProfilingThreadMgr::cleanup(const QString& profilePath) const
+{
+    const QString work = Config::instance()->vessikPath();
+    if (work.isEmpty())
+        return;
+    QString name = profilePath.contains(QLatin1Char('/')) ? QFileInfo(profilePath).fileName() : profilePath;
+    for (const char* extension : kProfileExtensions) {
+        if (name.toLower().endsWith(QLatin1String(extension))) {
+            name.chop(kProfileExtensionLength);
+            break;
+        }
+    }
+    const QString folder = work + QLatin1Char('/');
+    // A file name of its own only: an empty name would make the bare suffixes.
+    if (!name.isEmpty()) {
+        for (const char* suffix : kWorkSuffixes)
+            removeIfThere(folder + name + QLatin1String(suffix));
+    }
+    removeIfThere(folder + QLatin1String(kCamDataName));
+}
+
+ox_ProfilingThreadMgr::FileStamp ox_ProfilingThreadMgr::stampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
+{
+    const QString work = Config::instance()->vessikPath();
+    for (const RunFiles& files : m_runFiles) {
+        if (files.profile.isEmpty())
+            continue;
+        cleanup(files.profile);
+        // The run's own input files, named by its reference and measurement
+        // paths, which need not follow the profile's name.
+        for (const QString& input : {files.reference, files.measurement}) {
+            if (isInFolder(input, work))
+                removeIfThere(input);
+        }
+        std::string comparison;
+        if (ComparisonPath(QFile::encodeName(files.reference).constData(), &comparison)) {
+            const QString path = QFile::decodeName(QByteArray::fromStdString(comparison));
+            if (isInFolder(path, work))
+                removeIfThere(path);
+        }
+        if (aborted) {
+            // A profile written by the aborted run is not its result.
+            const FileStamp now = stampOf(files.profile);
+            const FileStamp& before = files.profileAtStart;
+            if (now.exists && (!before.exists || now.device != before.device || now.inode != before.inode ||
+                               now.modifiedNs != before.modifiedNs))
+                QFile::remove(files.profile);
+        }
+    }
+}
+
+void ox_ProfilingThreadMgr::customEvent(QEvent* event)
+{
+    switch (int(event->type())) {
+    case kMyProgressEventType:
+        emit signalProfileCreationProgress(static_cast<MyProgressEvent*>(event)->value() / kPerMille);
+        break;
+    case kMyDoneEventType: {
+        const MyDoneEvent* done = static_cast<MyDoneEvent*>(event);
+        // The thread posts its end event last: wait for it to finish, so
+        // that a new run may be prepared as soon as the end is reported.
+        m_thread.wait();
+        cleanup(done->path());
+        cleanupRun(false);
+        m_endPending = false;
+        if (done->code() != 0)
+            emit signalProfileCreationError(done->code());
+        else
+            emit signalProfileCreationDone(done->path());
+        break;
+    }
+    case kMyAbortEventType:
+        m_thread.wait();
+        cleanupRun(true);
+        m_endPending = false;
+        emit signalProfileCreationAborted();
+        break;
+    case kMyTextEventType:
+        break;
+    default:
+        qDebug("unknown custom event.\n");
+        break;
+    }
+}

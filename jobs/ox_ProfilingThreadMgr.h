@@ -1,0 +1,90 @@
+#ifndef OX_PROFILINGTHREADMGR_H
+#define OX_PROFILINGTHREADMGR_H
+
+#include <vector>
+
+#include <QMutex>
+#include <QString>
+
+#include "MyThread.h"
+#include "ox_ProfilingThreadMgrIF.h"
+
+class QEvent;
+
+// The process-wide owner of the profiling thread: forwards a job's run
+// parameters to it, starts and aborts it, turns its events into the four
+// signals and removes the run's work files afterwards. Lives on the GUI
+// thread; only instance() and destroyInstance() may be called elsewhere.
+class ox_ProfilingThreadMgr : public ox_ProfilingThreadMgrIF
+{
+    Q_OBJECT
+
+public:
+    static ox_ProfilingThreadMgr* instance();
+    static void destroyInstance();
+
+    bool threadIsRunning() const override;
+    void threadAbort() override;
+
+    // Starts the stored runs with the caller's priority; false while a run is going.
+    bool threadStart();
+    // Drops the stored runs and makes room for number; false (nothing changed) while a run is going.
+    bool threadSetNumberOfJobs(int number);
+    // Copies the parameters of run pos (paths in the file-system encoding);
+    // false while a run is going, for pos outside the runs or a missing path.
+    bool threadSetProfileParams(int pos, const char* referenceDataPath, const char* measurementDataPath,
+                                const char* profilePath, bool option1, bool option2, bool option3, bool option4,
+                                bool option5, bool option6, bool option7, int deltaEFormula, const char* cameraName,
+                                const csSpectrum* illuminantSpectrum, const MAKE_PROFILE_PREFS* preferences,
+                                const TransferFunction* transferCurves, const TARGET_DEFINITIONS* targetDefinitions,
+                                const EXPERT_SETTINGS* expertSettings, const char* workFolder,
+                                const char* copyrightText, const char* imageInfo, const char* jobData);
+    // Removes <name>.pix, <name>.cie, <name>_out.cie and "CamData.CIE" from the
+    // work folder, name being the profile's file name without one ".dcp",
+    // ".icc" or ".icm" (any letter case). Missing files are skipped.
+    void cleanup(const QString& profilePath) const;
+
+    // The engine entry the thread calls; makeProfile unless a test sets a
+    // stand-in. Ignored while a run is going.
+    void setMakeProfileFunction(MyThread::MakeProfileFunction function);
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    // What a file was when a run started: a profile replaced by the run has
+    // another inode or modification time.
+    struct FileStamp
+    {
+        bool exists = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long modifiedNs = 0;
+    };
+    // The files of one stored run.
+    struct RunFiles
+    {
+        QString reference;
+        QString measurement;
+        QString profile;
+        FileStamp profileAtStart;
+    };
+
+    ox_ProfilingThreadMgr();
+    ~ox_ProfilingThreadMgr() override;
+
+    static FileStamp stampOf(const QString& path);
+    // The work files of every stored run, including its own input files when
+    // they lie in the work folder; after an abort also a profile the run wrote.
+    void cleanupRun(bool aborted);
+
+    MyThread m_thread;
+    std::vector<RunFiles> m_runFiles;
+    // Set by a successful start, cleared when the run's end event is handled.
+    bool m_endPending;
+
+    static ox_ProfilingThreadMgr* sInstance;
+    static QMutex sMutexInstance;
+};
+
+#endif // OX_PROFILINGTHREADMGR_H

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Shows a file selected in the desktop's file manager: the D-Bus call
+// org.freedesktop.FileManager1.ShowItems with the file's URL when a file
+// manager offers it on the session bus, else (or when that call fails) the
+// file's folder opened through QDesktopServices. Runs no program and builds no
+// command line; returns at once without waiting for the file manager. An
+// empty path does nothing. GUI thread.
+void revealFile(const QString& path);
+
+} // namespace platform

@@ -1,0 +1,261 @@
+#include "ChartShot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+// D50 white of the Lab conversions.
+const double kWhiteD50[3] = { 0.9642, 1.0, 0.8249 };
+// Bradford adaptation D50 -> D65 followed by XYZ (D65) -> linear sRGB.
+const double kBradfordD50ToD65[3][3] = { { 0.9555766, -0.0230393, 0.0631636 },
+                                         { -0.0282895, 1.0099416, 0.0210077 },
+                                         { 0.0122982, -0.0204830, 1.3299098 } };
+const double kXyzD65ToSrgb[3][3] = { { 3.2404542, -1.5371385, -0.4985314 },
+                                     { -0.9692660, 1.8760108, 0.0415560 },
+                                     { 0.0556434, -0.2040259, 1.0572252 } };
+
+std::array<double, 3> multiply(const double m[3][3], const std::array<double, 3>& v)
+{
+    return { m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2] };
+}
+
+double labInverse(double t)
+{
+    const double d = 6.0 / 29.0;
+    return t > d ? t * t * t : 3.0 * d * d * (t - 4.0 / 29.0);
+}
+
+// Noise with roughly a normal spread of 1, the same for the same pixel and seed.
+double noiseAt(unsigned seed, int x, int y, int c)
+{
+    uint64_t h = uint64_t(seed) * 0x9E3779B97F4A7C15ull ^ (uint64_t(uint32_t(x)) << 32 | uint32_t(y)) ^
+                 (uint64_t(c) << 61);
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        sum += double(h & 0xffffff) / double(0x1000000);
+    }
+    // Four uniforms: mean 2, variance 1/3.
+    return (sum - 2.0) * std::sqrt(3.0);
+}
+
+// Whitespace-separated tokens of a CGATS line; quoted texts lose their quotes.
+std::vector<std::string> tokens(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string current;
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && (ch == ' ' || ch == '\t' || ch == '\r')) {
+            if (!current.empty())
+                out.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += ch;
+    }
+    if (!current.empty())
+        out.push_back(current);
+    return out;
+}
+
+bool number(const std::string& text, double* value)
+{
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, *value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+} // namespace
+
+std::array<double, 3> labToXyzD50(double L, double a, double b)
+{
+    const double fy = (L + 16.0) / 116.0;
+    return { kWhiteD50[0] * labInverse(fy + a / 500.0), kWhiteD50[1] * labInverse(fy),
+             kWhiteD50[2] * labInverse(fy - b / 200.0) };
+}
+
+std::array<int, 3> xyzD50ToSrgb8(const std::array<double, 3>& xyz)
+{
+    const std::array<double, 3> rgb = multiply(kXyzD65ToSrgb, multiply(kBradfordD50ToD65, xyz));
+    std::array<int, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+        const double v = std::clamp(rgb[size_t(c)], 0.0, 1.0);
+        const double g = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+        out[size_t(c)] = int(std::lround(g * 255.0));
+    }
+    return out;
+}
+
+std::vector<std::array<double, 3>> readReferenceXyz(const std::string& path, std::vector<std::string>* names)
+{
+    std::ifstream in(path);
+    if (!in)
+        return {};
+    std::vector<std::string> fields;
+    std::vector<std::array<double, 3>> colours;
+    std::vector<std::string> sampleNames;
+    bool inFormat = false;
+    bool inData = false;
+    int lab[3] = { -1, -1, -1 };
+    int xyz[3] = { -1, -1, -1 };
+    int id = -1;
+    int loc = -1;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> t = tokens(line);
+        if (t.empty() || t[0][0] == '#')
+            continue;
+        if (t[0] == "BEGIN_DATA_FORMAT") {
+            inFormat = true;
+            continue;
+        }
+        if (t[0] == "END_DATA_FORMAT") {
+            inFormat = false;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const std::string& f = fields[i];
+                const char* const labNames[3] = { "LAB_L", "LAB_A", "LAB_B" };
+                const char* const xyzNames[3] = { "XYZ_X", "XYZ_Y", "XYZ_Z" };
+                for (int k = 0; k < 3; ++k) {
+                    if (f == labNames[k])
+                        lab[k] = int(i);
+                    if (f == xyzNames[k])
+                        xyz[k] = int(i);
+                }
+                if (f == "SAMPLE_ID")
+                    id = int(i);
+                if (f == "SAMPLE_LOC")
+                    loc = int(i);
+            }
+            continue;
+        }
+        if (inFormat) {
+            fields.insert(fields.end(), t.begin(), t.end());
+            continue;
+        }
+        if (t[0] == "BEGIN_DATA") {
+            inData = true;
+            continue;
+        }
+        if (t[0] == "END_DATA")
+            break;
+        if (!inData)
+            continue;
+        const bool useLab = lab[0] >= 0 && lab[1] >= 0 && lab[2] >= 0;
+        const int* columns = useLab ? lab : xyz;
+        double v[3];
+        for (int k = 0; k < 3; ++k) {
+            if (columns[k] < 0 || size_t(columns[k]) >= t.size() || !number(t[size_t(columns[k])], &v[k]))
+                return {};
+        }
+        colours.push_back(useLab ? labToXyzD50(v[0], v[1], v[2])
+                                 : std::array<double, 3>{ v[0] / 100.0, v[1] / 100.0, v[2] / 100.0 });
+        const int nameColumn = loc >= 0 ? loc : id;
+        sampleNames.push_back(nameColumn >= 0 && size_t(nameColumn) < t.size() ? t[size_t(nameColumn)] : std::string());
+    }
+    if (names)
+        *names = sampleNames;
+    return colours;
+}
+
+DngSpec chartShotDngSpec(const ChartShotSpec& spec)
+{
+    DngSpec dng;
+    dng.width = spec.width;
+    dng.height = spec.height;
+    dng.linear = spec.linear;
+    dng.make = spec.make;
+    dng.model = spec.model;
+    dng.uniqueModel = spec.model;
+
+    // Camera values of every patch and of the two greys.
+    const std::array<float, 9> m = dng.colorMatrix;
+    const double m3[3][3] = { { m[0], m[1], m[2] }, { m[3], m[4], m[5] }, { m[6], m[7], m[8] } };
+    const double greenOfWhite = multiply(m3, { kWhiteD50[0], kWhiteD50[1], kWhiteD50[2] })[1];
+    const double scale = spec.exposure / greenOfWhite;
+    auto camera = [&](const std::array<double, 3>& xyz) {
+        std::array<double, 3> c = multiply(m3, xyz);
+        for (double& v : c)
+            v = std::max(0.0, v * scale);
+        return c;
+    };
+    auto grey = [&](double y) { return camera({ kWhiteD50[0] * y, y, kWhiteD50[2] * y }); };
+    std::vector<std::array<double, 3>> patches;
+    for (const std::array<double, 3>& xyz : spec.xyz)
+        patches.push_back(camera(xyz));
+    const std::array<double, 3> body = grey(spec.body);
+    const std::array<double, 3> surround = grey(spec.surround);
+
+    // Chart geometry in the chart's own frame, in shot pixels.
+    const double unitsWide = spec.columns + (spec.columns - 1) * spec.gap + 2.0 * spec.margin;
+    const double unitsHigh = spec.rows + (spec.rows - 1) * spec.gap + 2.0 * spec.margin;
+    const double side = spec.chartWidth * spec.width / unitsWide;
+    const double bodyW = unitsWide * side;
+    const double bodyH = unitsHigh * side;
+    const double pitch = side * (1.0 + spec.gap);
+    const double cx = spec.width / 2.0;
+    const double cy = spec.height / 2.0;
+    const double cosA = std::cos(spec.angle * kPi / 180.0);
+    const double sinA = std::sin(spec.angle * kPi / 180.0);
+    const double radius2 = cx * cx + cy * cy;
+    const int rows = spec.rows;
+    const int columns = spec.columns;
+    const double margin = spec.margin * side;
+    const double vignetting = spec.vignetting;
+    const double noise = spec.noise;
+    const unsigned seed = spec.seed;
+
+    dng.scene = [=](int x, int y, int c) {
+        const double dx = x + 0.5 - cx;
+        const double dy = y + 0.5 - cy;
+        // Into the chart's frame: undo the clockwise turn.
+        const double u = cosA * dx + sinA * dy + bodyW / 2.0;
+        const double v = -sinA * dx + cosA * dy + bodyH / 2.0;
+        double value;
+        if (u < 0.0 || v < 0.0 || u >= bodyW || v >= bodyH) {
+            value = surround[size_t(c)];
+        } else {
+            value = body[size_t(c)];
+            const double pu = u - margin;
+            const double pv = v - margin;
+            if (pu >= 0.0 && pv >= 0.0) {
+                const int column = int(pu / pitch);
+                const int row = int(pv / pitch);
+                const size_t index = size_t(row) * size_t(columns) + size_t(column);
+                if (column < columns && row < rows && pu - column * pitch < side && pv - row * pitch < side &&
+                    index < patches.size())
+                    value = patches[index][size_t(c)];
+            }
+        }
+        value *= 1.0 - vignetting * (dx * dx + dy * dy) / radius2;
+        if (noise > 0.0)
+            value += noise * noiseAt(seed, x, y, c);
+        return std::clamp(value, 0.0, 1.0);
+    };
+    return dng;
+}
+
+bool writeChartShotDng(const std::string& path, const ChartShotSpec& spec, std::string* error)
+{
+    if (spec.rows <= 0 || spec.columns <= 0 || spec.width <= 0 || spec.height <= 0) {
+        if (error)
+            *error = "empty chart or shot";
+        return false;
+    }
+    return writeDng(path, chartShotDngSpec(spec), error);
+}

@@ -1,0 +1,346 @@
+// The PDF report: symbols and their values, the document's rows and classes,
+// and the printed PDF checked with poppler's pdfinfo, pdftotext and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "PlatformPaths.h"
+#include "ReportTestSupport.h"
+#include "TestTools.h"
+#include "ox_Report.h"
+
+namespace {
+
+QTemporaryDir& tempRoot()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The user and work folders in a temporary root, then the application object.
+class ReportEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QByteArray base = QFile::encodeName(tempRoot().path());
+        setenv("HOME", base.constData(), 1);
+        setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+        setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+        setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
+        QDir().mkpath(tempRoot().path() + QStringLiteral("/run"));
+        QFile::setPermissions(tempRoot().path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        static int argc = 1;
+        static char name[] = "view_report_tests";
+        static char* argv[] = { name, nullptr };
+        app_.reset(new QApplication(argc, argv));
+        QCoreApplication::setApplicationName(QStringLiteral("OstrelRAW"));
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ReportEnvironment);
+
+QString tool(const QString& program, const QStringList& arguments)
+{
+    QByteArray output;
+    EXPECT_TRUE(toolAvailable(program)) << qPrintable(program)
+                                        << " is missing (Debian package poppler-utils; ./test.sh installs it)";
+    EXPECT_TRUE(runTool(program, arguments, &output)) << output.constData();
+    return QString::fromUtf8(output);
+}
+
+QString fresh(const QString& name)
+{
+    const QString path = tempRoot().path() + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QStringList workFiles()
+{
+    return QDir(platform::privateWorkFolderPath()).entryList(QDir::Files | QDir::Hidden);
+}
+
+ExifInfo exif(ExifInfo::Rational time, ExifInfo::Rational number, int iso, ExifInfo::Rational focal)
+{
+    ExifInfo e;
+    e.exposureTime = time;
+    e.fNumber = number;
+    e.isoSpeed = iso;
+    e.focalLength = focal;
+    return e;
+}
+
+TEST(Report, ReplacementOfSymbols)
+{
+    ox_Report report;
+    ox_ReportRecord r;
+    r.cameraName = QStringLiteral("Cam");
+    r.profileName = QStringLiteral("P");
+    report.setRecord(r);
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "plain text", "no symbols here", "no symbols here" },
+        { "a blank after $ keeps the $", "cost $ 5", "cost $ 5" },
+        { "a $ at the end stays", "end $", "end $" },
+        { "unknown name disappears", "[$NOT_A_SYMBOL]", "[]" },
+        { "name ends the text", "camera $CAMERANAME", "camera Cam" },
+        { "back to back: second name is plain text", "$CAMERANAME$PROFILENAME", "Cam$PROFILENAME" },
+        { "ending character copied", "<b>$CAMERANAME</b>", "<b>Cam</b>" },
+        { "label of the symbol table", "$CAMERA_HEADER_LABEL", "Camera Model:" },
+        { "column outside the rows", "$COLUMN", "even" },
+        { "difference type 2000", "&Delta;E*$CDT", "&Delta;E*00" },
+        { "row symbol without a row", "[$PATCH_INDEX]", "[]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(report.replaceVariableFields(QString::fromUtf8(c.text), 0, nullptr), QString::fromUtf8(c.expected));
+    }
+    EXPECT_TRUE(report.isSymbolChar(QLatin1Char('_')));
+    EXPECT_TRUE(report.isSymbolChar(QLatin1Char('9')));
+    EXPECT_FALSE(report.isSymbolChar(QLatin1Char('-')));
+    EXPECT_FALSE(report.isSymbolChar(QChar(0xe9)));
+}
+
+TEST(Report, ValuesOfTheRecordAndItsRows)
+{
+    ox_ReportRecord r;
+    r.cameraName = QStringLiteral("<b>&\"Cam\"");
+    r.profileName = QStringLiteral("a<script>");
+    r.shotFileNames << QStringLiteral("one.dng") << QStringLiteral("t&wo.dng");
+    r.exifData << exif(ExifInfo::Rational(1, 125), ExifInfo::Rational(56, 10), 100, ExifInfo::Rational(50, 1))
+               << exif(ExifInfo::Rational(2, 1), ExifInfo::Rational(8, 1), 0, ExifInfo::Rational(245, 10))
+               << exif(ExifInfo::Rational(1, 10000), ExifInfo::Rational(), 3200, ExifInfo::Rational())
+               << exif(ExifInfo::Rational(), ExifInfo::Rational(), 0, ExifInfo::Rational());
+    // APEX values stand in for missing ones: Tv 7 is 1/128 s, Av 6 is f/8.
+    ExifInfo apex;
+    apex.shutterSpeedValue = ExifInfo::Rational(7, 1);
+    apex.apertureValue = ExifInfo::Rational(6, 1);
+    r.exifData << apex;
+    r.all.mean = 1.234;
+    r.all.maximum = 4.5;
+    r.lightControl.stdDev = 0.005;
+    r.metamorfoze = true;
+    ox_ReportPatch p;
+    p.index = 3;
+    p.name = QStringLiteral("A&3");
+    p.referenceDisplayColor[0] = 1.0;
+    p.referenceDisplayColor[1] = 0.5;
+    p.referenceDisplayColor[2] = 1.5; // outside the display range
+    p.deviceColor[1] = 0.12345;
+    p.measuredLab[2] = -3.456;
+    p.toleranceColor = QColor(10, 20, 30);
+    p.deltaH = 2.0;
+    p.passed = false;
+
+    ox_Report report;
+    report.setRecord(r);
+    struct Case
+    {
+        const char* symbol;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "CAMERANAME", "&lt;b&gt;&amp;&quot;Cam&quot;" },
+        { "PROFILENAME", "a&lt;script&gt;" },
+        { "TARGETFILENAME", "one.dng, t&amp;wo.dng" },
+        { "EXPOSURETIME", "1/125, 2, 0.0001, ?, 1/128" },
+        { "FSTOPS", "5.6, 8, ?, ?, 8" },
+        { "ISOSPEED", "100, ?, 3200, ?, ?" },
+        { "FOCALLENGTH", "50, 24.5, ?, ?, ?" },
+        { "AVERAGE_DELTAE_ALL", "1.23" },
+        { "PEAK_DELTAE_ALL", "4.50" },
+        { "STDDEV_DELTAE_WHITE", "0.01" },
+        { "AVERAGE_DELTAE_BLACK", "0.00" },
+        { "DEVICECOLORNAME_1", "R %" },
+        { "REF_MEASCOLORNAME_3", "b*" },
+        { "COLUMN", "oddfailed" },
+        { "PATCH_INDEX", "3" },
+        { "PATCH_COLORNAME", "A&amp;3" },
+        { "PATCH_REFERENCE_DEVICECOLOR", "rgb(255,128,255)" },
+        { "PATCH_MEASURED_DEVICECOLOR", "rgb(0,0,0)" },
+        { "PATCH_DEVICECOLOR_2", "12.35" },
+        { "PATCH_MEASURED_LAB_B", "-3.46" },
+        { "PATCH_DELTA_H", "2.00" },
+        { "PATCH_TOLERANCEBAR_COLOR_FULL", "<span style=\"background: rgb(10,20,30); color: rgb(10,20,30);\">" },
+        { "PATCH_NOTHING", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(report.lookupSymbol(QLatin1String(c.symbol), 3, &p), QString::fromUtf8(c.expected));
+    }
+    // Even rows, passed rows and records outside Metamorfoze mode are not marked failed.
+    EXPECT_EQ(report.lookupSymbol(QStringLiteral("COLUMN"), 2, &p), QStringLiteral("evenfailed"));
+    p.passed = true;
+    EXPECT_EQ(report.lookupSymbol(QStringLiteral("COLUMN"), 3, &p), QStringLiteral("odd"));
+    p.passed = false;
+    r.metamorfoze = false;
+    report.setRecord(r);
+    EXPECT_EQ(report.lookupSymbol(QStringLiteral("COLUMN"), 3, &p), QStringLiteral("odd"));
+
+    // The colour-difference subscript by type; an unknown type gives "E?".
+    const char* const subscripts[] = { "ab", "94", "00", "00", "E?" };
+    for (int type = 0; type < 5; ++type) {
+        r.deltaEType = type;
+        report.setRecord(r);
+        EXPECT_EQ(report.lookupSymbol(QStringLiteral("CDT"), 0, nullptr), QLatin1String(subscripts[type])) << type;
+    }
+}
+
+TEST(Report, DocumentRowsClassesAndVerdict)
+{
+    ox_Report report;
+    ox_ReportRecord empty;
+    report.setRecord(empty);
+    QString html = report.document();
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<div id=\"values-header-print\"></div>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<div id=\"values-print\">")));
+    EXPECT_EQ(html.count(QStringLiteral("<b>0.00</b>")), 9);
+    EXPECT_EQ(html.count(QStringLiteral("class=\"underlined\"")), 20);
+    EXPECT_FALSE(html.contains(QStringLiteral("class=\"colodd\"")));
+    EXPECT_FALSE(html.contains(QStringLiteral("Metamorfoze")));
+    EXPECT_FALSE(html.contains(QLatin1Char('$')));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("</div><!-- content -->\n</body>\n</html>\n")));
+
+    // Rows 1 and 2 light and dark; row 3 fails in Metamorfoze mode.
+    ox_ReportRecord r = reporttest::record(4, QStringLiteral("Cam"));
+    report.setRecord(r);
+    html = report.document();
+    const QRegularExpression rowStart(QStringLiteral("<tr><td class=\"(col[a-z]+)\""));
+    QStringList classes;
+    auto it = rowStart.globalMatch(html);
+    while (it.hasNext())
+        classes << it.next().captured(1);
+    EXPECT_EQ(classes, QStringList({ QStringLiteral("colodd"), QStringLiteral("coleven"),
+                                     QStringLiteral("coloddfailed"), QStringLiteral("coleven") }));
+    EXPECT_EQ(html.count(QStringLiteral("<td class=\"odd\">")), 18);
+    EXPECT_EQ(html.count(QStringLiteral("<td class=\"oddfailed\">")), 18);
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 align=\"left\">Metamorfoze failed</h3>")));
+    r.passed = true;
+    report.setRecord(r);
+    EXPECT_TRUE(report.document().contains(QStringLiteral("<h3 align=\"left\">Metamorfoze passed</h3>")));
+}
+
+// The printed report: one A4 page, the camera and one row per patch as text,
+// a camera name with markup characters shown as written, the swatches drawn.
+TEST(Report, PrintsOneA4PageWithEveryPatch)
+{
+    const QString folder = fresh(QStringLiteral("pdf"));
+    const QString path = folder + QStringLiteral("/Studio report.pdf");
+    // A file beside the report that a work file named after it would have replaced.
+    const QString neighbour = folder + QStringLiteral("/Studio report.html");
+    ASSERT_TRUE(writeFileBytes(QFile::encodeName(neighbour).toStdString(), { 'm', 'i', 'n', 'e' }));
+    const QStringList before = workFiles();
+
+    ox_Report report;
+    report.setRecord(reporttest::record(24, QStringLiteral("Zeta <b>&</b> 5")));
+    QString error;
+    ASSERT_TRUE(report.save(path, &error)) << qPrintable(error);
+
+    const QString info = tool(QStringLiteral("pdfinfo"), { path });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Korvelmark OstrelRAW\\n"))))
+        << qPrintable(info);
+
+    const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    EXPECT_TRUE(text.contains(QStringLiteral("Camera Model:"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Zeta <b>&</b> 5"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("1/125"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Metamorfoze failed"))) << qPrintable(text);
+    for (int i = 1; i <= 24; ++i) {
+        SCOPED_TRACE(i);
+        // One line per patch: its number, name and delta E.
+        const QRegularExpression line(QStringLiteral("\\n\\s*%1\\s+Q%2\\s[^\\n]*\\s%3\\s")
+                                          .arg(i)
+                                          .arg(i, 2, 10, QLatin1Char('0'))
+                                          .arg(QString::number(i / 10.0, 'f', 2)));
+        EXPECT_TRUE(text.contains(line)) << qPrintable(text);
+        EXPECT_EQ(text.count(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0'))), 1);
+    }
+
+    // The page drawn: the red tolerance bars of the failing rows and a reference swatch.
+    const QString prefix = folder + QStringLiteral("/page");
+    tool(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                       QStringLiteral("-singlefile"), path, prefix });
+    QImage page(prefix + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(page.width(), 595, 1);
+    EXPECT_NEAR(page.height(), 842, 1);
+    int red = 0;
+    int swatch = 0;
+    const QColor reference = QColor::fromHsvF(1.0 / 6.0, 0.8, 0.9);
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 240 && c.green() < 16 && c.blue() < 16)
+                ++red;
+            if (std::abs(c.red() - reference.red()) < 3 && std::abs(c.green() - reference.green()) < 3 &&
+                std::abs(c.blue() - reference.blue()) < 3)
+                ++swatch;
+        }
+    }
+    EXPECT_GT(red, 8 * 10);
+    EXPECT_GT(swatch, 4 * 10);
+
+    // Nothing left in the work folder; the neighbour untouched.
+    EXPECT_EQ(workFiles(), before);
+    QFile kept(neighbour);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
+TEST(Report, FailureLeavesTheOldFileAndNoPartialOne)
+{
+    const QString folder = fresh(QStringLiteral("failing"));
+    ox_Report report;
+    report.setRecord(reporttest::record(3, QStringLiteral("Cam")));
+    QString error;
+    EXPECT_FALSE(report.save(QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    error.clear();
+    EXPECT_FALSE(report.save(folder + QStringLiteral("/missing/report.pdf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing")));
+
+    // A folder in place of the report, and a file in place of its folder: nothing changes.
+    const QString old = folder + QStringLiteral("/old.pdf");
+    ASSERT_TRUE(writeFileBytes(QFile::encodeName(old).toStdString(), { 'o', 'l', 'd' }));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/taken.pdf")));
+    for (const QString& path : { folder + QStringLiteral("/taken.pdf"), old + QStringLiteral("/report.pdf") }) {
+        SCOPED_TRACE(qPrintable(path));
+        error.clear();
+        EXPECT_FALSE(report.save(path, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({ QStringLiteral("old.pdf"), QStringLiteral("taken.pdf") }));
+    EXPECT_TRUE(QDir(folder + QStringLiteral("/taken.pdf")).isEmpty());
+}
+
+} // namespace
