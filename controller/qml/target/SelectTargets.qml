@@ -1,0 +1,194 @@
+import QtQuick 2.3
+import QtQuick.XmlListModel 2.0
+import "qrc:/qml/script.js" as Script
+import "../misc"
+import "../bottom"
+import "../job"
+
+// The target selection of the job editor: every available target, put into
+// the current job (several instances of one chart too) by a click, with its
+// reference file; and the job's expert settings page.
+Rectangle {
+    id: page
+    objectName: "selectTargets"
+
+    property bool hideMain: false
+    property var currentItem: null
+
+    color: "#EDF1F2"
+
+    function show() {
+        hideMain = false
+        expertPage.visible = false
+        visible = true
+        update()
+        var first = allTargets.firstSelectedIndex === undefined ? 0 : allTargets.firstSelectedIndex
+        console.log("FIRST INDEX=" + first)
+        targetList.positionViewAtIndex(first, ListView.Beginning)
+    }
+
+    // Hiding ends the model's binding: every content change goes through update().
+    function hide() {
+        visible = false
+        targetsModel.xml = ""
+    }
+
+    function update() {
+        var xml = allTargets.xml === undefined ? "" : allTargets.xml
+        if (targetsModel.xml !== xml)
+            targetsModel.xml = xml
+    }
+
+    // A click on an unselected element or on the adding half of a selected one.
+    function beingSelected(element) {
+        currentItem = element
+        if (currentJob.targetCount === 1)
+            multiTargetAlert.visible = true
+        else
+            selectCurrentItem()
+    }
+
+    // A click on the removing half of a selected element.
+    function beingUnselected(element) {
+        currentItem = element
+        unselectCurrentItem()
+    }
+
+    function selectCurrentItem() {
+        if (!currentItem)
+            return
+        currentItem.isSelected = true
+        OstrelQt.targetSelected(currentItem.name)
+    }
+
+    function unselectCurrentItem() {
+        if (!currentItem)
+            return
+        var name = currentItem.name
+        currentItem.isSelected = OstrelQt.targetMultiplicity(name) > 1
+        OstrelQt.targetUnselected(name)
+    }
+
+    // The multi-target alert's CONTINUE.
+    function continueClicked() {
+        selectCurrentItem()
+        multiTargetAlert.visible = false
+    }
+
+    // Bottom bar.
+    function backClicked() {
+        OstrelQt.reloadJob(currentJob.name)
+        Script.goManageJobs()
+    }
+
+    function expertClicked() {
+        Script.setMainTitle("  " + currentJob.name + " - " + qsTr("Expert Mode - Define your Custom Information"), false)
+        hideMain = true
+        expertPage.show()
+    }
+
+    function saveJobClicked() {
+        saveAlert.nameText = currentJob.name
+        saveAlert.show()
+        saveAlert.selectName()
+    }
+
+    // The save alert's two confirmations.
+    function saveAndStartClicked() {
+        currentJob.name = saveAlert.nameText
+        Script.saveCurrentJob(true, true, "front", null)
+    }
+
+    function saveAndNewClicked() {
+        currentJob.name = saveAlert.nameText
+        Script.saveCurrentJob(true, true, "new", null)
+    }
+
+    // The expert page's BACK.
+    function expertBack() {
+        hideMain = false
+        Script.goSelectTargets()
+    }
+
+    Connections {
+        target: OstrelQt
+        onTargetSelectionCompleted: page.update()
+    }
+
+    XmlListModel {
+        id: targetsModel
+        query: "/targets/target"
+        XmlRole { name: "_name"; query: "name/string()" }
+        XmlRole { name: "_model"; query: "model/string()" }
+        XmlRole { name: "_reference"; query: "referenceName/string()" }
+        XmlRole { name: "_referenceFolder"; query: "referenceFolder/string()" }
+        XmlRole { name: "_profileType"; query: "profileType/string()" }
+        XmlRole { name: "_calculationSet"; query: "calculationSet/string()" }
+        XmlRole { name: "_qcSet"; query: "qcSet/string()" }
+        XmlRole { name: "_targetIcon"; query: "targetIcon/string()" }
+        XmlRole { name: "_isSelected"; query: "boolean(@selected)" }
+        XmlRole { name: "_patches"; query: "patches/string()" }
+        XmlRole { name: "_manufacturer"; query: "manufacturer/string()" }
+        XmlRole { name: "_columns"; query: "columns/string()" }
+        XmlRole { name: "_rows"; query: "rows/string()" }
+    }
+
+    ListView {
+        id: targetList
+        objectName: "targetList"
+        visible: !page.hideMain
+        anchors { fill: parent; bottomMargin: bottomBar.height }
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: targetsModel
+        delegate: TargetElement {
+            width: targetList.width
+            superItem: page
+            name: _name
+            model: _model
+            icon: _targetIcon
+            manufacturer: _manufacturer
+            reference: _reference
+            referenceFolder: _referenceFolder
+            patches: _patches
+            columns: _columns
+            rows: _rows
+            isSelected: _isSelected
+        }
+    }
+
+    ScrollBar {
+        flickable: targetList
+        visible: !page.hideMain && targetList.contentHeight > targetList.height
+    }
+
+    BottomBarTarget {
+        id: bottomBar
+        visible: !page.hideMain
+        parentItem: page
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+    }
+
+    JobSettings {
+        id: expertPage
+        objectName: "jobSettings"
+        anchors.fill: parent
+        visible: false
+        backItem: page
+    }
+
+    AlertMultiTarget {
+        id: multiTargetAlert
+        objectName: "multiTargetAlert"
+        z: 100
+        superItem: page
+    }
+
+    AlertSaveJob {
+        id: saveAlert
+        objectName: "selectTargetsSaveAlert"
+        z: 100
+        superItem: page
+        saveOnly: false
+    }
+}
