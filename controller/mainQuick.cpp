@@ -23,6 +23,8 @@ const char kMainQml[] = "qrc:/qml/main.qml";
 // Diagnostics: with this variable set to 1 the program writes the time from
 // its start to its first drawn frame to standard error and quits.
 const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
+// Tests: a QML file that the main window loads to drive its pages.
+const char kTestScriptVariable[] = "OSTREL_QML_TEST_SCRIPT";
 
 void publishController(QQmlContext* context)
 {
@@ -36,6 +38,9 @@ void publishController(QQmlContext* context)
     context->setContextProperty(QStringLiteral("currentJob"), &OstrelSingleton.currentJob);
     context->setContextProperty(QStringLiteral("qaPatchInfo"), &OstrelSingleton.qaPatchInfo);
     context->setContextProperty(QStringLiteral("qaColorPicker"), &OstrelSingleton.qaColorPicker);
+    const QString testScript = qEnvironmentVariable(kTestScriptVariable);
+    context->setContextProperty(QStringLiteral("qmlTestScript"),
+                                testScript.isEmpty() ? QString() : QUrl::fromLocalFile(testScript).toString());
 }
 
 // Quits after the first frame of the main window, reporting the time since start.

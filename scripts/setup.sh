@@ -8,13 +8,13 @@ OSTREL_PACKAGES=(
   qml-module-qtquick-controls qml-module-qtquick-layouts qml-module-qtquick-dialogs
   qml-module-qtquick-xmllistmodel qml-module-qtgraphicaleffects
   qml-module-qtquick-window2 qml-module-qtqml-models2 libqt5x11extras5-dev
-  libraw-dev libtiff-dev liblcms2-dev qttools5-dev-tools
+  libraw-dev libtiff-dev liblcms2-dev qttools5-dev-tools fonts-roboto-unhinted
   argyll-ref
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
   libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales xvfb xauth xdotool
-  libxml2-utils qtdeclarative5-dev-tools clang libclang-rt-14-dev poppler-utils dbus-daemon
+  libxml2-utils qtdeclarative5-dev-tools clang libclang-rt-14-dev poppler-utils dbus-daemon qml-module-qttest
 )
 
 ostrel_install_packages() {

@@ -1,31 +1,77 @@
 import QtQuick 2.3
 import QtQuick.Window 2.2
+import QtQml.Models 2.1
 import QtQuick.Controls 1.2
+import QtQuick.Controls.Styles 1.2
 import QtQuick.Layouts 1.1
+import QtGraphicalEffects 1.0
 import QtQuick.XmlListModel 2.0
-import CppImage 1.0
+import "qrc:/qml/script.js" as Script
+import "misc"
+import "intro"
+import "job"
+import "target"
+import "profile"
 
-// The main window: menu, intro, the list of enabled jobs and the workbench
-// with the current job's shot and its patch grid.
+// The main window: the toolbar, every page (one shown at a time through the
+// navigation functions of script.js) and the dialogs of the save flow.
 ApplicationWindow {
-    id: mainWindow
+    id: mainRect
     objectName: "mainWindow"
+
+    property bool isLocked: false
+    readonly property bool qmlMenuShown: OstrelQt.isQMLMenuEnabled()
+    property int mb_add: qmlMenuShown ? 20 : 0
+    property real usableHeight: height - mb_add
+    property alias mainTitle: mainBar.title
+
     title: "OstrelRAW"
+    visible: true
     width: props.u1200
     height: props.u800
-    minimumWidth: props.u600
-    minimumHeight: props.u400
-    visible: true
-    color: "#2f3136"
+    minimumWidth: props.u1200
+    minimumHeight: props.u800
+    // Locked, the window keeps its smallest size (the intro is laid out for it).
+    maximumWidth: isLocked ? minimumWidth : 16777215
+    maximumHeight: isLocked ? minimumHeight : 16777215
+    color: "#E3E7EC"
 
-    property bool introShown: false
+    function setFixedWindowMode(fixed) {
+        isLocked = fixed
+        if (fixed) {
+            width = minimumWidth
+            height = minimumHeight
+        }
+    }
 
-    menuBar: OstrelQt.isQMLMenuEnabled() ? qmlMenu : null
+    // Also the handler of the controller's setShowIntroMessage.
+    function setShowIntro(show) {
+        OstrelQt.setEnabledIntro(show)
+        showIntroItem.checked = show
+        if (show) {
+            Script.goIntroPage(0)
+            mainBar.reset()
+        } else if (intro.visible || introPage.visible) {
+            Script.goFrontPage(false)
+        }
+    }
 
+    Connections {
+        target: OstrelQt
+        function onSetShowIntroMessage(show) { mainRect.setShowIntro(show) }
+    }
+
+    FontLoader { id: robotoBold; source: "qrc:/assets/fonts/Roboto-Bold.ttf" }
+    FontLoader { id: robotoMedium; source: "qrc:/assets/fonts/Roboto-Medium.ttf" }
+    FontLoader { id: robotoLight; source: "qrc:/assets/fonts/Roboto-Light.ttf" }
+    FontLoader { id: robotoRegular; source: "qrc:/assets/fonts/Roboto-Regular.ttf" }
+
+    // The menu in the window: most Linux desktops show no global menu bar.
+    menuBar: qmlMenuShown ? qmlMenu : null
     MenuBar {
         id: qmlMenu
         Menu {
-            title: "App"
+            title: "OstrelRAW"
             MenuItem {
                 objectName: "preferencesMenuItem"
                 text: qsTr("Preferences...")
@@ -54,6 +100,7 @@ ApplicationWindow {
                 objectName: "showIntroMenuItem"
                 text: qsTr("Show Intro")
                 checkable: true
+                checked: OstrelQt.isIntroEnabled()
                 onTriggered: OstrelQt.menuAction_switchIntro()
             }
             MenuItem {
@@ -63,187 +110,130 @@ ApplicationWindow {
         }
     }
 
-    Connections {
-        target: OstrelQt
-        function onSetShowIntroMessage(show) {
-            OstrelQt.setEnabledIntro(show)
-            mainWindow.introShown = show
-            showIntroItem.checked = show
+    toolBar: ToolBar {
+        height: props.u50
+        style: ToolBarStyle {
+            padding { left: 0; right: 0; top: 0; bottom: 0 }
+            background: Rectangle { color: "white" }
+        }
+        MainToolbar {
+            id: mainBar
+            anchors.fill: parent
         }
     }
 
-    XmlListModel {
-        id: jobsModel
-        xml: allEnabledJobs.xml
-        query: "/jobs/job"
-        XmlRole { name: "jobName"; query: "jobName/string()" }
-        XmlRole { name: "targetsCount"; query: "targetsCount/string()" }
-        XmlRole { name: "calculationSet"; query: "calculationSet/string()" }
-    }
-
-    Rectangle {
-        id: header
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: props.u60
-        color: "#1f2125"
-        Text {
-            anchors { left: parent.left; leftMargin: props.u25; verticalCenter: parent.verticalCenter }
-            text: "OstrelRAW"
-            color: "#f2f3f5"
-            font.pixelSize: props.FT_24
-            font.bold: true
-        }
-        Text {
-            anchors { right: parent.right; rightMargin: props.u25; verticalCenter: parent.verticalCenter }
-            text: qsTr("Version") + " " + OstrelQt.versionStr(2)
-            color: "#9a9ea6"
-            font.pixelSize: props.FT_14
-        }
-    }
-
-    Item {
+    Intro1 {
         id: intro
-        objectName: "introPage"
-        visible: mainWindow.introShown
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
-        Column {
-            anchors.centerIn: parent
-            width: props.u600
-            spacing: props.u20
-            Text {
-                width: parent.width
-                text: qsTr("Welcome to OstrelRAW")
-                color: "#f2f3f5"
-                font.pixelSize: props.FT_30
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Text {
-                width: parent.width
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                color: "#c4c7cc"
-                font.pixelSize: props.FT_16
-                text: qsTr("Photograph a colour chart under the light you want to profile, drop the raw shot on a job, and OstrelRAW builds a DNG camera profile or an ICC profile with its quality check.")
-            }
-            Button {
-                objectName: "introContinueButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Continue")
-                onClicked: mainWindow.introShown = false
-            }
+        anchors.fill: parent
+        visible: OstrelQt.isIntroEnabled()
+    }
+    IntroPage {
+        id: introPage
+        anchors.fill: parent
+        visible: false
+    }
+    FrontPage {
+        id: frontPage
+        anchors.fill: parent
+        visible: !OstrelQt.isIntroEnabled()
+    }
+    JobsSlide {
+        id: jobsSlide
+        anchors.fill: parent
+        visible: false
+    }
+    ManageJobs {
+        id: manageJobs
+        anchors.fill: parent
+        visible: false
+    }
+    TargetsOverview {
+        id: targetsOverview
+        anchors.fill: parent
+        visible: false
+    }
+    SelectTargets {
+        id: selectTargets
+        anchors.fill: parent
+        visible: false
+    }
+    FilmCurveMissing {
+        id: filmCurveMissing
+        anchors.fill: parent
+        visible: false
+    }
+    FilmCurveExtraction {
+        id: filmCurveExtraction
+        anchors.fill: parent
+        visible: false
+    }
+    Profiling {
+        id: profilingPage
+        anchors.fill: parent
+        visible: false
+    }
+    ProfilingProgress {
+        id: profilingProgress
+        anchors.fill: parent
+        visible: false
+    }
+
+    // Saving a job whose name exists: rename or overwrite.
+    AlertOKCancel {
+        id: alertJobExists
+        objectName: "alertJobExists"
+        z: 200
+        property string nextUI: ""
+        property var targetObj: null
+        superItem: jobExistsHandler
+        titleText: qsTr("SAVE JOB")
+        messageText: qsTr("A job with the same name already exists!")
+        cancelText: qsTr("RENAME")
+        okText: qsTr("OVERWRITE")
+    }
+    QtObject {
+        id: jobExistsHandler
+        function onCancel() {
+            alertRenameSaveJob.nextUI = alertJobExists.nextUI
+            alertRenameSaveJob.targetObj = alertJobExists.targetObj
+            alertRenameSaveJob.nameText = currentJob.name
+            alertRenameSaveJob.show()
+            alertRenameSaveJob.selectName()
+        }
+        function onOK() {
+            Script.saveCurrentJob(false, false, alertJobExists.nextUI, alertJobExists.targetObj)
         }
     }
 
-    Item {
-        id: front
-        objectName: "frontPage"
-        visible: !mainWindow.introShown
-        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom
-                  margins: props.u25 }
-        Text {
-            id: jobsTitle
-            anchors { left: parent.left; top: parent.top }
-            text: qsTr("Jobs")
-            color: "#f2f3f5"
-            font.pixelSize: props.FT_20
+    // Another name for the job being saved.
+    AlertSaveJob {
+        id: alertRenameSaveJob
+        objectName: "alertRenameSaveJob"
+        z: 200
+        property string nextUI: ""
+        property var targetObj: null
+        saveOnly: true
+        simplestSave: true
+        superItem: renameHandler
+    }
+    QtObject {
+        id: renameHandler
+        function onOK() {
+            alertRenameSaveJob.visible = false
+            currentJob.name = alertRenameSaveJob.nameText
+            Script.saveCurrentJob(true, true, alertRenameSaveJob.nextUI, alertRenameSaveJob.targetObj)
         }
-        Text {
-            anchors { left: parent.left; top: jobsTitle.bottom; topMargin: props.u20 }
-            visible: jobsModel.count === 0
-            text: qsTr("No jobs yet.")
-            color: "#9a9ea6"
-            font.pixelSize: props.FT_16
-        }
-        ListView {
-            objectName: "jobsList"
-            id: jobsList
-            width: props.u300
-            anchors { left: parent.left; top: jobsTitle.bottom; bottom: parent.bottom; topMargin: props.u15 }
-            clip: true
-            spacing: props.u5
-            model: jobsModel
-            delegate: Rectangle {
-                width: ListView.view.width
-                height: props.u60
-                radius: props.u5
-                color: index === allEnabledJobs.currentIndex ? "#4a5060" : "#3a3d43"
-                Text {
-                    anchors { left: parent.left; leftMargin: props.u15; top: parent.top; topMargin: props.u10 }
-                    text: jobName
-                    color: "#f2f3f5"
-                    font.pixelSize: props.FT_16
-                }
-                Text {
-                    anchors { left: parent.left; leftMargin: props.u15; bottom: parent.bottom; bottomMargin: props.u10 }
-                    text: qsTr("Set") + ": " + calculationSet + "    "
-                          + (Number(targetsCount) === 1 ? qsTr("1 target") : qsTr("%1 targets").arg(targetsCount))
-                    color: "#9a9ea6"
-                    font.pixelSize: props.FT_12
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: front.selectJob(index, "tileView")
-                }
-            }
-        }
+    }
 
-        // Makes the enabled job at index current and republishes it.
-        function selectJob(index, origin) {
-            if (OstrelQt.setCurrentEnabledJobByIndex(index, origin, false))
-                OstrelQt.refreshCurrentJob4UI()
-        }
+    AlertGeneric {
+        id: alertGeneric
+        objectName: "alertGeneric"
+        z: 100
+    }
 
-        Rectangle {
-            id: workbenchFrame
-            anchors { left: jobsList.right; leftMargin: props.u20; right: parent.right; top: parent.top
-                      bottom: status.top; bottomMargin: props.u10 }
-            color: "#202225"
-            border.color: dropArea.containsDrag ? "#8ab4f8" : "#3a3d43"
-
-            CppImageWidget {
-                id: workbench
-                objectName: "workbench"
-                anchors { fill: parent; margins: 1 }
-            }
-            Text {
-                anchors.centerIn: parent
-                visible: currentJob.currentTargetShots.indexOf("<shot") < 0
-                text: qsTr("Drop a raw shot of the chart here")
-                color: "#9a9ea6"
-                font.pixelSize: props.FT_16
-            }
-            DropArea {
-                id: dropArea
-                anchors.fill: parent
-                onDropped: {
-                    if (!drop.hasUrls)
-                        return
-                    if (OstrelQt.setCurrentJob(currentJob.name, "dropped", false))
-                        OstrelQt.refreshCurrentJob4UI()
-                    for (var i = 0; i < drop.urls.length; ++i)
-                        OstrelQt.dropShot(drop.urls[i].toString())
-                }
-            }
-        }
-
-        Text {
-            id: status
-            objectName: "workbenchStatus"
-            anchors { left: workbenchFrame.left; right: parent.right; bottom: parent.bottom }
-            elide: Text.ElideRight
-            color: "#c4c7cc"
-            font.pixelSize: props.FT_14
-            text: currentJob.name
-                  + (currentJob.imageProgress > 0 && currentJob.imageProgress < 100
-                     ? "    " + qsTr("loading %1 %").arg(currentJob.imageProgress) : "")
-                  + (workbench.deltaEStatistics !== "" ? "    " + workbench.deltaEStatistics.replace("\n", "  ") : "")
-        }
-
-        // The front page selects the first enabled job; a shot named on the
-        // command line goes to its job 100 ms later.
-        Component.onCompleted: {
-            if (jobsModel.count > 0 || allEnabledJobs.xml.indexOf("<job") >= 0)
-                selectJob(0, "FrontPage")
-        }
+    // Tests drive the window through a script named in the environment.
+    Loader {
+        id: testDriver
+        source: typeof qmlTestScript === "string" ? qmlTestScript : ""
     }
 }

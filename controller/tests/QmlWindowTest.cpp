@@ -15,6 +15,7 @@
 
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
+#include "mainQuick.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -28,14 +29,22 @@ protected:
         ctltest::writeJob(QStringLiteral("Alpha"));
         ctltest::writeJob(QStringLiteral("Beta"), true);
         ctltest::writeJob(QStringLiteral("Gamma"));
+        ox_Settings::instance()->setShowIntro(false);
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        registerQmlTypes();
         engine.reset(new QQmlApplicationEngine);
         QQmlContext* context = engine->rootContext();
         context->setContextProperty(QStringLiteral("OstrelQt"), controller.get());
         context->setContextProperty(QStringLiteral("props"), &controller->props);
+        context->setContextProperty(QStringLiteral("allJobs"), &controller->allJobs);
         context->setContextProperty(QStringLiteral("allEnabledJobs"), &controller->allEnabledJobs);
+        context->setContextProperty(QStringLiteral("allTargets"), &controller->allTargets);
+        context->setContextProperty(QStringLiteral("allSets"), &controller->allSets);
+        context->setContextProperty(QStringLiteral("allProfiles"), &controller->allProfiles);
         context->setContextProperty(QStringLiteral("currentJob"), &controller->currentJob);
+        context->setContextProperty(QStringLiteral("qaPatchInfo"), &controller->qaPatchInfo);
+        context->setContextProperty(QStringLiteral("qaColorPicker"), &controller->qaColorPicker);
         engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
@@ -77,8 +86,7 @@ TEST_F(QmlWindow, MenuEntriesInTheWindowReachTheController)
 
     // Show Intro: the controller asks for the opposite of the stored value,
     // the window shows the intro and stores the choice.
-    ox_Settings::instance()->setShowIntro(false);
-    QObject* introPage = find("introPage");
+    QObject* introPage = find("intro");
     QObject* frontPage = find("frontPage");
     EXPECT_FALSE(introPage->property("visible").toBool());
     QMetaObject::invokeMethod(intro, "trigger");

@@ -1,0 +1,117 @@
+import QtQuick 2.3
+
+// The front page: the enabled jobs as a carousel of drop cards with the dot
+// navigation below. Moving the carousel makes its job the current job.
+Rectangle {
+    id: page
+    objectName: "frontPage"
+
+    color: "#E3E7EC"
+
+    // The carousel, for the navigation and the tests.
+    property alias carousel: carousel
+
+    function show(setCurrentJob) {
+        visible = true
+        if (allEnabledJobs.currentIndex === undefined) {
+            console.log("undefined job index, setting to zero")
+            return
+        }
+        carousel.currentIndex = allEnabledJobs.currentIndex
+        carousel.positionViewAtIndex(allEnabledJobs.currentIndex, ListView.SnapPosition)
+        navigation.showIndex(carousel.currentIndex)
+        if (setCurrentJob)
+            selectJob()
+    }
+
+    function hide() {
+        visible = false
+    }
+
+    function selectJob() {
+        if (carousel.currentIndex < 0)
+            return
+        if (OstrelQt.setCurrentEnabledJobByIndex(carousel.currentIndex, "FrontPage", false))
+            OstrelQt.refreshCurrentJob4UI()
+    }
+
+    // A dot of the navigation was chosen.
+    function navigationSelected(index) {
+        carousel.currentIndex = index
+    }
+
+    JobsXmlModel {
+        id: jobsModel
+        xml: allEnabledJobs.xml === undefined ? "" : allEnabledJobs.xml
+    }
+
+    Connections {
+        target: OstrelQt
+        function onCurrentJobIndexChanged() {
+            if (allEnabledJobs.currentIndex === undefined || allEnabledJobs.currentIndex < 0)
+                return
+            carousel.currentIndex = allEnabledJobs.currentIndex
+            navigation.showIndex(carousel.currentIndex)
+        }
+    }
+
+    ListView {
+        id: carousel
+        objectName: "jobsCarousel"
+        y: props.u100
+        width: page.width
+        height: page.height - props.u150 - props.u100
+        orientation: ListView.Horizontal
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        highlightMoveDuration: 500
+        cacheBuffer: 5000
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        model: jobsModel
+        delegate: JobInfoView {
+            width: carousel.width
+            height: carousel.height
+            jobName: model.jobname
+            isEnabled: model._isEnabled
+            jobModel: model._model
+            reference: model.reference
+            calculationSet: model.calculationSet
+            qcSet: model.qcSet
+            icon: model.targetIcon
+            tint: model.targetTint
+            targetsCount: Number(model._targetsCount)
+            isC1InsteadOfDCP: model._isC1InsteadOfDCP
+        }
+
+        // A click or swipe of the user: the job becomes current.
+        onCurrentItemChanged: {
+            if (!page.visible || currentIndex < 0 || currentIndex === allEnabledJobs.currentIndex)
+                return
+            navigation.showIndex(currentIndex)
+            page.selectJob()
+        }
+        onWidthChanged: {
+            navigation.showIndex(Math.max(0, currentIndex))
+            page.selectJob()
+        }
+    }
+
+    Text {
+        anchors.centerIn: carousel
+        visible: jobsModel.count === 0 && jobsModel.status === 1
+        text: qsTr("NO JOBS - OPEN MANAGE YOUR JOBS TO CREATE ONE")
+        color: "#A8A8A8"
+        font.family: robotoBold.name
+        font.bold: true
+        font.pixelSize: props.FT_18
+    }
+
+    JobsNavigation {
+        id: navigation
+        y: page.height - props.u150
+        width: page.width
+        model: jobsModel
+        superItem: page
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick 2.3
+import QtQuick.Dialogs 1.2
+
+// Takes a target shot for a job: dropped files or one chosen in a file
+// dialog. Only the first file goes to the controller.
+Item {
+    id: zone
+
+    property string jobName: ""
+    readonly property alias containsDrag: dropArea.containsDrag
+
+    // Emitted before the shot is handed over.
+    signal shotTaken()
+
+    function takeShot(url) {
+        shotTaken()
+        if (OstrelQt.setCurrentJob(jobName, "dropped", false))
+            OstrelQt.refreshCurrentJob4UI()
+        OstrelQt.dropShot(String(url))
+    }
+
+    DropArea {
+        id: dropArea
+        anchors.fill: parent
+        onDropped: {
+            if (drop.hasUrls && drop.urls.length > 0) {
+                drop.acceptProposedAction()
+                zone.takeShot(drop.urls[0])
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: fileDialog.open()
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: qsTr("Please choose a file")
+        nameFilters: [qsTr("All files (*)")]
+        selectMultiple: false
+        onAccepted: zone.takeShot(fileDialog.fileUrls.length > 0 ? fileDialog.fileUrls[0] : fileDialog.fileUrl)
+    }
+}

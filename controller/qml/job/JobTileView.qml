@@ -1,0 +1,90 @@
+import QtQuick 2.3
+import "../misc"
+import "../target"
+
+// A job on the manage page: its target with the on/off switch and the hover
+// bar, and its target summary. pageItem (the manage page) hears
+// editJob(name), duplicateJob(name) and deleteJob(name).
+Rectangle {
+    id: tile
+
+    property var pageItem: null
+    property string jobName: ""
+    property bool isEnabled: true
+    property string jobModel: ""
+    property string icon: ""
+    property int targetsCount: 0
+    property bool isC1InsteadOfDCP: false
+    property bool moveMode: false
+    property bool hovered: false
+
+    readonly property bool isCurrentJob: currentJob.name === jobName
+
+    width: props.u280
+    height: props.u280
+    radius: 6
+    color: moveMode ? "#3B404C" : (isCurrentJob ? "#D0D0D0" : "transparent")
+
+    function moveModeOn() {
+        moveMode = true
+    }
+
+    function editClicked() {
+        if (pageItem)
+            pageItem.editJob(jobName)
+    }
+
+    function duplicateClicked() {
+        if (pageItem)
+            pageItem.duplicateJob(jobName)
+    }
+
+    function deleteClicked() {
+        if (pageItem)
+            pageItem.deleteJob(jobName)
+    }
+
+    // The switch's handler.
+    QtObject {
+        id: toggleHandler
+        function stateChanged(newState) {
+            if (newState === "ENABLED")
+                OstrelQt.jobEnabled(tile.jobName)
+            else
+                OstrelQt.jobDisabled(tile.jobName)
+        }
+    }
+
+    TargetIcon {
+        id: targetIcon
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 0
+        icon_w: props.u200
+        icon_h: props.u140
+        m: props.u20
+        ticon: tile.icon
+        iconOpacity: tile.isEnabled ? 1.0 : 0.4
+    }
+
+    OnOffToggle {
+        objectName: "jobEnabledToggle"
+        x: targetIcon.x + props.u10
+        y: props.u10
+        superItem: toggleHandler
+        state: tile.isEnabled ? "ENABLED" : "DISABLED"
+    }
+
+    JobToolbar {
+        anchors { horizontalCenter: targetIcon.horizontalCenter; bottom: targetIcon.bottom; bottomMargin: props.u25 }
+        visible: tile.hovered && !tile.moveMode
+        tileItem: tile
+    }
+
+    TargetSummary {
+        anchors { top: targetIcon.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
+        count: tile.targetsCount
+        jobName: tile.jobName
+        model: tile.jobModel
+        isC1InsteadOfDCP: tile.isC1InsteadOfDCP
+    }
+}

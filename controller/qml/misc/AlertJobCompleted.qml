@@ -1,0 +1,27 @@
+import QtQuick 2.3
+
+// The outcome of a profile run with a success or failure mark.
+AlertBase {
+    id: alert
+
+    property var superItem: null
+    property bool showSuccess: true
+
+    Image {
+        x: alert.dialogLeft + (alert.dialogWidth - width) / 2
+        y: alert.dialogTop + alert.dialogHeight / 2 + props.u10
+        source: alert.showSuccess ? "qrc:/assets/icon-selected2x.png" : "qrc:/assets/icon-deselect2x.png"
+    }
+
+    AlertButton {
+        x: alert.dialogLeft
+        y: alert.dialogTop + props.u355
+        width: alert.dialogWidth
+        label: qsTr("OK")
+        color: "#7CBF6F"
+        onClicked: {
+            if (alert.superItem && typeof alert.superItem.onClicked === "function")
+                alert.superItem.onClicked()
+        }
+    }
+}

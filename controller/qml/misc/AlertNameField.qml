@@ -1,0 +1,35 @@
+import QtQuick 2.3
+
+// The name field of the dialogs that ask for a name, underlined in grey.
+Item {
+    id: field
+
+    property alias nameText: input.text
+
+    height: props.u35
+
+    function selectAll() {
+        input.forceActiveFocus()
+        input.selectAll()
+    }
+
+    TextInput {
+        id: input
+        objectName: "nameInput"
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+        text: qsTr("Enter")
+        color: "#A8A8A8"
+        selectByMouse: true
+        clip: true
+        autoScroll: true
+        horizontalAlignment: TextInput.AlignHCenter
+        font.family: robotoBold.name
+        font.bold: true
+        font.pixelSize: props.FT_18
+    }
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 1
+        color: "#A8A8A8"
+    }
+}

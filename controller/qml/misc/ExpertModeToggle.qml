@@ -1,0 +1,100 @@
+import QtQuick 2.3
+
+// The tabs of the expert settings; state is the chosen tab ("ALL", "CAMERA",
+// "C1", "ICC"). processMode: the settings of the profiling page, where a tab
+// shows only while its settings are not all locked and the output tag fits.
+Item {
+    id: tabs
+
+    property bool processMode: false
+    property real labelWidth: props.u300
+
+    readonly property string tag: currentJob.profileNameTag === undefined ? "" : currentJob.profileNameTag
+    readonly property bool allVisible: (!processMode || currentJob.expertAllAllLocked !== true)
+                                       && currentJob.expertRemoveAllTab !== true
+    readonly property bool cameraVisible: !processMode
+                                          || (currentJob.expertCameraAllLocked !== true && (tag === "DCP" || tag === ""))
+    readonly property bool c1Visible: !processMode || (currentJob.expertC1AllLocked !== true && (tag === "C1" || tag === ""))
+    readonly property bool iccVisible: !processMode || (currentJob.expertIccAllLocked !== true && (tag === "ICC" || tag === ""))
+
+    readonly property var tabList: [
+        { name: "ALL", label: qsTr("All Profiles"), shown: allVisible },
+        { name: "CAMERA", label: qsTr("Digital Camera Profiles (RAW)"), shown: cameraVisible },
+        { name: "C1", label: qsTr("Capture One Profiles"), shown: c1Visible },
+        { name: "ICC", label: qsTr("ICC Profiles"), shown: iccVisible }
+    ]
+    readonly property var shownTabs: tabList.filter(function (t) { return t.shown })
+
+    width: shownTabs.length * labelWidth + height
+    height: props.u50
+    state: "CAMERA"
+
+    function init() {
+        if (allVisible)
+            state = "ALL"
+        else if (cameraVisible)
+            state = "CAMERA"
+        else if (c1Visible)
+            state = "C1"
+        else
+            state = "ICC"
+    }
+
+    function tabColor(name) {
+        return state === name ? "#C9D1DB" : "#E3E7EC"
+    }
+
+    // Round caps in the colour of the first and last shown tab.
+    Rectangle {
+        visible: tabs.shownTabs.length > 0
+        x: 0
+        width: tabs.height
+        height: tabs.height
+        radius: height / 2
+        color: tabs.shownTabs.length > 0 ? tabs.tabColor(tabs.shownTabs[0].name) : "transparent"
+    }
+    Rectangle {
+        visible: tabs.shownTabs.length > 0
+        x: tabs.width - width
+        width: tabs.height
+        height: tabs.height
+        radius: height / 2
+        color: tabs.shownTabs.length > 0 ? tabs.tabColor(tabs.shownTabs[tabs.shownTabs.length - 1].name)
+                                         : "transparent"
+    }
+
+    Row {
+        x: tabs.height / 2
+        Repeater {
+            model: tabs.shownTabs
+            Rectangle {
+                width: tabs.labelWidth
+                height: tabs.height
+                color: tabs.tabColor(modelData.name)
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - props.u20
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: modelData.label
+                    color: tabs.state === modelData.name ? "#66706B" : "#B9C1CB"
+                    font.family: robotoBold.name
+                    font.bold: true
+                    font.pixelSize: props.FT_18
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tabs.state = modelData.name
+                }
+            }
+        }
+    }
+
+    states: [
+        State { name: "ALL" },
+        State { name: "CAMERA" },
+        State { name: "C1" },
+        State { name: "ICC" }
+    ]
+}

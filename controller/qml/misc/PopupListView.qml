@@ -1,0 +1,141 @@
+import QtQuick 2.3
+import "qrc:/qml/script.js" as Script
+
+// The pop-up list of a combo box. A row with a child list opens that list
+// beside it; a row without one reports combo.selectionChanged(value, label)
+// and closes the lists.
+Rectangle {
+    id: popup
+
+    property var combo: null
+    property var parentList: null
+    property var childList: null
+    property real itemHeight: props.u50
+    property real maximumHeight: props.u300
+    property alias model: rows
+    readonly property alias count: rows.count
+
+    visible: false
+    height: Math.min(rows.count * itemHeight, maximumHeight)
+    radius: 8
+    color: "white"
+    border.color: "#CCCCCC"
+    clip: true
+
+    function open() {
+        visible = true
+    }
+
+    function close() {
+        if (childList)
+            childList.close()
+        for (var i = 0; i < rows.count; ++i)
+            rows.setProperty(i, "selected", false)
+        visible = false
+    }
+
+    function closeAll() {
+        close()
+        if (parentList)
+            parentList.closeAll()
+    }
+
+    function rowClicked(index) {
+        var wasSelected = rows.get(index).selected
+        for (var i = 0; i < rows.count; ++i)
+            rows.setProperty(i, "selected", false)
+        if (wasSelected) {
+            if (childList)
+                childList.close()
+            return
+        }
+        rows.setProperty(index, "selected", true)
+        var r = rows.get(index)
+        if (r.child !== "" && childList) {
+            childList.close()
+            var msg = { model: childList.model, listName: r.child }
+            Script.initStaticListModel(msg)
+            childList.x = popup.x + popup.width - 2
+            childList.y = popup.y + index * itemHeight - list.contentY
+            childList.open()
+            return
+        }
+        if (childList)
+            childList.close()
+        var value = r.value
+        var label = r.label
+        closeAll()
+        if (combo)
+            combo.selectionChanged(value, label)
+    }
+
+    ListModel { id: rows }
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        anchors.margins: 1
+        model: rows
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: Rectangle {
+            id: rowItem
+            width: list.width
+            height: popup.itemHeight
+            color: model.selected ? "#D3D7DC" : (rowMouse.containsMouse ? "#E3E7EC" : "white")
+            LabelContent {
+                anchors { left: parent.left; leftMargin: props.u20; right: moreImage.left; rightMargin: props.u10
+                          verticalCenter: parent.verticalCenter }
+                text: model.label
+                color: "#1C1F27"
+            }
+            Image {
+                id: moreImage
+                visible: model.child !== ""
+                anchors { right: parent.right; rightMargin: props.u15; verticalCenter: parent.verticalCenter }
+                source: (rowMouse.containsMouse || model.selected) ? "qrc:/assets/icon-more-white.png"
+                                                                   : "qrc:/assets/icon-more-dark.png"
+                Rectangle {
+                    z: -1
+                    anchors.centerIn: parent
+                    width: parent.width + 8
+                    height: width
+                    radius: width / 2
+                    color: "#1C1F27"
+                    visible: rowMouse.containsMouse || model.selected
+                }
+            }
+            MouseArea {
+                id: rowMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: popup.rowClicked(index)
+            }
+        }
+    }
+
+    // Leaving the list hides it unless its child list is open.
+    MouseArea {
+        id: leaveWatch
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+        onExited: leaveTimer.restart()
+        onEntered: leaveTimer.stop()
+    }
+    Timer {
+        id: leaveTimer
+        interval: 300
+        onTriggered: {
+            if (!popup.visible || leaveWatch.containsMouse)
+                return
+            if (popup.childList && popup.childList.visible)
+                return
+            popup.close()
+        }
+    }
+
+    ScrollBar {
+        flickable: list
+    }
+}
