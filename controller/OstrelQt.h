@@ -102,7 +102,6 @@ public:
     // of enabled jobs before it; null with both -1 when absent.
     ox_Job* findJob(const QString& name, int& index, int& enabledIndex) const;
 
-
 signals:
     void sortingJobsChanged();
     void imagePreLoaded();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QUrl>
 
 #include "OstrelQtItems.h"
 #include "ox_Application.h"
@@ -125,7 +126,8 @@ void OstrelQt::overwriteAllTargetReferenceFilesWithJob(ox_Job* j)
         ox_targetInfo* available = findTargetObject(entry->name);
         if (!available)
             continue;
-        const QString address = entry->getReferenceFileUrl(false);
+        // A proper file URL: "file:///" before an absolute path would make a path starting "//".
+        const QString address = QUrl::fromLocalFile(entry->referenceFilePath).toString();
         qDebug() << "changing to:" << address;
         available->changeReferenceFile(address);
     }

@@ -722,8 +722,9 @@ void CppImageWidget::lastShotDropped()
     callController("setProfileName", Q_ARG(QString, j->profileName()), Q_ARG(int, j->profilePrefix().size()));
     if (!j->m_targets.isEmpty() && j->m_targets.at(0))
         OstrelSingleton.selectTarget4Profiling(0);
+    // A target taken from a template holds no reference text of its own: its file is the reference then.
     const ox_targetInfo* current = j->m_targets.at(j->currentTarget());
-    if (m_job && (!current || current->referenceData.isEmpty()))
+    if (m_job && (!current || (current->referenceData.isEmpty() && current->readRefData().isEmpty())))
         OstrelSingleton.alertCritical(tr("Error"), tr("No Reference Data in job!"));
 }
 

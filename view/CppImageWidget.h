@@ -80,7 +80,7 @@ public:
     void setImageProfileFromShot();
     // Shows the named profile over every target of the job and rebuilds the statistics.
     void setImageProfile(const QString& name);
-    void selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant);
+    virtual void selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant);
     void updatePixmapToImage(kvlr_ColorimetryIF::eIlluminant illuminant);
     void setGridMovable(bool movable);
     void setLightnessControlVisible(bool visible);

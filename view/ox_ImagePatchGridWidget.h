@@ -99,6 +99,10 @@ public slots:
     void doMeasurement(float* avgDeltaE = nullptr);
 
 protected:
+    // Whether the re-ordered reference fits better: a pass without a profile (negative
+    // mean) never wins, and a tie keeps the normal order.
+    static bool reorderedFitsBetter(float normalMean, float reorderedMean);
+
     // How a patch's samples become one device pixel for the Lab transform.
     struct DeviceRecipe {
         kvlr_ColorProfileIF::eColorSpace space = kvlr_ColorProfileIF::eCS_RGB;

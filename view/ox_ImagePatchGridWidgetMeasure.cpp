@@ -86,10 +86,14 @@ float ox_ImagePatchGridWidget::measurePatches(PatchGridIF* grid, TargetIF* targe
         if (!m_job)
             return -1.0f;
     }
-    // A pass that gave no profile (negative mean) never wins; a tie keeps the normal order.
-    const bool reordered = means[1] >= 0.0f && (means[0] < 0.0f || means[0] > means[1]);
+    const bool reordered = reorderedFitsBetter(means[0], means[1]);
     m_job->loadTarget(reordered);
     return reordered ? means[1] : means[0];
+}
+
+bool ox_ImagePatchGridWidget::reorderedFitsBetter(float normalMean, float reorderedMean)
+{
+    return reorderedMean >= 0.0f && (normalMean < 0.0f || normalMean > reorderedMean);
 }
 
 float ox_ImagePatchGridWidget::measurePatchGrid(bool justSampled)

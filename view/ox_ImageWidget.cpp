@@ -465,6 +465,11 @@ void ox_ImageWidget::buildScaledRaw(const QTransform& toPixmap, double fx, doubl
     if (!m_scaledRawImage)
         return;
     const size_t pixelBytes = size_t(raw.channels()) * size_t(raw.bytes());
+    // Rows follow each other without padding in both images.
+    const uint8_t* source = raw.scanLine8(0);
+    const size_t sourceRow = size_t(raw.scanLineSize());
+    uint8_t* target = m_scaledRawImage->scanLine8(0);
+    const size_t targetRow = size_t(m_scaledRawImage->scanLineSize());
     const int maxX = raw.width() - 1;
     const int maxY = raw.height() - 1;
     // Pixmap position of scaled pixel (x, y): a linear map of x along each row.
@@ -472,11 +477,12 @@ void ox_ImageWidget::buildScaledRaw(const QTransform& toPixmap, double fx, doubl
     const double dv = toPixmap.m12() / fx;
     for (int y = 0; y < region.height(); ++y) {
         const QPointF start = toPixmap.map(QPointF((region.x() + 0.5) / fx, (region.y() + y + 0.5) / fy));
-        uint8_t* out = m_scaledRawImage->scanLine8(y);
+        uint8_t* out = target + size_t(y) * targetRow;
         for (int x = 0; x < region.width(); ++x) {
             const int u = std::min(std::max(int(std::floor(start.x() + du * x)), 0), maxX);
             const int v = std::min(std::max(int(std::floor(start.y() + dv * x)), 0), maxY);
-            std::memcpy(out + size_t(x) * pixelBytes, raw.scanLine8(v) + size_t(u) * pixelBytes, pixelBytes);
+            std::memcpy(out + size_t(x) * pixelBytes, source + size_t(v) * sourceRow + size_t(u) * pixelBytes,
+                        pixelBytes);
         }
     }
 }

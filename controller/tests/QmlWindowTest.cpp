@@ -32,6 +32,7 @@ protected:
         ox_Settings::instance()->setShowIntro(false);
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        // The window shows the workbench item.
         registerQmlTypes();
         engine.reset(new QQmlApplicationEngine);
         QQmlContext* context = engine->rootContext();

@@ -447,3 +447,130 @@ TEST_F(Workbench, DeltaCheckBoxesSignalEveryWrite)
 }
 
 } // namespace
+
+namespace {
+
+// Drops the same chart shot on every target of the current job, one after the other.
+void dropOnEveryTarget(CppImageWidget* item, const QString& shot)
+{
+    ox_Job* job = OstrelSingleton.currentJobPtr();
+    for (int t = 0; t < job->m_targets.size(); ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(job->currentTarget(), t);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item));
+    }
+}
+
+TEST_F(Workbench, ProfileStatisticsPerCameraIlluminant)
+{
+    struct Case {
+        const char* job;
+        bool dual;
+        QStringList targets;
+        int sets;
+        int entries;
+    };
+    const Case cases[] = {
+        { "AsShot", false, { "ColorChecker", "ColorChecker", "ColorChecker" }, 1, 3 },
+        { "Dual", true, { "ColorChecker" }, 2, 2 },
+    };
+    for (const Case& c : cases)
+        wbtest::writeJob(QLatin1String(c.job), c.targets, c.dual);
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        makeCurrent(QLatin1String(c.job));
+        ox_Job* job = OstrelSingleton.currentJobPtr();
+        ASSERT_EQ(job->m_targets.size(), c.entries);
+        dropOnEveryTarget(item.get(), shot);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(item->getIsLastShot());
+        EXPECT_EQ(job->currentTarget(), 0);
+
+        // The quick profile of the last shot serves as the profile under test.
+        const QByteArray bytes = item->view()->quickProfileBytes();
+        ASSERT_FALSE(bytes.isEmpty());
+        const QString profile = wbtest::root() + QStringLiteral("/quick.icc");
+        ASSERT_TRUE(wbtest::writeFile(profile, bytes));
+        QSignalSpy texts(item.get(), &CppImageWidget::signalDeltaEChanged);
+        item->setImageProfile(profile);
+        ASSERT_EQ(item->statisticsSets().size(), c.sets);
+        for (const ox_Statistics* s : item->statisticsSets()) {
+            ASSERT_NE(s, nullptr);
+            // Every target of the set gave its 24 patches.
+            EXPECT_EQ(s->count(), 24 * c.entries / c.sets);
+        }
+        EXPECT_EQ(item->currentStatistics(), item->statisticsSets().first());
+        EXPECT_GE(texts.size(), 1);
+        EXPECT_TRUE(item->getDeltaEStatistics().startsWith(QString::fromUtf8("10%/mean/90% \xce\x94" "E: ")));
+        EXPECT_LT(item->medianDeltaE(), 10.0);
+        EXPECT_EQ(job->currentTarget(), 0);
+
+        if (c.dual) {
+            item->selectShot(shot, kvlr_ColorimetryIF::eIllum_A);
+            EXPECT_EQ(item->currentStatistics(), item->statisticsSets().at(1));
+            item->selectShot(shot, kvlr_ColorimetryIF::eIllum_D65);
+            EXPECT_EQ(item->currentStatistics(), item->statisticsSets().at(0));
+        }
+        // With the slider at its ends, the value shown is the smallest and the largest delta E.
+        item->qaSliderChanged(0.0);
+        EXPECT_EQ(item->getDeltaEValue(), QString::number(item->currentStatistics()->minimum(), 'f', 1));
+        item->qaSliderChanged(1.0);
+        EXPECT_EQ(item->getDeltaEValue(), QString::number(item->currentStatistics()->maximum(), 'f', 1));
+
+        // An empty name clears the image profile and still rebuilds the statistics over all targets.
+        item->setImageProfile(QString());
+        EXPECT_EQ(item->view()->imageProfile(), nullptr);
+        OstrelSingleton.resetRuntime(false, true);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Workbench, LastShotWithoutReferenceDataRaisesTheAlert)
+{
+    struct Case {
+        const char* name;
+        bool embedded;
+        bool file;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "reference text in the job", true, true, false },
+        // A target selected from a template: its reference file is the reference.
+        { "reference file only", false, true, false },
+        { "no reference at all", false, false, true },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJob.insert(QStringLiteral("alertCriticalTitle"), QString());
+        ox_targetInfo* entry = OstrelSingleton.currentJobPtr()->m_targets.at(0);
+        if (!c.embedded)
+            entry->referenceData.clear();
+        if (!c.file)
+            entry->referenceFilePath.clear();
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        EXPECT_TRUE(item->getIsLastShot());
+        const QString title = OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalTitle")).toString();
+        EXPECT_EQ(title, c.alert ? QStringLiteral("Error") : QString());
+        if (c.alert) {
+            EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString(),
+                      QStringLiteral("No Reference Data in job!"));
+        }
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "Config.h"
 #include "PatchGridIF.h"
+#include "PlatformLocale.h"
 #include "TestTools.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -71,6 +72,8 @@ double pixelValue(uint32_t x, uint32_t y, int c)
 std::vector<Lab> colorCheckerLab()
 {
     std::vector<Lab> result;
+    // LittleCMS reads the file's numbers with the C library's locale.
+    const platform::CNumericScope cNumbers;
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, kColorCheckerFile);
     if (!it8)
         return result;

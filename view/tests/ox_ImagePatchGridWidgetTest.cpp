@@ -43,6 +43,7 @@ using viewtest::Lab;
 class TestView : public ox_ImagePatchGridWidget
 {
 public:
+    using ox_ImagePatchGridWidget::reorderedFitsBetter;
     bool& quickProfileDirty() { return m_quickProfileDirty; }
     double quickProfileBestDeltaE() const { return m_quickProfileBestDeltaE; }
     bool deltaSwitches() const
@@ -109,10 +110,22 @@ protected:
         shot.lab = reference;
         for (const auto& s : shifts)
             shot.lab[size_t(indexOf(s.first))].L += s.second;
+        loadTarget(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")));
+    }
+
+    // A generated chart of 4 x 6 patches whose last `greys` are grey balance ("GB").
+    void loadGenerated(int greys)
+    {
+        reference = viewtest::generatedLab(24, greys);
+        shot.lab = reference;
+        loadTarget(viewtest::generatedTarget(QStringLiteral("Generated"), 4, 6, reference, greys));
+    }
+
+    void loadTarget(ox_targetInfo* target)
+    {
         path = jobtest::freshFolder(QStringLiteral("shot")) + QStringLiteral("/chart.tif");
         ASSERT_TRUE(viewtest::writeChartTiff(path, shot));
-        job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")),
-                                 jobtest::freshFolder(QStringLiteral("view")));
+        job = viewtest::makeJob(target, jobtest::freshFolder(QStringLiteral("view")));
         ASSERT_TRUE(viewtest::loadShot(*job, path));
         viewtest::placeGrid(*job, shot);
         view.reset(new TestView);
@@ -635,6 +648,50 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     paint();
     EXPECT_EQ(QDir(folder + QStringLiteral("/Film Curves")).entryList({ QStringLiteral("*.xml") }, QDir::Files).size(), 1);
     EXPECT_FALSE(QDir(folder + QStringLiteral("/Film Curves/Extracted")).exists());
+}
+
+// Neutralize factors: on the white grey-balance patch ("GBW"), else on the brightest grey
+// patch, and none without grey patches.
+TEST_F(ChartView, NeutralizeFactors)
+{
+    struct Case {
+        const char* name;
+        int greys; // -1: the ColorChecker with its GBW patch
+        int reference; // index of the patch the factors balance, -1 none
+    };
+    const Case cases[] = { { "white patch", -1, 18 }, { "brightest grey", 4, 20 }, { "no grey patch", 0, -1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.greys < 0)
+            load();
+        else
+            loadGenerated(c.greys);
+        view->doMeasurement();
+        TargetIF* target = job->target();
+        if (c.reference < 0) {
+            EXPECT_FALSE(target->hasNeutralizeFactors(3));
+            continue;
+        }
+        ASSERT_TRUE(target->hasNeutralizeFactors(3));
+        const PatchIF* patch = target->patch(unsigned(c.reference % 6), unsigned(c.reference / 6));
+        const double largest = std::max({ patch->sampledColor(0), patch->sampledColor(1), patch->sampledColor(2) });
+        for (unsigned int k = 0; k < 3; ++k)
+            EXPECT_NEAR(target->neutralizeFactor(k), largest / patch->sampledColor(int(k)), 1e-9) << k;
+    }
+}
+
+TEST(PatchGridView, ReferenceOrderChoice)
+{
+    struct Case {
+        float normal, reordered;
+        bool reorder;
+    };
+    // A failed pass (-1) never wins; equal means keep the normal order.
+    const Case cases[] = { { 3.2f, 1.5f, true }, { 1.5f, 3.2f, false }, { 2.0f, 2.0f, false },
+                           { 3.2f, -1.0f, false }, { -1.0f, 2.0f, true }, { -1.0f, -1.0f, false },
+                           { 0.0f, 0.0f, false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(TestView::reorderedFitsBetter(c.normal, c.reordered), c.reorder) << c.normal << " " << c.reordered;
 }
 
 TEST_F(ChartView, ColourSwitches)

@@ -1,0 +1,311 @@
+// Targets and shots of the current job in the controller: selection with
+// multiplicity, reference files, tints, custom illuminants, the drop filter,
+// the target animation keys, Capture One TIFFs and the shot shown for
+// profiling.
+#include <memory>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "CppImageWidget.h"
+#include "OstrelQt.h"
+#include "WorkbenchTestSupport.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+// Records the shots the controller shows instead of showing them.
+class RecordingWorkbench : public CppImageWidget
+{
+public:
+    QStringList paths;
+    QList<int> illuminants;
+
+    void selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant) override
+    {
+        paths << path;
+        illuminants << int(illuminant);
+        CppImageWidget::selectShot(path, illuminant);
+    }
+};
+
+class TargetsAndShots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wbtest::resetDataFolder();
+        wbtest::writeColorCheckerTemplate(QStringLiteral("ColorChecker"));
+        wbtest::writeColorCheckerTemplate(QStringLiteral("Passport"));
+        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        wbtest::writeJob(QStringLiteral("Dual"), { QStringLiteral("ColorChecker") }, true);
+        wbtest::writeJob(QStringLiteral("Three"),
+                         { QStringLiteral("ColorChecker"), QStringLiteral("ColorChecker"), QStringLiteral("ColorChecker") });
+        wbtest::initController();
+    }
+    void TearDown() override
+    {
+        item.reset();
+        wbtest::shutdownController();
+    }
+
+    void makeCurrent(const QString& name)
+    {
+        if (OstrelSingleton.setCurrentJob(name, QStringLiteral("tileView"), false))
+            OstrelSingleton.refreshCurrentJob4UI();
+    }
+    QString key(const char* name) const { return OstrelSingleton.currentJob.value(QLatin1String(name)).toString(); }
+    ox_Job* current() const { return OstrelSingleton.currentJobPtr(); }
+
+    std::unique_ptr<RecordingWorkbench> item;
+};
+
+TEST_F(TargetsAndShots, SelectionFollowsTheMultiplicity)
+{
+    struct Step {
+        bool select;
+        const char* name;
+        int passports;
+        int targetCount;
+    };
+    struct Case {
+        const char* job;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "Studio",
+          { { true, "Passport", 1, 2 }, { true, "Passport", 2, 3 }, { false, "Passport", 1, 2 },
+            { false, "Passport", 0, 1 }, { false, "Passport", 0, 1 }, { true, "Unknown", 0, 1 } } },
+        // Two camera illuminants: a new target stands once until the next clone check; a second
+        // instance doubles with its copies.
+        { "Dual", { { true, "Passport", 1, 3 }, { true, "Passport", 4, 6 }, { false, "Passport", 2, 4 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        makeCurrent(QLatin1String(c.job));
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::string(s.select ? "select " : "unselect ") + s.name);
+            current()->selectTarget(current()->m_targets.size() - 1);
+            if (s.select)
+                OstrelSingleton.targetSelected(QLatin1String(s.name));
+            else
+                OstrelSingleton.targetUnselected(QLatin1String(s.name));
+            EXPECT_EQ(OstrelSingleton.targetMultiplicity(QStringLiteral("Passport")), s.passports);
+            EXPECT_EQ(current()->m_targets.size(), s.targetCount);
+            EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("targetCount")).toInt(), s.targetCount);
+            // Entry 0 is marked current whatever the job's current target is.
+            EXPECT_TRUE(key("targets").startsWith(QStringLiteral("<targets>\n<target current='true'>\n    <name>ColorChecker")));
+        }
+    }
+    // Unselecting a chart the job does not hold signals nothing; an unknown chart adds nothing but signals.
+    makeCurrent(QStringLiteral("Studio"));
+    QSignalSpy completed(&OstrelSingleton, &OstrelQt::targetSelectionCompleted);
+    OstrelSingleton.targetUnselected(QStringLiteral("Passport"));
+    EXPECT_EQ(completed.size(), 0);
+    OstrelSingleton.targetSelected(QStringLiteral("Unknown"));
+    EXPECT_EQ(completed.size(), 1);
+}
+
+TEST_F(TargetsAndShots, FirstSelectedIndexAndTheAvailableTargets)
+{
+    // Available targets in file order: ColorChecker, Passport.
+    makeCurrent(QStringLiteral("Studio"));
+    EXPECT_EQ(OstrelSingleton.allTargets.value(QStringLiteral("firstSelectedIndex")).toInt(), 0);
+    OstrelSingleton.targetSelected(QStringLiteral("Passport"));
+    OstrelSingleton.targetUnselected(QStringLiteral("ColorChecker"));
+    EXPECT_EQ(OstrelSingleton.firstSelectedTargetIndex(), 1);
+    OstrelSingleton.targetUnselected(QStringLiteral("Passport"));
+    EXPECT_EQ(OstrelSingleton.firstSelectedTargetIndex(), 0);
+    EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("Passport")), OstrelSingleton.availableTargets()[1]);
+    EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("passport")), nullptr);
+}
+
+TEST_F(TargetsAndShots, TintsOfTargetIcons)
+{
+    struct Case {
+        const char* job;
+        int index;
+        const char* tint;
+    };
+    const Case cases[] = {
+        { "Dual", 0, "blue" },       { "Dual", 1, "yellow" },      { "Dual", 2, "transparent" },
+        { "Dual", -1, "transparent" }, { "Studio", 0, "transparent" }, { "Three", 1, "transparent" },
+        { "Nobody", 0, "transparent" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.job) + " " + std::to_string(c.index));
+        EXPECT_EQ(OstrelSingleton.getTargetTint(QLatin1String(c.job), c.index), QLatin1String(c.tint));
+    }
+}
+
+TEST_F(TargetsAndShots, ReferenceFileChangesReachTargetsAndJob)
+{
+    makeCurrent(QStringLiteral("Three"));
+    const QString other = ox_Application::templatesDirPath() + QStringLiteral("/References/Other CC.cie");
+    ASSERT_TRUE(QFile::copy(ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"), other));
+    OstrelSingleton.changeTargetReferenceFile(QStringLiteral("ColorChecker"), QUrl::fromLocalFile(other).toString());
+    EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"))->referenceFilePath, other);
+    for (const ox_targetInfo* entry : current()->m_targets)
+        EXPECT_EQ(entry->referenceFilePath, other);
+    EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
+        QStringLiteral("<referenceName>Other CC.cie</referenceName>")));
+    EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("Changed target is spectral=no")).isEmpty());
+    // An unknown chart changes nothing.
+    OstrelSingleton.changeTargetReferenceFile(QStringLiteral("Nothing"), QUrl::fromLocalFile(other).toString());
+
+    // Another job's refresh points the available chart back at that job's reference.
+    makeCurrent(QStringLiteral("Studio"));
+    EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"))->referenceFilePath,
+              ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+TEST_F(TargetsAndShots, CustomIlluminantsByBaseName)
+{
+    const QString folder = ox_Application::illuminantsDirPath();
+    for (const char* name : { "studio.flash.sp", "Beta.sp", "alpha", ".hidden.sp" })
+        ASSERT_TRUE(wbtest::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "CGATS.17\n"));
+    QDir().mkpath(folder + QStringLiteral("/folder.sp"));
+    EXPECT_EQ(OstrelSingleton.getCustomIlluminants(), QStringLiteral("alpha|Beta|studio"));
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(OstrelSingleton.getCustomIlluminants(), QString());
+}
+
+TEST_F(TargetsAndShots, DropFilterTakesRawShotsOnly)
+{
+    struct Case {
+        const char* path;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "/shots/a.CR2", true },         { "/shots/a.nef", true },          { "/shots/a.dng", true },
+        { "file:///shots/a%20b.DNG", true }, { "/shots/a.ARW", true },        { "/shots/a.tif.raf", true },
+        { "/shots/noending", true },      { "/shots/a.TIF", false },         { "/shots/a.tiff", false },
+        { "/shots/a.Jpeg", false },       { "/shots/a.jpg", false },         { "/shots/a.ICC", false },
+        { "/shots/a.txt", false },        { "/shots/a.bmp", false },         { "/shots/a.PNG", false },
+        { "/shots/a.dcp", false },        { "file:///shots/a.TiFf", false }, { "/shots/a.raw.jpeg", false },
+    };
+    // Without a workbench item the shots are only recorded.
+    makeCurrent(QStringLiteral("Studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ox_targetInfo* entry = current()->m_targets.at(0);
+        entry->clearShots();
+        OstrelSingleton.dropShot(QLatin1String(c.path));
+        EXPECT_EQ(entry->shots, c.taken ? QStringList{ QLatin1String(c.path) } : QStringList());
+    }
+}
+
+TEST_F(TargetsAndShots, DropAppendsAndLoadsTheFirstShot)
+{
+    item.reset(new RecordingWorkbench);
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.dropShot(QStringLiteral("/shots/first.dng"));
+    OstrelSingleton.dropShot(QStringLiteral("/shots/second.dng"));
+    EXPECT_EQ(current()->m_targets.at(0)->shots,
+              (QStringList{ QStringLiteral("/shots/first.dng"), QStringLiteral("/shots/second.dng") }));
+    EXPECT_EQ(item->getShot(), QStringLiteral("/shots/first.dng"));
+    EXPECT_EQ(current()->chartImageFilePath(-1), QStringLiteral("/shots/first.dng"));
+    EXPECT_EQ(key("currentTargetShots").count(QStringLiteral("<index>")), 2);
+    EXPECT_TRUE(key("currentTargetShots").startsWith(QStringLiteral("<shots>\n<shot current='true'>\n<index>1</index>")));
+}
+
+TEST_F(TargetsAndShots, NextTargetDrivesTheAnimation)
+{
+    struct Case {
+        const char* job;
+        const char* previousTint;
+        const char* currentTint;
+    };
+    const Case cases[] = { { "Three", "", "" }, { "Dual", "blue", "yellow" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        makeCurrent(QLatin1String(c.job));
+        const int count = current()->m_targets.size();
+        for (int t = 0; t + 1 < count; ++t) {
+            QSignalSpy preLoaded(&OstrelSingleton, &OstrelQt::imagePreLoaded);
+            QSignalSpy loaded(&OstrelSingleton, &OstrelQt::imageLoaded);
+            EXPECT_TRUE(OstrelSingleton.selectNextTarget4Drop());
+            EXPECT_EQ(current()->currentTarget(), t + 1);
+            EXPECT_EQ(preLoaded.size(), 1);
+            EXPECT_EQ(loaded.size(), 0);
+            EXPECT_EQ(key("previousTargetIcon"), QStringLiteral("image://targets/%1.%2").arg(QLatin1String(c.job)).arg(t));
+            EXPECT_EQ(key("currentTargetIcon"), QStringLiteral("image://targets/%1.%2").arg(QLatin1String(c.job)).arg(t + 1));
+            EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("currentTarget")).toInt(), t + 1);
+            if (t == 0) {
+                EXPECT_EQ(key("previousTint"), QLatin1String(c.previousTint));
+                EXPECT_EQ(key("currentTint"), QLatin1String(c.currentTint));
+            }
+            EXPECT_TRUE(loaded.wait(2000));
+        }
+        const QString icon = key("currentTargetIcon");
+        QSignalSpy preLoaded(&OstrelSingleton, &OstrelQt::imagePreLoaded);
+        EXPECT_FALSE(OstrelSingleton.selectNextTarget4Drop());
+        EXPECT_EQ(preLoaded.size(), 0);
+        EXPECT_EQ(key("currentTargetIcon"), icon);
+    }
+    // The reset of the animation on a two-illuminant job.
+    OstrelSingleton.setTargets4UIAnimation(-1, 0);
+    EXPECT_EQ(key("previousTint"), QStringLiteral("blue"));
+    EXPECT_EQ(key("previousTargetIcon"), QString());
+    EXPECT_EQ(key("currentTint"), QStringLiteral("blue"));
+    EXPECT_EQ(key("currentTargetIcon"), QStringLiteral("image://targets/Dual.0"));
+}
+
+TEST_F(TargetsAndShots, ShotsForProfilingCountFromZeroAgainstTheXmlFromOne)
+{
+    item.reset(new RecordingWorkbench);
+    struct Case {
+        const char* job;
+        int target;
+        int illuminant;
+    };
+    // D50 (1) normally; with two camera illuminants D65 (3) for target 0 and Standard A (2) after it.
+    const Case cases[] = { { "Studio", 0, 1 }, { "Dual", 0, 3 }, { "Dual", 1, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.job) + " " + std::to_string(c.target));
+        makeCurrent(QLatin1String(c.job));
+        ox_targetInfo* entry = current()->m_targets.at(c.target);
+        entry->clearShots();
+        entry->addShot(QStringLiteral("/shots/one.dng"));
+        entry->addShot(QStringLiteral("/shots/two.dng"));
+        item->paths.clear();
+        item->illuminants.clear();
+
+        OstrelSingleton.selectTarget4Profiling(c.target);
+        EXPECT_EQ(current()->currentTarget(), c.target);
+        // The shot whose XML index is 2 is shot 1 of the loader.
+        OstrelSingleton.loadShot4Profiling(1);
+        EXPECT_EQ(item->paths, (QStringList{ QStringLiteral("/shots/one.dng"), QStringLiteral("/shots/two.dng") }));
+        EXPECT_EQ(item->illuminants, (QList<int>{ c.illuminant, c.illuminant }));
+        EXPECT_TRUE(key("currentTargetShots").contains(QStringLiteral("<shot current='true'>\n<index>2</index>")));
+        EXPECT_TRUE(key("targets").contains(QStringLiteral("<target current='true'>\n    <name>ColorChecker</name>\n    <index>%1</index>").arg(c.target)));
+        // Outside the list: nothing shown.
+        OstrelSingleton.loadShot4Profiling(2);
+        OstrelSingleton.loadShot4Profiling(-1);
+        EXPECT_EQ(item->paths.size(), 2);
+    }
+    // A target index outside the job leaves target 0 current and shows nothing.
+    item->paths.clear();
+    OstrelSingleton.selectTarget4Profiling(5);
+    EXPECT_EQ(current()->currentTarget(), 0);
+    EXPECT_TRUE(item->paths.isEmpty());
+}
+
+TEST_F(TargetsAndShots, CaptureOneTiffsComeAsFileUrls)
+{
+    item.reset(new RecordingWorkbench);
+    makeCurrent(QStringLiteral("Studio"));
+    const QString path = wbtest::root() + QStringLiteral("/c1/a shot.tif");
+    OstrelSingleton.dropC1Tif(path);
+    EXPECT_EQ(current()->chartC1TifFilePath(), QString());
+    OstrelSingleton.dropC1Tif(QUrl::fromLocalFile(path).toString());
+    EXPECT_EQ(current()->chartC1TifFilePath(), path);
+}
+
+} // namespace
