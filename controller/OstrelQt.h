@@ -90,6 +90,8 @@ public:
     const std::vector<ox_targetInfo*>& availableTargets() const { return m_availableTargets; }
     // Installed profiles for comparison with the current job's output.
     void makeCompareProfilesList();
+    // The profile just created: shown when the comparison is off, preselected for comparison.
+    void setCreatedProfile(const QString& path);
     // The first available target of that name, or null.
     ox_targetInfo* findTargetObject(const QString& name) const;
     // Points the available targets at the job's reference files (in memory only).
@@ -157,6 +159,16 @@ public slots:
     void setCurrentJobToUI();
     void setTargets4UIAnimation(int previous, int current);
     void selectedProfileCompareChanged(QString profileName);
+    // Profile names and the comparison (output tag "DCP", "C1", "ICC" or empty).
+    void setProfileNameTag(QString tag);
+    // The full name; its first prefixLength characters are the fixed prefix.
+    void setProfileName(QString profileName, int prefixLength);
+    // Whether the current job's profile folder holds that name with the job's
+    // extension; false without a current job or for a name that cannot be a file name.
+    bool doesProfileExist(QString profileName);
+    void setCompareProfileActiveChecked(bool active);
+    // Shows the created profile selected in the file manager (the argument is not used).
+    void showProfileInFinder(QString profileName);
     void storePreviousMainTitle(QString title);
     QString getPreviousMainTitle();
     void helpFilmCurveExtraction();

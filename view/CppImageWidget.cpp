@@ -126,6 +126,7 @@ CppImageWidget::CppImageWidget(QQuickItem* parent) : QQuickPaintedItem(parent)
     setAcceptHoverEvents(true);
     setFlag(kAcceptsInputMethod);
     connect(this, &CppImageWidget::signalMouseReleased, this, &CppImageWidget::catchMouseReleased);
+    connectProfilingManager();
     OstrelSingleton.setImageWidget(this);
 }
 
@@ -294,6 +295,12 @@ void CppImageWidget::setAction(const QString& action)
         emit signalIsMaskExtendedChanged();
     } else if (action == QLatin1String("togglePicker")) {
         callController("toggleColorPicker", Q_ARG(bool, false));
+    } else if (action == QLatin1String("startProfiling")) {
+        startProfiling();
+    } else if (action == QLatin1String("cancelProfiling")) {
+        cancelProfiling();
+    } else if (action == QLatin1String("writeReport")) {
+        writeReport();
     }
     // "enablePickerW", "enablePickerRGB", "toggleGrid" and any other text: stored only.
 }

@@ -126,6 +126,49 @@ public:
     void lastShotDropped();
     void clearStatDeltaE();
 
+    // ---- Profiling runs and the report ----
+    // What a run is started with, worked out from the bound job's settings.
+    struct ProfilingSettings
+    {
+        // The engine's expert-settings record, field by field.
+        int cameraIlluminant = 0;
+        int observer = 0;
+        int profileType = 0;
+        int grayWeight = 0;
+        float exposureOffset = 0.0f;
+        // The chart is an ICC profile or a chart text file.
+        bool syntheticChart = false;
+        bool neutralize = false;
+        double gamma = 1.0;
+        bool xyz = false;
+        int deltaEFormula = 0;
+        csContext::Illuminant iccIlluminant = csContext::IllumD50;
+        // The custom illuminant spectrum chosen as ICC illuminant, or empty.
+        QString illuminantFilePath;
+    };
+    // Defaults without a bound job.
+    ProfilingSettings profilingSettings() const;
+    // The first readable file of the illuminants folder (directory order) whose
+    // base name is name; empty for an empty name or none.
+    static QString illuminantFilePath(const QString& name);
+    // The progress key's text of a run value 0..1 ("33.3" for 0.333).
+    static QString progressText(double value);
+
+    // Prepares and starts a run of the bound job (needs a job and a view);
+    // "progressValue" of the controller's current job goes to 0.
+    void startProfiling();
+    // Asks the running run to stop; its end arrives as a result signal.
+    void cancelProfiling();
+    // The alert (if any) for a result of the job's prepare; profileFileName is what prepare stored.
+    void reportPrepareResult(int code, const QString& profileFileName);
+    // Asks for the report's file name, then writeReportTo.
+    void writeReport();
+    // Writes the view's report record as PDF to path and shows it; a failure
+    // is a critical alert and nothing is shown. False when nothing was written.
+    bool writeReportTo(const QString& path);
+    // Reveals the file in the file manager and opens it in its default application.
+    void showReport(const QString& path) const;
+
 signals:
     void signalDeltaEChanged();
     void signalIsLastShotChanged();
@@ -144,6 +187,11 @@ public slots:
     void catchErrorExtractFilmCurve(int code);
     void catchMouseReleased();
     void catchStatistics(double low, double middle, double high, bool passed, bool metamorfoze);
+    // Results of the profiling-thread manager (on the GUI thread).
+    void catchProfileCreationAborted();
+    void catchProfileCreationDone(const QString& profile);
+    void catchProfileCreationError(int code);
+    void catchProfileCreationProgress(double value);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -164,6 +212,8 @@ protected:
     void rememberRotation();
     void connectJob();
     void disconnectJob();
+    // The four result signals of the profiling-thread manager to their slots.
+    void connectProfilingManager();
 
 private:
     void orientationSearchDone();

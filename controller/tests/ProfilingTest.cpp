@@ -1,0 +1,437 @@
+// Profiling from the workbench without a window: a run from the start action
+// to the success alert with the new profile in the comparison list, a
+// cancelled run, the result and prepare alerts, the progress texts, the run's
+// settings from the job, profile names and the comparison switch, the report
+// of the new profile and the reveal of written files.
+#include <cstdlib>
+#include <memory>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "CppImageWidget.h"
+#include "OstrelQt.h"
+#include "TestTools.h"
+#include "WorkbenchTestSupport.h"
+#include "kvlr_ColorProfileDCPIF.h"
+#include "ox_Application.h"
+#include "ox_ImagePatchGridWidget.h"
+#include "ox_Job.h"
+#include "ox_ProfilingThreadMgrIF.h"
+#include "ox_jobExpertSettings.h"
+
+namespace {
+
+// No desktop session: a reveal falls back to opening the folder, which the
+// tests catch through a URL handler (nothing is started).
+struct NoSessionBus
+{
+    NoSessionBus() { setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ostrel-test-bus", 1); }
+};
+const NoSessionBus kNoSessionBus;
+
+const int kRunTimeoutMs = 180000;
+
+// Receives the addresses handed to the desktop services.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+QString alert(const char* kind, const char* part)
+{
+    return OstrelSingleton.currentJob.value(QStringLiteral("alert%1%2").arg(QLatin1String(kind), QLatin1String(part)))
+        .toString();
+}
+
+void clearAlerts()
+{
+    for (const char* kind : { "Critical", "Warning", "Information" }) {
+        OstrelSingleton.currentJob.insert(QStringLiteral("alert%1Title").arg(QLatin1String(kind)), QString());
+        OstrelSingleton.currentJob.insert(QStringLiteral("alert%1Message").arg(QLatin1String(kind)), QString());
+    }
+}
+
+QString tool(const QString& program, const QStringList& arguments)
+{
+    QByteArray output;
+    EXPECT_TRUE(toolAvailable(program)) << qPrintable(program)
+                                        << " is missing (Debian package poppler-utils; ./test.sh installs it)";
+    EXPECT_TRUE(runTool(program, arguments, &output)) << output.constData();
+    return QString::fromUtf8(output);
+}
+
+class Profiling : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wbtest::resetDataFolder();
+        // Profiles of earlier tests would be listed for comparison.
+        QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
+        wbtest::writeColorCheckerTemplate();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+        if (manager->threadIsRunning()) {
+            QSignalSpy aborted(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationAborted);
+            manager->threadAbort();
+            aborted.wait(kRunTimeoutMs);
+        }
+        item.reset();
+        wbtest::shutdownController();
+    }
+
+    // Start-up with one job "Studio", made current, and the workbench item.
+    void start()
+    {
+        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        wbtest::initController();
+        item.reset(new CppImageWidget);
+        if (OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("tileView"), false))
+            OstrelSingleton.refreshCurrentJob4UI();
+        ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    }
+
+    // The chart shot dropped and loaded with its grid placed.
+    void dropShot()
+    {
+        const QString shot = wbtest::root() + QStringLiteral("/shots/studio.dng");
+        wbtest::writeColorCheckerShot(shot, 0.5);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_TRUE(item->getIsLastShot());
+    }
+
+    ox_Job* job() const { return OstrelSingleton.currentJobPtr(); }
+    QString fullProfileName() const
+    {
+        return OstrelSingleton.currentJob.value(QStringLiteral("profileNamePrefix")).toString() +
+               OstrelSingleton.currentJob.value(QStringLiteral("profileName")).toString();
+    }
+    QStringList comparisonList() const
+    {
+        return OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString().split(QLatin1Char('|'));
+    }
+
+    UrlCatcher catcher;
+    std::unique_ptr<CppImageWidget> item;
+};
+
+TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
+{
+    start();
+    dropShot();
+    ASSERT_TRUE(job()->isRawImages());
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("profileNameTag")).toString(), QStringLiteral("DCP"));
+    const QString name = fullProfileName();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(job()->profileName(), name);
+    const QString expected = kvlr_ColorProfileDCPIF::dcpProfileBasePath() + name + QStringLiteral(".dcp");
+    ASSERT_FALSE(QFileInfo::exists(expected));
+    // The start button asks first; the answer keeps the name for the comparison list.
+    EXPECT_FALSE(OstrelSingleton.doesProfileExist(name));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(), name);
+
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+    QSignalSpy progress(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationProgress);
+    item->setAction(QStringLiteral("startProfiling"));
+    EXPECT_EQ(alert("Critical", "Title"), QString());
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("progressValue")), QVariant(0));
+    // The previous statistics are gone while the profile is made.
+    EXPECT_EQ(item->currentStatistics(), nullptr);
+    ASSERT_TRUE(done.wait(kRunTimeoutMs));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+    EXPECT_EQ(alert("Information", "Message"),
+              QString::fromUtf8("Enjoy your Digital Camera Profile in Adobe\xc2\xae ACR and Lightroom"));
+    EXPECT_EQ(alert("Critical", "Title"), QString());
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_EQ(OstrelSingleton.createdProfilePath, expected);
+    EXPECT_TRUE(comparisonList().contains(name)) << qPrintable(comparisonList().join(QLatin1Char('|')));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(), name);
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, expected);
+    EXPECT_TRUE(item->shots().isEmpty());
+    ASSERT_GT(progress.count(), 0);
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("progressValue")).toString(),
+              CppImageWidget::progressText(progress.last().at(0).toDouble()));
+    // The quality view of the new profile: statistics over the chart and a report record.
+    ASSERT_NE(item->currentStatistics(), nullptr);
+    EXPECT_FALSE(item->getDeltaEStatistics().isEmpty());
+    EXPECT_EQ(item->view()->reportRecord().patches.size(), 24);
+    EXPECT_TRUE(OstrelSingleton.doesProfileExist(name));
+
+    // The comparison switch: on shows the chosen installed profile, a name
+    // matching no entry leaves no path, off shows the created one again.
+    OstrelSingleton.setCompareProfileActiveChecked(true);
+    EXPECT_TRUE(OstrelSingleton.compareActive);
+    OstrelSingleton.selectedProfileCompareChanged(QStringLiteral("no such profile"));
+    EXPECT_TRUE(OstrelSingleton.compareProfilePath.isEmpty());
+    OstrelSingleton.selectedProfileCompareChanged(name);
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, expected);
+    OstrelSingleton.setCompareProfileActiveChecked(false);
+    EXPECT_FALSE(OstrelSingleton.compareActive);
+
+    // The created profile revealed: without a file manager its folder opens.
+    catcher.urls.clear();
+    OstrelSingleton.showProfileInFinder(QStringLiteral("ignored"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(QDir(catcher.urls.first().toLocalFile()), QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()));
+
+    // The report of the new profile: one A4 page with the camera and every patch; shown after writing.
+    const QString report = wbtest::root() + QStringLiteral("/reports/Studio #1.pdf");
+    QDir().mkpath(QFileInfo(report).absolutePath());
+    catcher.urls.clear();
+    ASSERT_TRUE(item->writeReportTo(report));
+    const QString info = tool(QStringLiteral("pdfinfo"), { report });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << qPrintable(info);
+    const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), report, QStringLiteral("-") });
+    EXPECT_TRUE(text.contains(job()->cameraName())) << qPrintable(text);
+    EXPECT_TRUE(text.contains(name)) << qPrintable(text);
+    const QRegularExpression patchRow(QStringLiteral("^[ \\t]*\\d+[ \\t]+[A-D]\\d\\d[ \\t]"),
+                                      QRegularExpression::MultilineOption);
+    EXPECT_EQ(text.count(patchRow), 24) << qPrintable(text);
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(catcher.urls.at(0).toLocalFile(), QFileInfo(report).absolutePath());
+    EXPECT_EQ(catcher.urls.at(1).toLocalFile(), report);
+
+    // A report that cannot be written is reported and neither revealed nor opened.
+    catcher.urls.clear();
+    clearAlerts();
+    const QString missing = wbtest::root() + QStringLiteral("/no such folder/report.pdf");
+    EXPECT_FALSE(item->writeReportTo(missing));
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Report not written"));
+    EXPECT_TRUE(alert("Critical", "Message").startsWith(QStringLiteral("Could not write the report '%1': ").arg(missing)))
+        << qPrintable(alert("Critical", "Message"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+TEST_F(Profiling, CancelGivesTheAbortedAlertAndLeavesNoProfile)
+{
+    start();
+    dropShot();
+    const QString expected = kvlr_ColorProfileDCPIF::dcpProfileBasePath() + fullProfileName() + QStringLiteral(".dcp");
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    QSignalSpy aborted(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationAborted);
+    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+    item->setAction(QStringLiteral("startProfiling"));
+    ASSERT_TRUE(manager->threadIsRunning());
+    item->setAction(QStringLiteral("cancelProfiling"));
+    EXPECT_TRUE(item->shots().isEmpty());
+    ASSERT_TRUE(aborted.wait(kRunTimeoutMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Aborted by user"));
+    EXPECT_EQ(alert("Warning", "Message"), QStringLiteral("Profile creation aborted by user"));
+    EXPECT_EQ(alert("Information", "Title"), QString());
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    OstrelSingleton.makeCompareProfilesList();
+    EXPECT_FALSE(comparisonList().contains(fullProfileName()));
+    EXPECT_TRUE(OstrelSingleton.createdProfilePath.isEmpty());
+    EXPECT_FALSE(OstrelSingleton.doesProfileExist(fullProfileName()));
+}
+
+TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
+{
+    start();
+    const QString destination = job()->profileBasePath();
+    struct Case
+    {
+        int code;
+        const char* title;
+        QString message;
+    };
+    job()->setProfileName(QStringLiteral("Studio"));
+    const Case cases[] = {
+        { 0, "", QString() },
+        { 1, "Failed to write intermediate files", QStringLiteral("Failed to write files for profile 'Studio.icc'.") },
+        { 2, "Bad pixel data",
+          QStringLiteral("Bad pixel data for profile 'Studio.icc', did you position the grid correctly?") },
+        { 3, "Empty target", QStringLiteral("Target contains no samples for profile 'Studio.icc'.") },
+        { 4, "Cannot find destination directory", QStringLiteral("No directory '%1' found.").arg(destination) },
+        { 5, "Profiling in progress", QStringLiteral("A profile is being created already. Please wait until it is done.") },
+        { 6, "Invalid profile name", QStringLiteral("The profile name 'Studio' cannot be used as a file name.") },
+        { 7, "Profiling not started", QStringLiteral("The profile computation for 'Studio.icc' could not be started.") },
+        { 8, "", QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        clearAlerts();
+        item->reportPrepareResult(c.code, QStringLiteral("Studio.icc"));
+        EXPECT_EQ(alert("Critical", "Title"), QLatin1String(c.title));
+        EXPECT_EQ(alert("Critical", "Message"), c.message);
+    }
+
+    // A name that cannot be a file name: no profile of it exists, and starting is refused with its alert.
+    dropShot();
+    clearAlerts();
+    OstrelSingleton.setProfileName(QStringLiteral("Cam/../Studio"), 3);
+    EXPECT_EQ(job()->profileName(), QStringLiteral("Cam/../Studio"));
+    EXPECT_FALSE(OstrelSingleton.doesProfileExist(QStringLiteral("Cam/../Studio")));
+    OstrelSingleton.currentJob.insert(QStringLiteral("progressValue"), QStringLiteral("50"));
+    item->startProfiling();
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Invalid profile name"));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("progressValue")), QVariant(0));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+}
+
+TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)
+{
+    start();
+    const QString base = job()->profileBasePath();
+    job()->setProfileName(QStringLiteral("Cam Studio"));
+    struct Case
+    {
+        int code;
+        QString message;
+    };
+    const Case errors[] = {
+        { 1001, QStringLiteral("Could not write profile '%1Cam Studio.%2'").arg(base, job()->profileExtension()) },
+        { 1002, QStringLiteral("Could not write buffer '%1Cam Studio.%2'").arg(base, job()->profileExtension()) },
+        { -108, QStringLiteral("Profile creation returned an error code -108") },
+        { 7, QStringLiteral("Profile creation returned an error code 7") },
+    };
+    item->addShot(QStringLiteral("kept.dng"));
+    for (const Case& c : errors) {
+        SCOPED_TRACE(c.code);
+        clearAlerts();
+        emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationError(c.code);
+        EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("An error occured"));
+        EXPECT_EQ(alert("Critical", "Message"), c.message);
+    }
+    // A failure leaves the shots of the run; an abort empties them.
+    EXPECT_EQ(item->shots().size(), 1);
+    emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationAborted();
+    EXPECT_TRUE(item->shots().isEmpty());
+
+    struct Progress
+    {
+        double value;
+        const char* text;
+    };
+    const Progress steps[] = { { 0.0, "0" }, { 0.125, "12.5" }, { 0.3, "30" }, { 0.333, "33.3" },
+                               { 0.99, "99" }, { 1.0, "100" } };
+    for (const Progress& p : steps) {
+        SCOPED_TRACE(p.text);
+        EXPECT_EQ(CppImageWidget::progressText(p.value), QLatin1String(p.text));
+        emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationProgress(p.value);
+        EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("progressValue")), QVariant(QLatin1String(p.text)));
+    }
+
+    // A finished profile by its bare name lies in the destination folder; a full path is taken as it is.
+    emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(QStringLiteral("Cam Studio.icc"));
+    EXPECT_EQ(OstrelSingleton.createdProfilePath, base + QStringLiteral("Cam Studio.icc"));
+    emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(QStringLiteral("/elsewhere/Other.icc"));
+    EXPECT_EQ(OstrelSingleton.createdProfilePath, QStringLiteral("/elsewhere/Other.icc"));
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+}
+
+TEST_F(Profiling, RunSettingsFollowTheJob)
+{
+    start();
+    // Two spectra of one name: the first in directory order is taken.
+    const QString illuminants = ox_Application::illuminantsDirPath();
+    QDir().mkpath(illuminants + QStringLiteral("/Lamp"));
+    for (const char* file : { "Lamp.txt", "Lamp.cie", "Lamp.v2.cgats", "Lamplight.txt" })
+        ASSERT_TRUE(wbtest::writeFile(illuminants + QLatin1Char('/') + QLatin1String(file), "x"));
+    const QFileInfoList order = QDir(illuminants).entryInfoList(QDir::Files | QDir::Readable, QDir::Unsorted);
+    QString first;
+    for (const QFileInfo& f : order) {
+        if (f.baseName() == QLatin1String("Lamp")) {
+            first = f.absoluteFilePath();
+            break;
+        }
+    }
+    EXPECT_EQ(CppImageWidget::illuminantFilePath(QStringLiteral("Lamp")), first);
+    EXPECT_TRUE(CppImageWidget::illuminantFilePath(QStringLiteral("Lamp")).startsWith(illuminants));
+    EXPECT_EQ(CppImageWidget::illuminantFilePath(QStringLiteral("Lampe")), QString());
+    EXPECT_EQ(CppImageWidget::illuminantFilePath(QString()), QString());
+
+    dropShot();
+    ox_Job* j = job();
+    ox_jobExpertSettings* expert = j->expertSettings();
+    expert->valueChanged(QStringLiteral("ICCIlluminant"), QStringLiteral("Lamp"), false);
+    expert->valueChanged(QStringLiteral("observer"), QStringLiteral("10-Degree"), false);
+    expert->valueChanged(QStringLiteral("profileOptimization"), QString::fromUtf8("\xce\x94" "E 94"), false);
+    CppImageWidget::ProfilingSettings s = item->profilingSettings();
+    EXPECT_EQ(s.illuminantFilePath, first);
+    EXPECT_EQ(s.observer, 1);
+    EXPECT_EQ(s.deltaEFormula, 1);
+    // A raw shot for DCP: camera profile type, XYZ, no neutralizing, linear.
+    EXPECT_EQ(s.profileType, expert->profileTypeCameraVal());
+    EXPECT_FALSE(s.syntheticChart);
+    EXPECT_FALSE(s.neutralize);
+    EXPECT_DOUBLE_EQ(s.gamma, 1.0);
+    EXPECT_TRUE(s.xyz);
+    // Capture One mode with a photographed chart: its profile type, neutralized, gamma 1.8.
+    j->setC1InsteadOfDCP(true);
+    s = item->profilingSettings();
+    EXPECT_EQ(s.profileType, 7);
+    EXPECT_TRUE(s.neutralize);
+    EXPECT_DOUBLE_EQ(s.gamma, 1.8);
+}
+
+TEST_F(Profiling, ProfileNamesAndTag)
+{
+    start();
+    OstrelSingleton.setProfileNameTag(QStringLiteral("C1"));
+    EXPECT_EQ(OstrelSingleton.profileNameTag, QStringLiteral("C1"));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("profileNameTag")).toString(), QStringLiteral("C1"));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("expertTrimmed")).toString(),
+              job()->expertSettings()->makeUIXMLString(true, job()->isReferenceSpectral(), QStringLiteral("C1")));
+
+    struct Case
+    {
+        const char* full;
+        int prefix;
+        const char* prefixText;
+        const char* nameText;
+    };
+    const Case cases[] = {
+        { "CamX-Studio", 4, "CamX", "-Studio" },
+        { "Studio", 0, "", "Studio" },
+        { "Abc", 9, "Abc", "" },
+        { "Abc", -2, "", "Abc" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full);
+        OstrelSingleton.setProfileName(QLatin1String(c.full), c.prefix);
+        EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("profileNamePrefix")).toString(),
+                  QLatin1String(c.prefixText));
+        EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("profileName")).toString(), QLatin1String(c.nameText));
+        EXPECT_EQ(job()->profileName(), QLatin1String(c.full));
+    }
+
+    // The answer names the comparison choice even when it is no.
+    EXPECT_FALSE(OstrelSingleton.doesProfileExist(QStringLiteral("Nothing here")));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(),
+              QStringLiteral("Nothing here"));
+
+    // Nothing is revealed before a profile was created.
+    OstrelSingleton.createdProfilePath.clear();
+    OstrelSingleton.showProfileInFinder(QString());
+    EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+} // namespace
+
+#include "ProfilingTest.moc"

@@ -1,0 +1,251 @@
+// Profiling runs of the workbench item: the run's settings from the bound
+// job, start and cancel, the results of the profiling-thread manager as
+// alerts, progress and the quality view of the new profile, and the PDF report.
+#include "CppImageWidget.h"
+
+#include <cstring>
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "OstrelQt.h"
+#include "PlatformReveal.h"
+#include "RunRecords.h"
+#include "ox_Application.h"
+#include "ox_ImagePatchGridWidget.h"
+#include "ox_Job.h"
+#include "ox_ProfilingThreadMgrIF.h"
+#include "ox_Report.h"
+#include "ox_jobExpertSettings.h"
+
+namespace {
+
+// Profile type "Scanner" of ICC profiles: made with a Lab connection space.
+const int kProfileTypeScanner = 3;
+// Gamma of the chart values for Capture One profiles from a photographed chart.
+const double kCaptureOneGamma = 1.8;
+const double kLinearGamma = 1.0;
+const double kNoScale = 0.0;
+const int kProgressDigits = 6;
+const double kPercent = 100.0;
+
+// Profile-creation errors of the engine run with their own message.
+const int kErrorProfileNotWritten = 1001;
+const int kErrorBufferNotWritten = 1002;
+
+const char kReportCaption[] = "PDF Report File Name";
+const char kReportFilter[] = "PDF Documents (*.pdf)";
+
+} // namespace
+
+void CppImageWidget::connectProfilingManager()
+{
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    connect(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationAborted, this,
+            &CppImageWidget::catchProfileCreationAborted);
+    connect(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone, this,
+            &CppImageWidget::catchProfileCreationDone);
+    connect(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationError, this,
+            &CppImageWidget::catchProfileCreationError);
+    connect(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationProgress, this,
+            &CppImageWidget::catchProfileCreationProgress);
+}
+
+QString CppImageWidget::illuminantFilePath(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QFileInfoList files = QDir(ox_Application::illuminantsDirPath())
+                                    .entryInfoList(QDir::Files | QDir::Readable, QDir::Unsorted);
+    for (const QFileInfo& file : files) {
+        if (file.baseName() == name)
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
+QString CppImageWidget::progressText(double value)
+{
+    return QString::number(value * kPercent, 'g', kProgressDigits);
+}
+
+CppImageWidget::ProfilingSettings CppImageWidget::profilingSettings() const
+{
+    ProfilingSettings s;
+    ox_JobIF* j = m_job.data();
+    if (!j)
+        return s;
+    const ox_jobExpertSettings* expert = j->expertSettings();
+    const bool raw = j->isRawImages();
+    const bool captureOneMode = j->isC1InsteadOfDCP();
+    s.cameraIlluminant = expert->illuminantCameraVal();
+    s.observer = expert->observerVal();
+    if (raw)
+        s.profileType = captureOneMode ? expert->profileTypeC1Val() : expert->profileTypeCameraVal();
+    else
+        s.profileType = j->isC1Images() ? expert->profileTypeC1Val() : expert->profileTypeICCVal();
+    s.grayWeight = expert->grayWeightVal();
+    s.exposureOffset = float(expert->exposureOffsetVal());
+
+    s.syntheticChart = j->isChartImageFileICC() || j->isChartImageFileTxt();
+    const bool photographedCaptureOne = raw && captureOneMode && !s.syntheticChart;
+    s.neutralize = j->isC1Images() || photographedCaptureOne;
+    s.gamma = photographedCaptureOne ? kCaptureOneGamma : kLinearGamma;
+    s.illuminantFilePath = illuminantFilePath(expert->illuminantICC());
+    s.xyz = expert->connectionSpaceXYZ() && (raw || expert->profileTypeICCVal() != kProfileTypeScanner);
+    s.deltaEFormula = expert->profileOptimizationVal();
+    s.iccIlluminant = expert->illuminantICCVal();
+    return s;
+}
+
+void CppImageWidget::startProfiling()
+{
+    qDebug("startProfiling\n");
+    if (!m_job || !m_view)
+        return;
+    const ProfilingSettings s = profilingSettings();
+    EXPERT_SETTINGS expert;
+    std::memset(&expert, 0, sizeof expert);
+    expert.cameraIlluminant = s.cameraIlluminant;
+    expert.observer = s.observer;
+    expert.method = s.profileType;
+    expert.grayWeight = s.grayWeight;
+    expert.reservedWord = 0;
+    expert.exposureOffset = s.exposureOffset;
+    expert.neutralWhite = 0;
+
+    QString profileFileName;
+    const int code = m_job->prepare(profileFileName, s.xyz, s.deltaEFormula, s.iccIlluminant, s.illuminantFilePath,
+                                    &expert, s.neutralize, m_job->gammaLut(), m_job->gammaCurve(), s.gamma, kNoScale,
+                                    m_view->rotationAngle());
+    OstrelSingleton.currentJob.insert(QStringLiteral("progressValue"), 0);
+    reportPrepareResult(code, profileFileName);
+}
+
+void CppImageWidget::reportPrepareResult(int code, const QString& profileFileName)
+{
+    const QString destination = m_job ? m_job->profileBasePath() : QString();
+    switch (code) {
+    case ox_JobIF::ePrepareStarted:
+        // No statistics of the previous profile stay while the new one is made.
+        clearStatDeltaE();
+        break;
+    case ox_JobIF::ePrepareWriteFailed:
+        OstrelSingleton.alertCritical(tr("Failed to write intermediate files"),
+                                      tr("Failed to write files for profile '%1'.").arg(profileFileName));
+        break;
+    case ox_JobIF::ePrepareBadData:
+        OstrelSingleton.alertCritical(
+            tr("Bad pixel data"),
+            tr("Bad pixel data for profile '%1', did you position the grid correctly?").arg(profileFileName));
+        break;
+    case ox_JobIF::ePrepareNoPatches:
+        OstrelSingleton.alertCritical(tr("Empty target"),
+                                      tr("Target contains no samples for profile '%1'.").arg(profileFileName));
+        break;
+    case ox_JobIF::ePrepareNoDestination:
+        OstrelSingleton.alertCritical(tr("Cannot find destination directory"),
+                                      tr("No directory '%1' found.").arg(destination));
+        break;
+    // Refusals that start no run: the progress page would otherwise wait for ever.
+    case ox_JobIF::ePrepareBusy:
+        OstrelSingleton.alertCritical(tr("Profiling in progress"),
+                                      tr("A profile is being created already. Please wait until it is done."));
+        break;
+    case ox_JobIF::ePrepareBadName:
+        OstrelSingleton.alertCritical(
+            tr("Invalid profile name"),
+            tr("The profile name '%1' cannot be used as a file name.").arg(m_job ? m_job->profileName() : QString()));
+        break;
+    case ox_JobIF::ePrepareRefused:
+        OstrelSingleton.alertCritical(tr("Profiling not started"),
+                                      tr("The profile computation for '%1' could not be started.").arg(profileFileName));
+        break;
+    default:
+        break;
+    }
+}
+
+void CppImageWidget::cancelProfiling()
+{
+    qDebug("cancelProfiling\n");
+    ox_ProfilingThreadMgrIF::instance()->threadAbort();
+    m_shotPaths.clear();
+}
+
+void CppImageWidget::catchProfileCreationAborted()
+{
+    OstrelSingleton.alertWarning(tr("Aborted by user"), tr("Profile creation aborted by user"));
+    m_shotPaths.clear();
+}
+
+void CppImageWidget::catchProfileCreationDone(const QString& profile)
+{
+    if (m_view)
+        m_view->setRenderingIntentToLab(kvlr_ColorWorldIF::eRI_AbsoluteColorimetric);
+    QString path = profile;
+    if (!profile.contains(QLatin1Char('/')) && m_job)
+        path = m_job->profileBasePath() + profile;
+    setImageProfile(path);
+    OstrelSingleton.setCreatedProfile(path);
+    OstrelSingleton.makeCompareProfilesList();
+    m_shotPaths.clear();
+    OstrelSingleton.alertInformation(tr("SUCCESS!"), tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom"));
+}
+
+void CppImageWidget::catchProfileCreationError(int code)
+{
+    QString message;
+    if (code == kErrorProfileNotWritten || code == kErrorBufferNotWritten) {
+        const QString path = m_job ? m_job->profileBasePath() + m_job->profileName() + QLatin1Char('.') +
+                                         m_job->profileExtension()
+                                   : QString();
+        message = code == kErrorProfileNotWritten ? tr("Could not write profile '%1'").arg(path)
+                                                  : tr("Could not write buffer '%1'").arg(path);
+    } else {
+        message = tr("Profile creation returned an error code %1").arg(code);
+    }
+    OstrelSingleton.alertCritical(tr("An error occured"), message);
+}
+
+void CppImageWidget::catchProfileCreationProgress(double value)
+{
+    OstrelSingleton.currentJob.insert(QStringLiteral("progressValue"), progressText(value));
+}
+
+void CppImageWidget::writeReport()
+{
+    const QString start = ox_Application::desktopDirPath() + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
+    const QString path = QFileDialog::getSaveFileName(nullptr, QLatin1String(kReportCaption), start,
+                                                      QLatin1String(kReportFilter));
+    if (!path.isEmpty())
+        writeReportTo(path);
+}
+
+bool CppImageWidget::writeReportTo(const QString& path)
+{
+    if (path.isEmpty() || !m_view)
+        return false;
+    ox_Report report;
+    report.setRecord(m_view->reportRecord());
+    QString error;
+    if (!report.save(path, &error)) {
+        OstrelSingleton.alertCritical(tr("Report not written"),
+                                      tr("Could not write the report '%1': %2").arg(path, error));
+        return false;
+    }
+    showReport(path);
+    return true;
+}
+
+void CppImageWidget::showReport(const QString& path) const
+{
+    if (path.isEmpty())
+        return;
+    platform::revealFile(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
