@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include <QColor>
 #include <QMutex>
 #include <QObject>
 #include <QQmlPropertyMap>
@@ -185,6 +186,50 @@ public slots:
     void lockApplicationSize(bool lock);
     void refreshJobs4UI();
 
+    // Job list management: enable, order, move, save, duplicate, reload, delete.
+    void jobEnabled(QString name);
+    void jobDisabled(QString name);
+    void saveCurrentJob(bool isC1InsteadOfDCP);
+    bool doesJobExist(QString name);
+    bool isJobModified(QString name);
+    bool isJobD65StdAWithoutSpectral(QString name);
+    void duplicateJob(QString name, QString newName);
+    void deleteJob(QString name);
+    void reloadJob(QString name);
+    void setSortingJobsAuto(bool isAuto);
+    void applySortedJobsList(bool refreshUI, bool onlyIfChanged);
+    void movedJobReset();
+    void movedJobPrepare(QString jobName, int indexFrom, int indexTo);
+    void movedJobNow();
+    void movedJob(QString jobName, int indexFrom, int indexTo);
+    void justUsedJob(QString jobName);
+
+    // Expert settings, their locks and the job information of the job.
+    void expertParamChanged(QString name, QString value, bool temporaryChange);
+    void expertParamLockChanged(QString name, bool locked);
+    void infoParamChanged(QString name, QString value);
+    bool isExpertModeLocked();
+
+    // Expert-settings sets (files of the sets folder).
+    void applySet(QString name);
+    void saveSet(QString name);
+    void duplicateSet(QString name, QString newName);
+    bool doesSetExist(QString name);
+    void deleteSet(QString name);
+    void clearTemporaries();
+
+    // The hover card and the colour-picker loupe.
+    void catchPatchInfo(bool show, int x, int y, bool isGrey, const QColor& refColor, const QColor& profColor,
+                        double refL, double refA, double refB, double refC, double refH, double profL,
+                        double profA, double profB, double profC, double profH, double delL, double delA,
+                        double delB, double delC, double delH, double delE, double avgDE, double maxDE);
+    void catchColorPicker(int x, int y);
+    void toggleColorPicker(bool selectedColor);
+    void hideColorPicker();
+    void setProfilingStage(QString stage);
+    QString getProfilingStage();
+    bool isChartImageFileICC();
+
 private:
     void alert(const char* word, const QString& titleKey, const QString& messageKey, const QString& title,
                const QString& message);
@@ -193,6 +238,14 @@ private:
     // The job's expert-settings keys, target count, targets and current target's shots.
     void publishJobTargets(ox_Job* j, int currentTarget);
     void publishExpertKeys(ox_Job* j);
+    // The expert-settings UI XML and lock keys of the job (set name and information not included).
+    void publishExpertSettings(ox_Job* j);
+    // Unbinds the workbench item, forgets the current job and deletes the job list with its jobs.
+    void clearJobsList();
+    // clearJobsList, then a new list read from the jobs folder.
+    void rebuildJobsList();
+    // Writes the set file newName from the job's expert settings; false (alert raised) when refused or not written.
+    bool writeSetFile(const QString& newName);
 
 public:
     // Job display names in most-recently-used order ("autoJobsList") and in

@@ -4,7 +4,8 @@
 // The QML items of the shot view, the loupe and the target icons, and the
 // profiling-thread manager, each where its module provides it. Start-up
 // registers the items it finds; the controller reaches them through its typed
-// item pointers, which stay null while an item does not exist.
+// item pointers, which stay null while an item does not exist and are cleared
+// by the items' destructors.
 #if __has_include("CppImageWidget.h")
 #include "CppImageWidget.h"
 #define OSTREL_HAVE_WORKBENCH_ITEM 1

@@ -125,6 +125,8 @@ public:
     void setJobID(const QString& id) { m_jobID = id; }
     void setExpertSetName(const QString& name);
     const QString& expertSetName() const { return m_expertSetName; }
+    // The file this job was last read from; empty for a job never read.
+    const QString& jobFilePath() const { return m_jobFilePath; }
     void setC1InsteadOfDCP(bool c1);
     void initFromFirstTargetInfo();
     bool isReferenceSpectral() const;

@@ -1,6 +1,8 @@
 #include "ox_targetInfo.h"
 
 #include <QBuffer>
+#include <QCache>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -74,12 +77,49 @@ QString element(const char* indent, const char* tag, int value)
     return element(indent, tag, QString::number(value));
 }
 
+// Embedded pictures kept by file, size and time (cost in kilobytes): every
+// export of a job (saving, the modified check) embeds its target pictures,
+// which seldom change.
+const int kPictureCacheKilobytes = 32 * 1024;
+
+QMutex& pictureCacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QCache<QString, QString>& pictureCache()
+{
+    static QCache<QString, QString> cache(kPictureCacheKilobytes);
+    return cache;
+}
+
+QString makeEmbeddedPicture(const QString& path);
+
 // The picture reduced to a long side of 400 as Base64 PNG; empty when it
 // cannot be loaded.
 QString embeddedPicture(const QString& path)
 {
     if (path.isEmpty())
         return QString();
+    const QFileInfo file(path);
+    const QString key = file.absoluteFilePath() + QLatin1Char('\n') + QString::number(file.size()) +
+                        QLatin1Char('\n') + QString::number(file.lastModified().toMSecsSinceEpoch());
+    {
+        QMutexLocker lock(&pictureCacheMutex());
+        if (const QString* cached = pictureCache().object(key))
+            return *cached;
+    }
+    const QString picture = makeEmbeddedPicture(path);
+    if (!picture.isEmpty()) {
+        QMutexLocker lock(&pictureCacheMutex());
+        pictureCache().insert(key, new QString(picture), int(picture.size() / 512) + 1);
+    }
+    return picture;
+}
+
+QString makeEmbeddedPicture(const QString& path)
+{
     QImageReader reader(path);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)

@@ -1,0 +1,387 @@
+// Job list management for the pages: enabling, the two orders, moving a job
+// by drag and drop, saving the current job, the modified check, duplicating,
+// re-reading and deleting jobs. Job display names become file base names in
+// the jobs folder, so a name that could reach another folder is refused.
+#include "OstrelQt.h"
+
+#include <memory>
+
+#include <unistd.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTemporaryFile>
+
+#include "OstrelQtItems.h"
+#include "PlatformFileNames.h"
+#include "PlatformSaveFile.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_JobListIF.h"
+#include "ox_jobExpertSettings.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+const char kJobSuffix[] = ".xml";
+const char kOriginSaveNew[] = "save new";
+const char kOriginDuplicate[] = "duplicate";
+// Camera illuminant "D65 + Std. Illuminant A".
+const int kDualIlluminant = 1;
+
+// A name that may stand for an existing job file: a valid file name that does
+// not start with "." (no hidden file, no "." or "..").
+bool isUsableJobName(const QString& name)
+{
+    return platform::isValidFileName(name) && !name.startsWith(QLatin1Char('.'));
+}
+
+// <jobs folder>/<name>.xml; empty when the name cannot be a job file name.
+QString jobFilePathFor(const QString& name)
+{
+    if (!isUsableJobName(name))
+        return QString();
+    return ox_Application::jobsDirPath() + QLatin1Char('/') + name + QLatin1String(kJobSuffix);
+}
+
+// Whether path names a file directly inside the jobs folder.
+bool isInJobsFolder(const QString& path)
+{
+    const QString folder = QFileInfo(ox_Application::jobsDirPath()).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == folder;
+}
+
+// The job file text: the export text and one line end.
+QByteArray jobFileBytes(const ox_Job& job) { return (job.makeExportXMLString() + QLatin1Char('\n')).toUtf8(); }
+
+// Writes a new file through a temporary file in the same folder that is
+// renamed to path only when no file of that name exists (the rename never
+// replaces one). False, nothing left behind, otherwise.
+bool writeNewFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return false;
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.ostrel-XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    // Renamed, the file is no longer temporary.
+    if (!file.rename(path))
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+void OstrelQt::jobEnabled(QString name)
+{
+    int index = -1;
+    int enabledIndex = -1;
+    ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j)
+        return;
+    j->m_enabled = true;
+    saveDisabledJobsList(false);
+    refreshJobs4UI();
+}
+
+void OstrelQt::jobDisabled(QString name)
+{
+    int index = -1;
+    int enabledIndex = -1;
+    ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j)
+        return;
+    j->m_enabled = false;
+    saveDisabledJobsList(false);
+    refreshJobs4UI();
+}
+
+void OstrelQt::applySortedJobsList(bool refreshUI, bool onlyIfChanged)
+{
+    sortJobs();
+    if (refreshUI && (!onlyIfChanged || sortedListChanged)) {
+        refreshJobs4UI();
+        sortedListChanged = false;
+    }
+}
+
+void OstrelQt::setSortingJobsAuto(bool isAuto)
+{
+    sortingJobsAuto = isAuto;
+    sortJobs();
+    refreshJobs4UI();
+    sortedListChanged = false;
+    emit sortingJobsChanged();
+    saveOptions();
+}
+
+void OstrelQt::justUsedJob(QString jobName)
+{
+    autoSortedList.removeAll(jobName);
+    autoSortedList.prepend(jobName);
+    if (sortingJobsAuto) {
+        sortJobs();
+        refreshJobs4UI();
+        sortedListChanged = false;
+    }
+    saveSortedJobsList();
+}
+
+void OstrelQt::movedJobReset()
+{
+    movedJobName.clear();
+    movedJobFrom = -1;
+    movedJobTo = -1;
+}
+
+void OstrelQt::movedJobPrepare(QString jobName, int indexFrom, int indexTo)
+{
+    movedJobName = jobName;
+    if (movedJobFrom < 0)
+        movedJobFrom = indexFrom;
+    movedJobTo = indexTo;
+}
+
+void OstrelQt::movedJobNow()
+{
+    if (!movedJobName.isEmpty() && movedJobFrom >= 0 && movedJobTo >= 0 && movedJobFrom != movedJobTo)
+        movedJob(movedJobName, movedJobFrom, movedJobTo);
+}
+
+void OstrelQt::movedJob(QString jobName, int indexFrom, int indexTo)
+{
+    qDebug() << (QStringLiteral("Moved ") + jobName + QStringLiteral(" from index ") + QString::number(indexFrom) +
+                 QStringLiteral(" to ") + QString::number(indexTo) + QLatin1Char('\n'));
+    const int size = fixedSortedList.size();
+    if (indexFrom >= size || indexTo >= size || indexFrom < 0 || indexTo < 0) {
+        qDebug("Indexes out of range\n");
+        return;
+    }
+    if (indexFrom == indexTo)
+        return;
+    if (indexFrom < indexTo) {
+        for (int i = indexFrom; i < indexTo; ++i)
+            fixedSortedList[i] = fixedSortedList[i + 1];
+    } else {
+        for (int i = indexFrom; i > indexTo; --i)
+            fixedSortedList[i] = fixedSortedList[i - 1];
+    }
+    fixedSortedList[indexTo] = jobName;
+    sortJobs();
+    saveSortedJobsList();
+}
+
+void OstrelQt::clearJobsList()
+{
+#ifdef OSTREL_HAVE_WORKBENCH_ITEM
+    if (m_imageWidget)
+        m_imageWidget->setJobByName(QString());
+#endif
+    m_currentJob = nullptr;
+    delete m_jobList;
+    m_jobList = nullptr;
+}
+
+void OstrelQt::rebuildJobsList()
+{
+    clearJobsList();
+    m_jobList = ox_JobListIF::create(ox_Application::jobsDirPath(), ox_Application::filmCurvesDirPath(),
+                                     ox_Application::tempDirPath());
+}
+
+void OstrelQt::deleteJob(QString name)
+{
+    qDebug() << (QStringLiteral("DELETING JOB: ") + name + QLatin1Char('\n'));
+    int index = -1;
+    int enabledIndex = -1;
+    ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j) {
+        qDebug("job not found\n");
+        return;
+    }
+    // Only a job file of the jobs folder is ever removed.
+    const QString path = j->jobFilePath();
+    if (!path.isEmpty() && isInJobsFolder(path) && QFileInfo(path).isFile() && !QFile::remove(path))
+        qDebug() << "could not remove" << path;
+    saveDisabledJobsList(false);
+    rebuildJobsList();
+    loadAndApplyDisabledJobsList();
+    loadAndApplySortedJobsList(true);
+    saveSortedJobsList();
+}
+
+void OstrelQt::duplicateJob(QString name, QString newName)
+{
+    int index = -1;
+    int enabledIndex = -1;
+    ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j) {
+        qDebug() << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
+        return;
+    }
+    if (!ox_Job::isValidJobName(newName)) {
+        alertWarning(tr("Duplicate Job"), tr("\"%1\" cannot be the name of a job: a name may not be empty, contain "
+                                             "\".\", \"/\", \"\\\" or control characters.")
+                                              .arg(newName));
+        return;
+    }
+    const QString path = jobFilePathFor(newName);
+    const QString oldName = j->humanReadableJobName();
+    j->setHumandReadableJobName(newName);
+    const QByteArray bytes = jobFileBytes(*j);
+    j->setHumandReadableJobName(oldName);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        alertWarning(tr("Duplicate Job"), tr("A job named \"%1\" exists already.").arg(newName));
+        return;
+    }
+    if (!writeNewFileAtomically(path, bytes)) {
+        alertCritical(tr("Duplicate Job"), tr("The job file \"%1\" could not be written.").arg(path));
+        return;
+    }
+    rebuildJobsList();
+    loadAndApplyDisabledJobsList();
+    setCurrentJob(newName, QLatin1String(kOriginDuplicate), false);
+    loadAndApplySortedJobsList(true);
+    saveSortedJobsList();
+}
+
+void OstrelQt::reloadJob(QString name)
+{
+    qDebug() << (QStringLiteral("Reloading job:") + name + QLatin1Char('\n'));
+    int index = -1;
+    int enabledIndex = -1;
+    ox_Job* j = findJob(name, index, enabledIndex);
+    const QString path = jobFilePathFor(name);
+    if (!j || path.isEmpty()) {
+        qDebug() << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
+        return;
+    }
+    qDebug() << (QStringLiteral("path=") + path + QLatin1Char('\n'));
+    j->m_targets.freeTargets();
+    // Back to what a fresh read gives: settings and texts the file does not hold take their defaults.
+    j->expertSettings()->resetDefaults();
+    j->m_jobInfo = ox_jobInfo();
+    j->readFromXML(path);
+    refreshJobs4UI();
+    m_currentJob = j;
+    allTargets.insert(QStringLiteral("xml"), QString());
+    allTargets.insert(QStringLiteral("xml"), makeAllTargetsUIXMLString());
+    allTargets.insert(QStringLiteral("firstSelectedIndex"), firstSelectedTargetIndex());
+}
+
+bool OstrelQt::doesJobExist(QString name)
+{
+    qDebug() << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
+    int index = -1;
+    int enabledIndex = -1;
+    const ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j) {
+        qDebug("Does Not exist in memory \n");
+        return false;
+    }
+    const bool exists = !j->jobFilePath().isEmpty() && QFileInfo::exists(j->jobFilePath());
+    qDebug(exists ? "yes\n" : "No\n");
+    return exists;
+}
+
+bool OstrelQt::isJobModified(QString name)
+{
+    int index = -1;
+    int enabledIndex = -1;
+    const ox_Job* j = findJob(name, index, enabledIndex);
+    if (!j)
+        return false;
+    const QString path = jobFilePathFor(name);
+    if (path.isEmpty())
+        return true;
+    std::unique_ptr<ox_Job> stored(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
+    stored->readFromXML(path);
+    return j->makeExportXMLString() != stored->makeExportXMLString();
+}
+
+bool OstrelQt::isJobD65StdAWithoutSpectral(QString)
+{
+    ox_Job* j = job();
+    if (!j)
+        return false;
+    return j->expertSettings()->illuminantCameraVal() == kDualIlluminant && !j->isReferenceSpectral();
+}
+
+void OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString name = currentJob.value(QStringLiteral("name")).toString();
+    qDebug() << (QStringLiteral("SAVING JOB: ") + name + QLatin1Char('-') +
+                 currentJob.value(QStringLiteral("illuminant")).toString() + QLatin1Char('\n'));
+
+    const bool inPlace = m_currentJob && m_currentJob->humanReadableJobName() == name;
+    // A new job's name becomes its file name: it must stay inside the jobs folder.
+    if (!inPlace && !ox_Job::isValidJobName(name)) {
+        alertWarning(tr("Save Job"), tr("\"%1\" cannot be the name of a job: a name may not be empty, contain "
+                                        "\".\", \"/\", \"\\\" or control characters.")
+                                         .arg(name));
+        return;
+    }
+    if (!m_jobList || !m_defaultJob)
+        return;
+
+    if (!inPlace) {
+        ox_Job* source = m_currentJob ? m_currentJob : m_defaultJob;
+        m_jobList->addJob();
+        ox_Job* created = m_jobList->getJob(m_jobList->size() - 1);
+        created->setJobID(name);
+        created->setHumandReadableJobName(name);
+        created->setExpertSetName(source->expertSetName());
+        *created->expertSettings() = *source->expertSettings();
+        created->m_jobInfo = source->m_jobInfo;
+        for (const ox_targetInfo* entry : source->m_targets) {
+            // Copies stand for their target; the new job makes its own.
+            if (!entry || entry->isClone)
+                continue;
+            ox_targetInfo* copy = new ox_targetInfo;
+            copy->copyFrom(*entry);
+            created->m_targets.setTargetInfo(copy);
+        }
+        created->initFromFirstTargetInfo();
+        m_currentJob = created;
+        currentJob.insert(QStringLiteral("index"), m_jobList->size() - 1);
+    }
+
+    m_currentJob->setC1InsteadOfDCP(isC1InsteadOfDCP);
+    m_currentJob->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
+    const QString path = jobFilePathFor(m_currentJob->humanReadableJobName());
+    QString error;
+    const bool written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error);
+    if (written) {
+        m_currentJob->readFromXML(path);
+    } else {
+        alertCritical(tr("Save Job"), tr("The job file \"%1\" could not be written. %2").arg(path, error));
+    }
+
+    saveSortedJobsList();
+    if (!inPlace) {
+        saveDisabledJobsList(false);
+        // A job whose file was not written stays in the list as it is.
+        if (written)
+            rebuildJobsList();
+        loadAndApplyDisabledJobsList();
+        loadAndApplySortedJobsList(false);
+        // The block of an earlier save is for the pages, not for this call.
+        afterSaveBlock = false;
+        setCurrentJob(name, QLatin1String(kOriginSaveNew), true);
+        if (written) {
+            afterSaveTimer = QTime::currentTime();
+            afterSaveBlock = true;
+        }
+    } else {
+        m_currentJob->checkCloneTargets();
+    }
+    qDebug() << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
+    refreshJobs4UI();
+}

@@ -1,0 +1,174 @@
+// Expert-settings sets: named copies of a job's expert settings, one file
+// <sets folder>/<name>.xml each, applied to, saved from, duplicated and
+// deleted for the job; and dropping the settings' temporary values.
+//
+// Set file (UTF-8 XML): "<Set>\n", the ExpertSettings element of the job
+// file, "</Set>\n" and one more line end. The job information is not part
+// of a set.
+#include "OstrelQt.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include "PlatformFileNames.h"
+#include "PlatformSaveFile.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_jobExpertSettings.h"
+
+namespace {
+
+const char kSetSuffix[] = ".xml";
+const char kChangedMarker[] = " (*)";
+const char kSetRoot[] = "Set";
+// Set files are a few kilobytes; anything far larger is no set.
+const qint64 kMaxSetFileSize = 1024 * 1024;
+
+QString withoutChangedMarker(const QString& name)
+{
+    const QLatin1String marker(kChangedMarker);
+    return name.endsWith(marker) ? name.left(name.size() - marker.size()) : name;
+}
+
+// A name that may stand for a set file: a valid file name that does not start
+// with "." (no hidden file, no "." or "..").
+bool isUsableSetName(const QString& name)
+{
+    return platform::isValidFileName(name) && !name.startsWith(QLatin1Char('.'));
+}
+
+// <sets folder>/<name>.xml; empty when the name cannot be a set file name.
+QString setFilePath(const QString& name)
+{
+    if (!isUsableSetName(name))
+        return QString();
+    return ox_Application::setsDirPath() + QLatin1Char('/') + name + QLatin1String(kSetSuffix);
+}
+
+// The set file's bytes; false when it is no readable file of a set's size.
+bool readSetFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSetFileSize)
+        return false;
+    bytes = file.read(kMaxSetFileSize + 1);
+    return bytes.size() <= kMaxSetFileSize;
+}
+
+// The one element named tag below root; null when there is none or several
+// (several are logged as an error).
+QDomElement singleElement(const QDomElement& root, const QString& tag)
+{
+    const QDomNodeList found = root.elementsByTagName(tag);
+    if (found.size() > 1) {
+        qDebug() << "OstrelQt::applySet" << QStringLiteral("found multiple %1 tags").arg(tag) << "ERROR";
+        return QDomElement();
+    }
+    return found.isEmpty() ? QDomElement() : found.at(0).toElement();
+}
+
+} // namespace
+
+void OstrelQt::applySet(QString name)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString path = setFilePath(name);
+    QByteArray bytes;
+    if (!QDir(ox_Application::setsDirPath()).exists() || path.isEmpty() || !readSetFile(path, bytes))
+        return;
+    ox_Job* j = job();
+    if (!j)
+        return;
+
+    QDomDocument document;
+    const QDomElement root = document.setContent(bytes) ? document.documentElement() : QDomElement();
+    if (root.tagName() != QLatin1String(kSetRoot)) {
+        qDebug() << "OstrelQt::applySet" << "first Node is not \"Set\", exiting";
+    } else {
+        const QDomElement expert = singleElement(root, QStringLiteral("ExpertSettings"));
+        if (!expert.isNull())
+            j->expertSettings()->readFromXML(expert);
+        const QDomElement info = singleElement(root, QStringLiteral("JobInfo"));
+        if (!info.isNull())
+            j->m_jobInfo.readFromXML(info);
+    }
+
+    j->setExpertSetName(name);
+    currentJob.insert(QStringLiteral("expertSetName"), name);
+    publishExpertSettings(j);
+    currentJob.insert(QStringLiteral("info"), j->m_jobInfo.makeUIXMLString());
+}
+
+bool OstrelQt::writeSetFile(const QString& newName)
+{
+    ox_Job* j = job();
+    if (!j)
+        return false;
+    // A new set's name becomes its file name: no folder parts, no hidden or dotted names.
+    if (!ox_Job::isValidJobName(newName)) {
+        alertWarning(tr("Save Set"), tr("\"%1\" cannot be the name of a set: a name may not be empty, contain "
+                                        "\".\", \"/\", \"\\\" or control characters.")
+                                         .arg(newName));
+        return false;
+    }
+    const QString text = QStringLiteral("<Set>\n") + j->expertSettings()->makeExportXMLString() +
+                         QStringLiteral("</Set>\n\n");
+    const QString path = setFilePath(newName);
+    QString error;
+    const bool written = QDir().mkpath(ox_Application::setsDirPath()) &&
+                         platform::saveFileAtomically(path, text.toUtf8(), &error);
+    if (!written)
+        alertCritical(tr("Save Set"), tr("The set file \"%1\" could not be written. %2").arg(path, error));
+    allSets.insert(QStringLiteral("list"), parseSets());
+    return written;
+}
+
+void OstrelQt::saveSet(QString name)
+{
+    const QString setName = withoutChangedMarker(name);
+    if (!writeSetFile(setName))
+        return;
+    if (ox_Job* j = job()) {
+        j->setExpertSetName(setName);
+        currentJob.insert(QStringLiteral("expertSetName"), setName);
+    }
+}
+
+// The set is written from the job's settings as they are now: those of the
+// chosen set as last applied, with the user's edits.
+void OstrelQt::duplicateSet(QString, QString newName) { writeSetFile(newName); }
+
+bool OstrelQt::doesSetExist(QString name)
+{
+    const QString setName = withoutChangedMarker(name);
+    qDebug() << "Does Set Exist ? " << setName;
+    const QString path = setFilePath(setName);
+    const bool exists = !path.isEmpty() && QFileInfo::exists(path);
+    qDebug(exists ? "yes\n" : "No\n");
+    return exists;
+}
+
+void OstrelQt::deleteSet(QString name)
+{
+    qDebug("deleteSet\n");
+    QMutexLocker lock(&m_mutex);
+    if (!QDir(ox_Application::setsDirPath()).exists())
+        return;
+    const QString path = setFilePath(name);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        QFile::remove(path);
+    allSets.insert(QStringLiteral("list"), parseSets());
+}
+
+void OstrelQt::clearTemporaries()
+{
+    ox_Job* j = job();
+    if (!j)
+        return;
+    j->expertSettings()->clearTemporaries();
+    publishExpertSettings(j);
+}

@@ -1,0 +1,369 @@
+// Job list management on a data folder made by the tests: saving in place
+// and as a new job, the modified check, the after-save block, duplicating,
+// re-reading and deleting jobs, enabling, the two orders and moving, and
+// names that must not reach a file outside the jobs folder.
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "ManageTestSupport.h"
+#include "OstrelQt.h"
+#include "ox_Application.h"
+#include "ox_Job.h"
+#include "ox_JobListIF.h"
+#include "ox_Settings.h"
+#include "ox_targetInfo.h"
+
+namespace {
+
+QStringList listOrder(const OstrelQt& c)
+{
+    QStringList names;
+    for (int i = 0; i < c.jobList()->size(); ++i)
+        names << c.jobList()->getJob(i)->humanReadableJobName();
+    return names;
+}
+
+QString alertTitle(const OstrelQt& c, const char* kind)
+{
+    return c.currentJob.value(QStringLiteral("alert%1Title").arg(QLatin1String(kind))).toString();
+}
+
+class JobListManagement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctltest::resetDataFolder();
+        mgtest::writePicture(QStringLiteral("Targets/cc.png"), QSize(60, 40));
+        mgtest::writeJob(QStringLiteral("Alpha"), { { QStringLiteral("ColorChecker"), QStringLiteral("Targets/cc.png") },
+                                                    { QStringLiteral("IT8"), QString(), 4, 2 } });
+        mgtest::writeJob(QStringLiteral("Beta"), { { QStringLiteral("ColorChecker"), QString() } });
+        mgtest::writeJob(QStringLiteral("Gamma"), { { QStringLiteral("ColorChecker"), QString() } });
+    }
+
+    std::unique_ptr<OstrelQt> start()
+    {
+        std::unique_ptr<OstrelQt> c(new OstrelQt);
+        c->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        return c;
+    }
+
+    // Makes the job current as the pages do.
+    void makeCurrent(OstrelQt& c, const QString& name)
+    {
+        ASSERT_TRUE(c.setCurrentJob(name, QStringLiteral("test"), true));
+        c.refreshCurrentJob4UI();
+        ASSERT_NE(c.currentJobPtr(), nullptr);
+    }
+};
+
+TEST_F(JobListManagement, SaveInPlaceRewritesTheFileAndTheModifiedCheckFollows)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    ox_Job* alpha = c->currentJobPtr();
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha")));
+
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("1.5"), false);
+    EXPECT_TRUE(c->isJobModified(QStringLiteral("Alpha")));
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Beta")));
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Nobody")));
+
+    c->saveCurrentJob(true);
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha")));
+    EXPECT_EQ(c->currentJobPtr(), alpha);
+    EXPECT_EQ(listOrder(*c).size(), 3);
+    EXPECT_FALSE(c->afterSaveBlock);
+    const QByteArray file = mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha")));
+    EXPECT_TRUE(file.endsWith("</Job>\n\n"));
+    EXPECT_TRUE(file.contains("<ExpertExposureOffset>1.5</ExpertExposureOffset>"));
+    EXPECT_TRUE(file.contains("<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>"));
+    QString lint;
+    EXPECT_TRUE(ctltest::xmllintAccepts(QString::fromUtf8(file), &lint)) << qPrintable(lint);
+    // The copy of IT8 is made again after reading the file back.
+    EXPECT_EQ(alpha->m_targets.size(), 3);
+
+    // A file that cannot be read differs from any job.
+    QFile::remove(mgtest::jobPath(QStringLiteral("Alpha")));
+    EXPECT_TRUE(c->isJobModified(QStringLiteral("Alpha")));
+}
+
+TEST_F(JobListManagement, SaveAsNewJobCopiesSettingsAndTargetsWithoutShots)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    c->currentJobPtr()->m_targets.at(0)->addShot(QStringLiteral("/shots/one.dng"));
+    c->expertParamChanged(QStringLiteral("observer"), QStringLiteral("10-Degree"), false);
+    c->infoParamChanged(QStringLiteral("CREATOR"), QStringLiteral("Ann & Bob"));
+    const QByteArray alphaBefore = mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha")));
+
+    c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Alpha Two"));
+    c->saveCurrentJob(false);
+
+    EXPECT_EQ(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha"))), alphaBefore);
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                                           QStringLiteral("Alpha Two") }));
+    ox_Job* created = c->currentJobPtr();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->humanReadableJobName(), QStringLiteral("Alpha Two"));
+    EXPECT_EQ(created->jobID(), QStringLiteral("Alpha Two"));
+    EXPECT_EQ(created->expertSettings()->observer(), QStringLiteral("10-Degree"));
+    EXPECT_EQ(created->m_jobInfo.creator, QStringLiteral("Ann & Bob"));
+    ASSERT_EQ(created->m_targets.size(), 3);
+    for (const ox_targetInfo* entry : created->m_targets)
+        EXPECT_TRUE(entry->shots.isEmpty());
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha Two")));
+    QString lint;
+    EXPECT_TRUE(ctltest::xmllintAccepts(QString::fromUtf8(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha Two")))),
+                                        &lint))
+        << qPrintable(lint);
+    EXPECT_TRUE(ox_Settings::instance()->autoJobsList().endsWith(QStringLiteral("|Alpha Two")));
+    EXPECT_TRUE(ox_Settings::instance()->fixedJobsList().endsWith(QStringLiteral("|Alpha Two")));
+
+    // For 2000 ms after the save the pages cannot change the job.
+    ASSERT_TRUE(c->afterSaveBlock);
+    c->afterSaveTimer = QTime::currentTime().addMSecs(-1500);
+    EXPECT_TRUE(c->setCurrentJob(QStringLiteral("Beta"), QStringLiteral("test"), true));
+    EXPECT_EQ(c->currentJobPtr(), created);
+    EXPECT_EQ(c->currentJob.value(QStringLiteral("name")).toString(), QStringLiteral("Alpha Two"));
+    c->afterSaveTimer = QTime::currentTime().addMSecs(-2500);
+    EXPECT_TRUE(c->setCurrentJob(QStringLiteral("Beta"), QStringLiteral("test"), true));
+    ASSERT_NE(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Beta"));
+    EXPECT_FALSE(c->afterSaveBlock);
+}
+
+TEST_F(JobListManagement, NewJobUnderAnExistingNameReplacesThatJob)
+{
+    auto c = start();
+    c->setCurrentJob(QStringLiteral("Beta"), QStringLiteral("new job"), true);
+    ASSERT_EQ(c->currentJobPtr(), nullptr);
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("2"), false);
+    c->saveCurrentJob(false);
+
+    EXPECT_EQ(listOrder(*c).count(QStringLiteral("Beta")), 1);
+    EXPECT_TRUE(mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta"))).contains("<ExpertExposureOffset>2<"));
+    ASSERT_NE(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(c->currentJobPtr()->expertSettings()->exposureOffset(), QStringLiteral("2"));
+    EXPECT_EQ(c->currentJobPtr()->m_targets.size(), 0);
+}
+
+TEST_F(JobListManagement, DuplicateWritesACopyAndNeverReplacesAFile)
+{
+    auto c = start();
+    // Stored orders, as after any earlier change of them.
+    c->saveSortedJobsList();
+    c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Alpha Copy"));
+
+    const QByteArray copy = mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha Copy")));
+    EXPECT_TRUE(copy.contains("<Job_HumanReadable>Alpha Copy</Job_HumanReadable>"));
+    EXPECT_TRUE(copy.contains("<Job_ID>id-Alpha</Job_ID>"));
+    QString lint;
+    EXPECT_TRUE(ctltest::xmllintAccepts(QString::fromUtf8(copy), &lint)) << qPrintable(lint);
+    ASSERT_NE(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Alpha Copy"));
+    EXPECT_EQ(listOrder(*c).last(), QStringLiteral("Alpha Copy"));
+    EXPECT_TRUE(ox_Settings::instance()->autoJobsList().endsWith(QStringLiteral("|Alpha Copy")));
+    EXPECT_TRUE(ox_Settings::instance()->fixedJobsList().endsWith(QStringLiteral("|Alpha Copy")));
+    EXPECT_TRUE(c->doesJobExist(QStringLiteral("Alpha Copy")));
+
+    const QByteArray beta = mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta")));
+    c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+    EXPECT_EQ(mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta"))), beta);
+    EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
+    EXPECT_EQ(listOrder(*c).size(), 4);
+
+    ctltest::takeDebugMessages();
+    c->duplicateJob(QStringLiteral("Nobody"), QStringLiteral("Other"));
+    EXPECT_TRUE(ctltest::takeDebugMessages().join(QString()).contains(QStringLiteral("Could not duplicate job Nobody")));
+    EXPECT_FALSE(QFileInfo::exists(mgtest::jobPath(QStringLiteral("Other"))));
+}
+
+TEST_F(JobListManagement, DeleteRemovesFileJobAndStoredNames)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    c->deleteJob(QStringLiteral("Alpha"));
+
+    EXPECT_FALSE(QFileInfo::exists(mgtest::jobPath(QStringLiteral("Alpha"))));
+    EXPECT_EQ(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    EXPECT_EQ(ox_Settings::instance()->autoJobsList(), QStringLiteral("Beta|Gamma"));
+    EXPECT_EQ(ox_Settings::instance()->fixedJobsList(), QStringLiteral("Beta|Gamma"));
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allJobs.value(QStringLiteral("xml")).toString()),
+              QStringList({ QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    EXPECT_FALSE(c->doesJobExist(QStringLiteral("Alpha")));
+}
+
+TEST_F(JobListManagement, ReloadForgetsChangesInMemory)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Beta"));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("1"), false);
+    ASSERT_TRUE(c->isJobModified(QStringLiteral("Beta")));
+
+    c->reloadJob(QStringLiteral("Beta"));
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Beta")));
+    ASSERT_NE(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(c->currentJobPtr()->expertSettings()->exposureOffset(), QStringLiteral("None"));
+    EXPECT_EQ(c->currentJobPtr()->m_targets.size(), 1);
+}
+
+TEST_F(JobListManagement, UnwritableJobFileRaisesAnAlertAndTheJobStays)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Beta"));
+    // A folder where the file should go: the write fails whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(mgtest::jobPath(QStringLiteral("Beta New"))));
+    c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Beta New"));
+    c->saveCurrentJob(false);
+    EXPECT_FALSE(alertTitle(*c, "Critical").isEmpty());
+    ASSERT_NE(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Beta New"));
+    EXPECT_TRUE(listOrder(*c).contains(QStringLiteral("Beta New")));
+
+    c->currentJob.insert(QStringLiteral("alertCriticalTitle"), QString());
+    makeCurrent(*c, QStringLiteral("Gamma"));
+    ASSERT_TRUE(QFile::remove(mgtest::jobPath(QStringLiteral("Gamma"))));
+    ASSERT_TRUE(QDir().mkpath(mgtest::jobPath(QStringLiteral("Gamma"))));
+    c->saveCurrentJob(false);
+    EXPECT_FALSE(alertTitle(*c, "Critical").isEmpty());
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Gamma"));
+    EXPECT_TRUE(listOrder(*c).contains(QStringLiteral("Gamma")));
+}
+
+TEST_F(JobListManagement, HostileNamesAreRefusedAndNothingIsTouched)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    ASSERT_TRUE(ctltest::writeFile(ctltest::root() + QStringLiteral("/data/outside.xml"), "keep"));
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QStringList names = { QStringLiteral("../outside"), QStringLiteral("../../data/outside"),
+                                QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".hidden"),
+                                QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("tab\there"),
+                                nul, QStringLiteral("Studio 1.5") };
+    const auto before = mgtest::snapshotTree();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        c->currentJob.insert(QStringLiteral("name"), name);
+        c->saveCurrentJob(false);
+        EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
+        c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        c->duplicateJob(QStringLiteral("Alpha"), name);
+        EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
+        c->deleteJob(name);
+        c->reloadJob(name);
+        EXPECT_FALSE(c->doesJobExist(name));
+        EXPECT_FALSE(c->isJobModified(name));
+    }
+    EXPECT_EQ(mgtest::snapshotTree(), before);
+    EXPECT_EQ(listOrder(*c).size(), 3);
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Alpha"));
+}
+
+TEST_F(JobListManagement, EnableDisableAndJustUsedStoreTheirLists)
+{
+    auto c = start();
+    c->jobDisabled(QStringLiteral("Beta"));
+    EXPECT_EQ(ox_Settings::instance()->disabledJobsList(), QStringLiteral("Beta"));
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allEnabledJobs.value(QStringLiteral("xml")).toString()),
+              QStringList({ QStringLiteral("Alpha"), QStringLiteral("Gamma") }));
+    c->jobEnabled(QStringLiteral("Beta"));
+    c->jobDisabled(QStringLiteral("Nobody"));
+    EXPECT_EQ(ox_Settings::instance()->disabledJobsList(), QString());
+
+    // Automatic order: Gamma moves to the front of the list and of the stored order.
+    c->justUsedJob(QStringLiteral("Gamma"));
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Gamma"), QStringLiteral("Alpha"), QStringLiteral("Beta") }));
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allJobs.value(QStringLiteral("xml")).toString()), listOrder(*c));
+    const QString afterAuto = mgtest::settingsFileText();
+    EXPECT_TRUE(afterAuto.contains(QStringLiteral("autoJobsList=Gamma|Alpha|Beta"))) << qPrintable(afterAuto);
+
+    // Manual order: only the stored automatic order changes.
+    QSignalSpy sorting(c.get(), &OstrelQt::sortingJobsChanged);
+    c->setSortingJobsAuto(false);
+    EXPECT_EQ(sorting.count(), 1);
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    c->justUsedJob(QStringLiteral("Beta"));
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    const QString stored = mgtest::settingsFileText();
+    EXPECT_TRUE(stored.contains(QStringLiteral("autoJobsList=Beta|Gamma|Alpha"))) << qPrintable(stored);
+    EXPECT_TRUE(stored.contains(QStringLiteral("fixedJobsList=Alpha|Beta|Gamma"))) << qPrintable(stored);
+    EXPECT_TRUE(stored.contains(QStringLiteral("sortingJobsAuto=false"))) << qPrintable(stored);
+}
+
+TEST_F(JobListManagement, DragMovesOnceInTheUsersOrder)
+{
+    mgtest::writeJob(QStringLiteral("Delta"), { { QStringLiteral("ColorChecker"), QString() } });
+    auto c = start();
+    c->setSortingJobsAuto(false);
+    const QStringList start = { QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta"),
+                                QStringLiteral("Gamma") };
+    ASSERT_EQ(c->fixedSortedList, start);
+
+    struct Case
+    {
+        const char* name;
+        QVector<QPair<int, int>> enters;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "from 1 over 2 to 3", { { 1, 2 }, { 2, 3 } },
+          { QStringLiteral("Alpha"), QStringLiteral("Delta"), QStringLiteral("Gamma"), QStringLiteral("Beta") } },
+        { "from 3 back to 0", { { 3, 0 } },
+          { QStringLiteral("Gamma"), QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta") } },
+        { "released where it started", { { 1, 2 }, { 2, 1 } }, start },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->fixedSortedList = start;
+        c->applySortedJobsList(false, false);
+        c->movedJobReset();
+        const QString moved = start[k.enters.first().first];
+        for (const auto& enter : k.enters)
+            c->movedJobPrepare(moved, enter.first, enter.second);
+        c->movedJobNow();
+        EXPECT_EQ(c->fixedSortedList, k.expected);
+        EXPECT_EQ(listOrder(*c), k.expected);
+    }
+
+    ctltest::takeDebugMessages();
+    c->fixedSortedList = start;
+    c->movedJob(QStringLiteral("Alpha"), 0, 4);
+    c->movedJob(QStringLiteral("Alpha"), -1, 2);
+    EXPECT_EQ(ctltest::takeDebugMessages().filter(QStringLiteral("Indexes out of range")).size(), 2);
+    EXPECT_EQ(c->fixedSortedList, start);
+
+    // The pages are republished on request only when the orders were stored.
+    c->movedJob(QStringLiteral("Gamma"), 3, 0);
+    EXPECT_TRUE(c->sortedListChanged);
+    c->applySortedJobsList(true, true);
+    EXPECT_FALSE(c->sortedListChanged);
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allJobs.value(QStringLiteral("xml")).toString()).first(),
+              QStringLiteral("Gamma"));
+    EXPECT_EQ(ox_Settings::instance()->fixedJobsList(), QStringLiteral("Gamma|Alpha|Beta|Delta"));
+}
+
+TEST_F(JobListManagement, DualIlluminantWithoutSpectralDataIsFlagged)
+{
+    mgtest::writeJob(QStringLiteral("Spectral"), { { QStringLiteral("ColorChecker"), QString(), 40 } });
+    auto c = start();
+    EXPECT_FALSE(c->isJobD65StdAWithoutSpectral(QString()));
+    for (const char* name : { "Beta", "Spectral" }) {
+        SCOPED_TRACE(name);
+        makeCurrent(*c, QLatin1String(name));
+        c->expertParamChanged(QStringLiteral("cameraIlluminant"), QStringLiteral("D65 + Std. Illuminant A"), false);
+        EXPECT_EQ(c->isJobD65StdAWithoutSpectral(QStringLiteral("ignored")), QLatin1String(name) == QLatin1String("Beta"));
+    }
+}
+
+} // namespace
