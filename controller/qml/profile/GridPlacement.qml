@@ -62,17 +62,19 @@ Rectangle {
 
     Connections {
         target: clientTarget
-        onSignalIsLastShotChanged: {
+        function onSignalIsLastShotChanged() {
             if (clientTarget.isLastShot) {
                 console.log("NO more target....")
                 Script.goProfiling(false)
             }
         }
-        onSignalIsFilmCurveMissingChanged: {
+        function onSignalIsFilmCurveMissingChanged() {
             if (clientTarget.isFilmCurveMissing)
                 Script.goFilmCurveMissing()
         }
-        onSignalErrorExtractFilmCurveChanged: Script.alertInFilmCurveExtraction(clientTarget.errorExtractFilmCurve)
+        function onSignalErrorExtractFilmCurveChanged() {
+            Script.alertInFilmCurveExtraction(clientTarget.errorExtractFilmCurve)
+        }
     }
 
     // Top bar: the target selector in grid mode, the quality figures in quality mode.

@@ -14,6 +14,8 @@ Rectangle {
 
     property bool hideMain: false
     property var currentItem: null
+    // Row to scroll to once the model has read the XML.
+    property int pendingFirstIndex: -1
 
     color: "#EDF1F2"
 
@@ -24,7 +26,16 @@ Rectangle {
         update()
         var first = allTargets.firstSelectedIndex === undefined ? 0 : allTargets.firstSelectedIndex
         console.log("FIRST INDEX=" + first)
-        targetList.positionViewAtIndex(first, ListView.Beginning)
+        pendingFirstIndex = first
+        scrollToFirst()
+    }
+
+    // The model reads its XML asynchronously: the rows may not exist yet.
+    function scrollToFirst() {
+        if (pendingFirstIndex < 0 || targetsModel.status !== XmlListModel.Ready || targetsModel.count === 0)
+            return
+        targetList.positionViewAtIndex(Math.min(pendingFirstIndex, targetsModel.count - 1), ListView.Beginning)
+        pendingFirstIndex = -1
     }
 
     // Hiding ends the model's binding: every content change goes through update().
@@ -112,12 +123,15 @@ Rectangle {
 
     Connections {
         target: OstrelQt
-        onTargetSelectionCompleted: page.update()
+        function onTargetSelectionCompleted() {
+            page.update()
+        }
     }
 
     XmlListModel {
         id: targetsModel
         query: "/targets/target"
+        onStatusChanged: page.scrollToFirst()
         XmlRole { name: "_name"; query: "name/string()" }
         XmlRole { name: "_model"; query: "model/string()" }
         XmlRole { name: "_reference"; query: "referenceName/string()" }

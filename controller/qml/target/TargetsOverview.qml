@@ -51,7 +51,11 @@ Rectangle {
         model: targetsModel
         delegate: TargetTileView {
             targetName: name
-            jobModel: model.model
+            // The role "model" is hidden by the delegate's own model property.
+            jobModel: {
+                var row = targetsModel.get(index)
+                return row && row.model !== undefined ? row.model : ""
+            }
             jobIcon: targetIcon
             isC1InsteadOfDCP: page.isC1InsteadOfDCP
             iconTint: {
