@@ -60,10 +60,18 @@ Item {
         opacity: 0.2
     }
 
+    // The tip points at the patch: down from a card above it, up from a card below.
     Image {
-        anchors { horizontalCenter: parent.horizontalCenter; top: card.above ? frame.bottom : undefined
-                  bottom: card.above ? undefined : frame.top }
-        source: card.above ? "qrc:/assets/qa_tip.png" : "qrc:/assets/qa_tip_up.png"
+        x: (card.width - width) / 2
+        y: card.height
+        visible: card.above
+        source: "qrc:/assets/qa_tip.png"
+    }
+    Image {
+        x: (card.width - width) / 2
+        y: -height
+        visible: !card.above
+        source: "qrc:/assets/qa_tip_up.png"
     }
 
     Rectangle {
