@@ -93,6 +93,8 @@ function(ostrel_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE OSTREL_TEST_DATA_DIR="${OSTREL_TEST_DATA_DIR}")
+  # Benchmarks share the tests' helpers (C numbers), also in a build without tests.
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
 endfunction()
 
 set(OSTREL_FUZZ_DIR "${CMAKE_SOURCE_DIR}/fuzz")
