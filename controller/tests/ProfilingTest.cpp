@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include "CppImageWidget.h"
 #include "OstrelQt.h"
+#include "PlatformPaths.h"
 #include "TestTools.h"
 #include "WorkbenchTestSupport.h"
 #include "kvlr_ColorProfileDCPIF.h"
@@ -72,6 +75,21 @@ QString tool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(output);
 }
 
+// An input-class ('scnr') RGB profile with that description, written by LittleCMS.
+void writeInputProfile(const QString& path, const char* description)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    ASSERT_NE(profile, nullptr);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    EXPECT_TRUE(cmsWriteTag(profile, cmsSigProfileDescriptionTag, text));
+    cmsMLUfree(text);
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, QFile::encodeName(path).constData()));
+    cmsCloseProfile(profile);
+}
+
 class Profiling : public ::testing::Test
 {
 protected:
@@ -80,6 +98,7 @@ protected:
         wbtest::resetDataFolder();
         // Profiles of earlier tests would be listed for comparison.
         QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
+        QDir(platform::userIccFolderPath()).removeRecursively();
         wbtest::writeColorCheckerTemplate();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     }
@@ -388,6 +407,57 @@ TEST_F(Profiling, RunSettingsFollowTheJob)
     EXPECT_EQ(s.profileType, 7);
     EXPECT_TRUE(s.neutralize);
     EXPECT_DOUBLE_EQ(s.gamma, 1.8);
+}
+
+TEST_F(Profiling, ComparisonListFollowsTheOutputKind)
+{
+    const QString icc = platform::userIccFolderPath();
+    writeInputProfile(icc + QStringLiteral("c1.icc"), "OstrelTestCam1-Studio.icc");
+    writeInputProfile(icc + QStringLiteral("scan.icc"), "Ostrel TestCam 1 Scan");
+    writeInputProfile(icc + QStringLiteral("Sub/other.icc"), "Another Camera");
+    start();
+
+    // ICC output (no raw shot yet): every installed input profile, ".icc" endings cut.
+    ASSERT_FALSE(job()->isRawImages());
+    OstrelSingleton.makeCompareProfilesList();
+    QStringList list = comparisonList();
+    for (const char* name : { "OstrelTestCam1-Studio", "Ostrel TestCam 1 Scan", "Another Camera" })
+        EXPECT_TRUE(list.contains(QLatin1String(name))) << name << " in " << qPrintable(list.join(QLatin1Char('|')));
+    // The name chosen before is kept when it is listed; else the first entry is chosen.
+    OstrelSingleton.selectedProfileCompareChanged(QStringLiteral("Ostrel TestCam 1 Scan"));
+    OstrelSingleton.makeCompareProfilesList();
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(),
+              QStringLiteral("Ostrel TestCam 1 Scan"));
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, icc + QStringLiteral("scan.icc"));
+
+    // DCP output: only the raw converter's profiles of this camera.
+    dropShot();
+    ASSERT_EQ(job()->cameraName(), QStringLiteral("Ostrel TestCam 1"));
+    const QString dcp = kvlr_ColorProfileDCPIF::dcpProfileBasePath();
+    for (const char* file : { "Ostrel TestCam 1 Daylight.dcp", "Other Cam Daylight.dcp", "Ostrel TestCam 1 A.dcp" })
+        ASSERT_TRUE(wbtest::writeFile(dcp + QLatin1String(file), "dcp"));
+    OstrelSingleton.makeCompareProfilesList();
+    EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(),
+              QStringLiteral("Ostrel TestCam 1 A|Ostrel TestCam 1 Daylight"));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(),
+              QStringLiteral("Ostrel TestCam 1 A"));
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, dcp + QStringLiteral("Ostrel TestCam 1 A.dcp"));
+
+    // Capture One output: input profiles whose name begins with the camera name without blanks;
+    // the shortened name still finds its profile.
+    job()->setC1InsteadOfDCP(true);
+    OstrelSingleton.makeCompareProfilesList();
+    EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(),
+              QStringLiteral("OstrelTestCam1-Studio"));
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, icc + QStringLiteral("c1.icc"));
+
+    // No fitting profile: empty list, choice and path.
+    job()->setC1InsteadOfDCP(false);
+    QDir(dcp).removeRecursively();
+    OstrelSingleton.makeCompareProfilesList();
+    EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(), QString());
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(), QString());
+    EXPECT_TRUE(OstrelSingleton.compareProfilePath.isEmpty());
 }
 
 TEST_F(Profiling, ProfileNamesAndTag)
