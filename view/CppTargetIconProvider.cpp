@@ -76,20 +76,20 @@ QPixmap CppTargetIconProvider::requestPixmap(const QString& id, QSize* size, con
     splitId(id, jobName, targetIndex);
 
     QPixmap result;
-    int index = -1;
+    int listIndex = -1;
     int enabledIndex = -1;
-    const ox_Job* job = jobName.isEmpty() ? nullptr : OstrelSingleton.findJob(jobName, index, enabledIndex);
+    const ox_Job* job = jobName.isEmpty() ? nullptr : OstrelSingleton.findJob(jobName, listIndex, enabledIndex);
     if (!job) {
         result = QPixmap(QString::fromLatin1(kWrongImage));
     } else {
-        const ox_targetInfo* info = job->m_targets.at(targetIndex < 0 ? job->currentTarget() : targetIndex);
-        if (info) {
-            const QString key = jobName + kKeySeparator + QString::number(targetIndex) + kKeySeparator +
-                                pictureKey(*info);
+        // A negative index stands for the job's current target.
+        const int index = targetIndex < 0 ? job->currentTarget() : targetIndex;
+        if (const ox_targetInfo* info = job->m_targets.at(index)) {
+            const QString key = jobName + kKeySeparator + QString::number(index) + kKeySeparator + pictureKey(*info);
             if (const QPixmap* cached = m_icons.object(key)) {
                 result = *cached;
             } else {
-                result = iconOf(job->targetImage(targetIndex));
+                result = iconOf(job->targetImage(index));
                 ++m_iconsMade;
                 if (!result.isNull())
                     m_icons.insert(key, new QPixmap(result));

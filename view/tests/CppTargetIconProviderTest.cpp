@@ -66,6 +66,7 @@ TEST_F(TargetIcons, JobTargetsAndTheWrongImage)
         { "Studio.0", QSize(120, 80) },
         { "Studio.1", QSize(512, 256) },     // scaled down into the icon box
         { "Studio.zero", QSize(120, 80) },
+        { "Studio.-1", QSize(120, 80) },     // the current target
         { ".1", QSize(100, 50) },            // the wrong-image picture
         { "Nobody.0", QSize(100, 50) },
         { "Studio.7", QSize(0, 0) },         // no such target
