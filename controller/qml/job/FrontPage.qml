@@ -95,6 +95,14 @@ Rectangle {
             navigation.showIndex(Math.max(0, currentIndex))
             page.selectJob()
         }
+        // The jobs arrive after the first layout: the first of them becomes
+        // current while no job is, also behind the intro.
+        onCountChanged: {
+            if (count === 0 || (allEnabledJobs.currentIndex !== undefined && allEnabledJobs.currentIndex >= 0))
+                return
+            navigation.showIndex(Math.max(0, currentIndex))
+            page.selectJob()
+        }
     }
 
     Text {

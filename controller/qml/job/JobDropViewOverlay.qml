@@ -49,26 +49,37 @@ Item {
         isC1: overlay.isC1InsteadOfDCP
     }
 
+    // Keeps the hints legible on light patches.
+    Rectangle {
+        anchors { fill: hints; margins: -props.u10 }
+        radius: props.u10
+        color: "#1C1F27"
+        opacity: 0.6
+    }
+    Item {
+        id: hints
+        anchors { top: dropImage.bottom; topMargin: props.u15; horizontalCenter: parent.horizontalCenter }
+        width: Math.max(dragText.width, browseText.width)
+        height: dragText.height + props.u5 + browseText.height
+    }
+
     Text {
         id: dragText
-        anchors { top: dropImage.bottom; topMargin: props.u10; horizontalCenter: parent.horizontalCenter }
+        anchors { top: hints.top; horizontalCenter: parent.horizontalCenter }
         text: qsTr("DRAG & DROP")
         color: "white"
         font.family: robotoBold.name
         font.bold: true
         font.letterSpacing: 2
         font.pixelSize: props.FT_18
-        style: Text.Raised
-        styleColor: "#661C1F27"
     }
     Text {
+        id: browseText
         anchors { top: dragText.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
         text: qsTr("or click to browse Targetshot")
         color: "white"
         font.family: robotoRegular.name
         font.pixelSize: props.FT_14
-        style: Text.Raised
-        styleColor: "#661C1F27"
     }
 
     LoadingOverlay {

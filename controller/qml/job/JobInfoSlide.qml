@@ -59,7 +59,7 @@ Item {
             asynchronous: true
             // Without a served icon the target's own picture stands in.
             onStatusChanged: {
-                if (status === Image.Error && source !== row.fallbackIcon && row.fallbackIcon !== "")
+                if (status === Image.Error && row.fallbackIcon !== "" && String(source) !== row.fallbackIcon)
                     source = row.fallbackIcon
             }
         }

@@ -68,8 +68,8 @@ Rectangle {
 
     OnOffToggle {
         objectName: "jobEnabledToggle"
-        x: targetIcon.x + props.u10
-        y: props.u10
+        x: targetIcon.x + props.u5
+        y: 0
         superItem: toggleHandler
         state: tile.isEnabled ? "ENABLED" : "DISABLED"
     }

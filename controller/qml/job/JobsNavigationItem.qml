@@ -88,7 +88,7 @@ Item {
             asynchronous: true
             source: preview.visible ? "image://targets/" + item.jobName + "." + item.previewTarget : ""
             onStatusChanged: {
-                if (status === Image.Error && item.fallbackIcon !== "" && source !== item.fallbackIcon)
+                if (status === Image.Error && item.fallbackIcon !== "" && String(source) !== item.fallbackIcon)
                     source = item.fallbackIcon
             }
         }

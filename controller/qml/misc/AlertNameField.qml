@@ -20,6 +20,9 @@ Item {
         text: qsTr("Enter")
         color: "#A8A8A8"
         selectByMouse: true
+        // Names become file names: no path separators or control characters
+        // (a convenience; the controller refuses bad names).
+        validator: RegExpValidator { regExp: /[^\/\\\x00-\x1f\x7f]*/ }
         clip: true
         autoScroll: true
         horizontalAlignment: TextInput.AlignHCenter

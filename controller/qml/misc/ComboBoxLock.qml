@@ -76,7 +76,8 @@ Item {
     }
 
     function openList() {
-        if (mainList.count === 0)
+        // A dynamic list of "" has one empty row: nothing to choose either.
+        if (mainList.count === 0 || (mainList.count === 1 && mainList.model.get(0).label === ""))
             return
         var p = selection.mapToItem(overlay, 0, 0)
         mainList.x = p.x
@@ -206,7 +207,7 @@ Item {
         id: overlay
         parent: combo.Window.contentItem
         anchors.fill: parent
-        visible: mainList.visible
+        visible: mainList.isOpen
         z: 10000
 
         MouseArea {

@@ -14,16 +14,18 @@ Rectangle {
     property real maximumHeight: props.u300
     property alias model: rows
     readonly property alias count: rows.count
+    // Open by the combo's wish; the list shows while its overlay does.
+    property bool isOpen: false
 
-    visible: false
-    height: Math.min(rows.count * itemHeight, maximumHeight)
+    visible: isOpen
+    height: Math.min(rows.count * itemHeight + 2, maximumHeight)
     radius: 8
     color: "white"
     border.color: "#CCCCCC"
     clip: true
 
     function open() {
-        visible = true
+        isOpen = true
     }
 
     function close() {
@@ -31,7 +33,7 @@ Rectangle {
             childList.close()
         for (var i = 0; i < rows.count; ++i)
             rows.setProperty(i, "selected", false)
-        visible = false
+        isOpen = false
     }
 
     function closeAll() {
@@ -127,9 +129,9 @@ Rectangle {
         id: leaveTimer
         interval: 300
         onTriggered: {
-            if (!popup.visible || leaveWatch.containsMouse)
+            if (!popup.isOpen || leaveWatch.containsMouse)
                 return
-            if (popup.childList && popup.childList.visible)
+            if (popup.childList && popup.childList.isOpen)
                 return
             popup.close()
         }
