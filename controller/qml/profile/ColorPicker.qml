@@ -7,6 +7,7 @@ import CppZoomedArea 1.0
 // A click on the loupe switches the picker off.
 Item {
     id: picker
+    objectName: "colorPicker"
 
     readonly property real loupeSize: zoom.sampleWidth > 0 ? zoom.sampleWidth : 256
 

@@ -135,6 +135,8 @@ private:
     qint64 m_pausedMs = 0;
     qint64 m_settleUntil = 0;
     qint64 m_lastActionMs = 0;
+    qint64 m_tripStart = 0;
+    qint64 m_pausedAtTrip = 0;
     bool m_failed = false;
     int m_shotCount = 0;
 };
@@ -499,6 +501,28 @@ void Walk::buildSteps()
                                                                            OstrelSingleton.imageWidget()->getDeltaEValue()));
     });
     settleAndShoot(QStringLiteral("place-the-grid"));
+
+    if (m_sideTrips) {
+        // The loupe over the shot, then off again by a click on it; not part of the walk time.
+        then(QStringLiteral("colour picker"), [this]() {
+            m_tripStart = m_dropClock.elapsed();
+            m_pausedAtTrip = m_pausedMs;
+            click(QStringLiteral("pickerButton"));
+        });
+        wait(QStringLiteral("picker on"), []() { return OstrelSingleton.qaColorPicker.value(QStringLiteral("visible")).toBool(); });
+        then(QStringLiteral("point at the chart"), [this]() {
+            QQuickItem* shot = item(QStringLiteral("clientTarget"));
+            QTest::mouseMove(window(), shot->mapToScene(QPointF(shot->width() * 0.42, shot->height() * 0.45)).toPoint());
+        });
+        settleAndShoot(QStringLiteral("color-picker"));
+        then(QStringLiteral("picker off"), [this]() { clickItem(item(QStringLiteral("colorPicker"))); });
+        wait(QStringLiteral("picker hidden"), [this]() {
+            if (OstrelSingleton.qaColorPicker.value(QStringLiteral("visible")).toBool())
+                return false;
+            m_pausedMs = m_pausedAtTrip + m_dropClock.elapsed() - m_tripStart;
+            return true;
+        });
+    }
 
     // NEXT leads through the expert step to START PROFILING; the save dialogs are answered.
     then(QStringLiteral("start"), [this]() {
