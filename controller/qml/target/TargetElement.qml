@@ -116,7 +116,8 @@ Item {
         }
 
         Column {
-            anchors { top: parent.top; topMargin: props.u25; horizontalCenter: parent.horizontalCenter }
+            anchors { top: parent.top; topMargin: element.isSelected ? props.u25 : props.u55
+                      horizontalCenter: parent.horizontalCenter }
             width: parent.width - props.u30
             spacing: props.u10
             Image {
