@@ -44,6 +44,13 @@ Rectangle {
         targetsModel.xml = ""
     }
 
+    // The shell hides pages by their visibility: the list is emptied all the same,
+    // so that the marks shown on the next opening come from the controller.
+    onVisibleChanged: {
+        if (!visible)
+            targetsModel.xml = ""
+    }
+
     function update() {
         var xml = allTargets.xml === undefined ? "" : allTargets.xml
         if (targetsModel.xml !== xml)
