@@ -116,6 +116,7 @@ private:
     void renderShot();
     void writeFilmCurve();
     void dropShot();
+    void dropFile(const QString& path);
     void checkProfile();
 
     QString m_job;
@@ -405,7 +406,14 @@ void Walk::writeFilmCurve()
 // The drop zone of the job's card takes the shot as a drop would.
 void Walk::dropShot()
 {
-    const QString url = QUrl::fromLocalFile(m_shot).toString();
+    m_dropClock.start();
+    m_pausedMs = 0;
+    dropFile(m_shot);
+}
+
+void Walk::dropFile(const QString& path)
+{
+    const QString url = QUrl::fromLocalFile(path).toString();
     QQuickWindow* w = window();
     QQuickItem* zone = nullptr;
     for (QQuickItem* i : itemsBelow(w->contentItem()))
@@ -418,8 +426,6 @@ void Walk::dropShot()
         fail(QStringLiteral("no drop zone for the job ") + m_job);
         return;
     }
-    m_dropClock.start();
-    m_pausedMs = 0;
     QMetaObject::invokeMethod(zone, "takeShot", Q_ARG(QVariant, url));
 }
 
@@ -485,6 +491,38 @@ void Walk::buildSteps()
         wait(QStringLiteral("front page again"), [this]() { return shown(QStringLiteral("frontPage")); });
     }
 
+    if (m_sideTrips) {
+        // A file the drop filter does not take changes nothing and raises no alert.
+        then(QStringLiteral("drop a TIFF on ") + m_job, [this]() {
+            const QString tiff = QDir(m_out).filePath(QStringLiteral("not a raw shot.tif"));
+            QFile file(tiff);
+            if (!file.open(QIODevice::WriteOnly) || file.write("II*\0", 4) != 4) {
+                fail(QStringLiteral("cannot write ") + tiff);
+                return;
+            }
+            file.close();
+            dropFile(tiff);
+        });
+        wait(QStringLiteral("the TIFF ignored"), [this]() {
+            if (m_stepClock.elapsed() < 1500)
+                return false;
+            const QStringList titles = {QStringLiteral("alertWarningTitle"), QStringLiteral("alertCriticalTitle"),
+                                        QStringLiteral("alertInformationTitle")};
+            for (const QString& key : titles)
+                if (!OstrelSingleton.currentJob.value(key).toString().isEmpty())
+                    fail(QStringLiteral("an ignored drop raised the alert ") + OstrelSingleton.currentJob.value(key).toString());
+            if (shown(QStringLiteral("alertGeneric")) || !shown(QStringLiteral("frontPage")))
+                fail(QStringLiteral("an ignored drop left the front page or showed a message"));
+            if (OstrelSingleton.imageWidget() && !OstrelSingleton.imageWidget()->shots().isEmpty())
+                fail(QStringLiteral("an ignored drop reached the workbench"));
+            for (QQuickItem* i : itemsBelow(window()->contentItem()))
+                if (QLatin1String(i->metaObject()->className()).startsWith(QLatin1String("JobDropViewOverlay"))
+                    && i->property("jobName").toString() == m_job && i->property("loading").toBool())
+                    fail(QStringLiteral("an ignored drop shows a load on the job's card"));
+            return true;
+        });
+        settleAndShoot(QStringLiteral("tiff-ignored"));
+    }
     then(QStringLiteral("drop the shot on ") + m_job, [this]() { dropShot(); });
     settleAndShoot(QStringLiteral("loading"));
     wait(QStringLiteral("grid placed"),
