@@ -98,11 +98,6 @@ void PolyGreyCorrect(FLOAT_LUT* tables, XYZCol* xyz)
     GreyCorrect(tables, xyz);
 }
 
-void PolyEncodeLab16(LABCol lab, uint16_t* dst)
-{
-    ICC_EncodeLabV2(lab, dst);
-}
-
 short PolyData::mComputeCLUT(CollectData* /*device*/, CLUT* lut, float* exponents, uint32_t colorSpace)
 {
     if (colorSpace != kSpaceRGB)

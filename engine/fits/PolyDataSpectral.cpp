@@ -14,6 +14,7 @@
 #include "CollectData.h"
 #include "ColorConversions.h"
 #include "ICC_CameraProfile.h"
+#include "ICC_Bytes.h"
 #include "PolyDataTables.h"
 #include "Spectral.h"
 #include "WorkFiles.h"
@@ -357,7 +358,7 @@ short PolyData::mComputeCLUTSpectral(SPECTRUM* spectrum, CLUT* lut, float* expon
         xyz = {Clip(xyz.X, 0.0f, kMaxModelXYZ), Clip(xyz.Y, 0.0f, kMaxModelXYZ), Clip(xyz.Z, 0.0f, kMaxModelXYZ)};
         PolyGreyCorrect(mGrayCorrection, &xyz);
         XYZ2Lab(&xyz, &lab);
-        PolyEncodeLab16(lab, dst);
+        ICC_EncodeLabV2(lab, dst);
         dst += 3;
     });
     return err;

@@ -9,7 +9,5 @@
 // Pulls a colour (XYZ 0..200) towards the grey-correction tables, fully for
 // neutral colours and less as the corrected colour's chroma grows.
 void PolyGreyCorrect(FLOAT_LUT* tables, XYZCol* xyz);
-// Lab as three 16-bit values of a lut16 grid (a*, b* clamped).
-void PolyEncodeLab16(LABCol lab, uint16_t* dst);
 
 #endif // OSTREL_ENGINE_POLYDATATABLES_H

@@ -348,7 +348,7 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
     // sits at half the range), so the output stage is read at 2t and halved.
     // The stage ends at 1, mostly between two entries: the entry above then
     // carries the stage's last segment on, so that a white of X, Y or Z 1
-    // comes out exactly, and the entries after it hold that value.
+    // comes out exactly.
     if (lut->bCurveBytes >= 2 && lut->bCurves) {
         const int entries = lut->bCurveBytes / 2;
         for (int k = 0; k < lut->outputChannels && k < kPowMatOutputs; ++k) {
@@ -356,7 +356,7 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
             if (!curve)
                 continue;
             const double atOne = OutputStage(*this, k, 1.0);
-            double below = 0.0, belowValue = 0.0, held = 0.0;
+            double below = 0.0, belowValue = 0.0;
             bool beyond = false;
             for (int j = 0; j < entries; ++j) {
                 const double w = entries > 1 ? 2.0 * double(j) / (entries - 1) : 0.0;
@@ -366,10 +366,11 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
                     below = w;
                     belowValue = v;
                 } else {
-                    if (!beyond)
-                        held = below >= 1.0 ? atOne : atOne + (atOne - belowValue) * (w - 1.0) / (1.0 - below);
+                    // Only the first entry past 1 carries the segment on; the
+                    // rest hold the stage's value at 1, where the model clips.
+                    v = beyond || below >= 1.0 ? atOne
+                                               : atOne + (atOne - belowValue) * (w - 1.0) / (1.0 - below);
                     beyond = true;
-                    v = held;
                 }
                 curve[j] = ToTable(0.5 * v);
             }

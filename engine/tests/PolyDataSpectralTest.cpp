@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CgatsReader.h"
+#include "ICC_Bytes.h"
 #include "CollectData.h"
 #include "ColorConversions.h"
 #include "DeltaE.h"

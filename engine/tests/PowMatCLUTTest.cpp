@@ -116,12 +116,14 @@ TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
         EXPECT_EQ(t.a[c][255], 65535);
         EXPECT_EQ(t.a[c][128], uint16_t(std::pow(128.0 / 255.0, 2.0) * 65535.0));
         // The output stage on half-scaled XYZ: identity up to the first entry
-        // above XYZ 1.0 (so that 1.0 itself interpolates exactly), flat beyond.
+        // above XYZ 1.0 (so that 1.0 itself interpolates exactly), then the
+        // clipped value at 1.0, as the model has it.
         EXPECT_EQ(t.b[c][0], 0);
         EXPECT_NEAR(t.b[c][100], 100.0 / 255.0 * 65535.0, 1.0);
         EXPECT_NEAR(t.b[c][128], 128.0 / 255.0 * 65535.0, 1.0);
         EXPECT_NEAR((t.b[c][127] + t.b[c][128]) / 2.0, 32767.5, 1.0);
-        EXPECT_EQ(t.b[c][255], t.b[c][128]);
+        EXPECT_EQ(t.b[c][129], 32767);
+        EXPECT_EQ(t.b[c][255], 32767);
     }
 }
 

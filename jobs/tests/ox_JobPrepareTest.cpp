@@ -194,7 +194,7 @@ public:
     EXPERT_SETTINGS expert;
 };
 
-TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheThread)
+TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
 {
     ASSERT_EQ(patches.size(), 24u) << "argyll-ref's ColorChecker.cie is missing";
     addTarget(QStringLiteral("First"));

@@ -12,7 +12,18 @@ Item {
     // Emitted before the shot is handed over.
     signal shotTaken()
 
+    // The controller's drop filter takes camera raw files only; a file it
+    // refuses is refused here as well, so that the card shows no load that
+    // never starts and no message.
+    function isShot(url) {
+        return !/\.(bmp|dcp|icc|jpg|jpeg|png|tif|tiff|txt)$/i.test(String(url))
+    }
+
     function takeShot(url) {
+        if (!isShot(url)) {
+            console.log("not a raw shot, ignored:", url)
+            return
+        }
         shotTaken()
         if (OstrelQt.setCurrentJob(jobName, "dropped", false))
             OstrelQt.refreshCurrentJob4UI()
@@ -22,6 +33,10 @@ Item {
     DropArea {
         id: dropArea
         anchors.fill: parent
+        onEntered: {
+            if (!drag.hasUrls || drag.urls.length === 0 || !zone.isShot(drag.urls[0]))
+                drag.accepted = false
+        }
         onDropped: {
             if (drop.hasUrls && drop.urls.length > 0) {
                 drop.acceptProposedAction()

@@ -9,7 +9,8 @@ AlertBase {
 
     Image {
         x: alert.dialogLeft + (alert.dialogWidth - width) / 2
-        y: alert.dialogTop + alert.dialogHeight / 2 + props.u10
+        // Between the message and the button row, clear of a two-line message.
+        y: alert.dialogTop + props.u355 - height - props.u10
         source: alert.showSuccess ? "qrc:/assets/icon-selected2x.png" : "qrc:/assets/icon-deselect2x.png"
     }
 

@@ -1,5 +1,4 @@
 import QtQuick 2.3
-import "qrc:/qml/script.js" as Script
 import "../misc"
 
 // The page that takes the Capture One TIFF of the shot for the film curve.
@@ -7,35 +6,28 @@ Rectangle {
     id: page
     objectName: "filmCurveExtraction"
 
-    color: "#EDF1F2"
+    color: "#E6ECEE"
 
+    // Shows an error of the extraction.
     function alert(errorText) {
-        errorAlert.titleText = qsTr("Extract Film Curve")
-        errorAlert.messageText = errorText
+        errorAlert.titleText = errorText
         errorAlert.visible = true
     }
 
-    Text {
-        anchors.centerIn: parent
-        text: qsTr("Extract Film Curve")
-        color: "#1C1F27"
-        font.family: robotoBold.name
-        font.bold: true
-        font.pixelSize: props.FT_30
+    FilmCurveExtractionDrop {
+        anchors { centerIn: parent; verticalCenterOffset: -bottomBar.height / 2 }
     }
 
-    BasicButton {
-        id: backButton
-        anchors { left: parent.left; leftMargin: props.u60; bottom: parent.bottom; bottomMargin: props.u20 }
-        label: qsTr("BACK")
-        icon: "qrc:/assets/back-arrow.png"
-        iconLeft: true
-        function onClicked() {
-            Script.goFrontPage(true)
-        }
+    FilmCurveBottomBar {
+        id: bottomBar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: props.u75
     }
 
     AlertGeneric {
         id: errorAlert
+        objectName: "filmCurveErrorAlert"
+        z: 100
+        messageText: ""
     }
 }

@@ -2,45 +2,30 @@ import QtQuick 2.3
 import "qrc:/qml/script.js" as Script
 import "../misc"
 
-// No film curve exists for the camera of a Capture One job.
-Rectangle {
-    id: page
+// No film curve exists for the camera of a Capture One job: the user is asked
+// for the shot as a TIFF from Capture One.
+AlertBase {
+    id: alert
     objectName: "filmCurveMissing"
 
-    color: "#EDF1F2"
+    function helpClicked() {
+        OstrelQt.helpFilmCurveExtraction()
+    }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: props.u30
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Film Curve Missing")
-            color: "#1C1F27"
-            font.family: robotoBold.name
-            font.bold: true
-            font.pixelSize: props.FT_30
-        }
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: props.u20
-            BasicButton {
-                id: backButton
-                label: qsTr("BACK")
-                icon: "qrc:/assets/back-arrow.png"
-                iconLeft: true
-                function onClicked() {
-                    Script.goFrontPage(true)
-                }
-            }
-            BasicButton {
-                id: extractButton
-                label: qsTr("EXTRACT FILM CURVE")
-                icon: "qrc:/assets/next_arrow.png"
-                buttonColor: "#7CBF6F"
-                function onClicked() {
-                    Script.goFilmCurveExtraction()
-                }
-            }
+    titleText: qsTr("Could not find a Film Curve!")
+    messageText: qsTr("Please load the corresponding TIFF processed in Capture One with these settings:\nICC Profile: 'Embed camera profile'\nCurve: 'Linear Response'")
+    helpItem: alert
+
+    AlertButton {
+        objectName: "filmCurveMissingOK"
+        x: alert.dialogLeft
+        y: alert.dialogTop + props.u355
+        width: alert.dialogWidth
+        label: qsTr("OK")
+        color: "#7CBF6F"
+        onClicked: {
+            alert.visible = false
+            Script.goFilmCurveExtraction()
         }
     }
 }

@@ -5,14 +5,17 @@ import "../misc"
 import "../bottom"
 import "../job"
 
-// The target selection of the job editor: the available targets, selected
-// into the current job by a click, and the job's expert settings page.
+// The target selection of the job editor: every available target, put into
+// the current job (several instances of one chart too) by a click, with its
+// reference file; and the job's expert settings page.
 Rectangle {
     id: page
     objectName: "selectTargets"
 
     property bool hideMain: false
     property var currentItem: null
+    // Row to scroll to once the model has read the XML.
+    property int pendingFirstIndex: -1
 
     color: "#EDF1F2"
 
@@ -23,21 +26,76 @@ Rectangle {
         update()
         var first = allTargets.firstSelectedIndex === undefined ? 0 : allTargets.firstSelectedIndex
         console.log("FIRST INDEX=" + first)
-        targetList.positionViewAtIndex(first, ListView.Beginning)
+        pendingFirstIndex = first
+        scrollToFirst()
     }
 
+    // The model reads its XML asynchronously: the rows may not exist yet.
+    function scrollToFirst() {
+        if (pendingFirstIndex < 0 || targetsModel.status !== XmlListModel.Ready || targetsModel.count === 0)
+            return
+        targetList.positionViewAtIndex(Math.min(pendingFirstIndex, targetsModel.count - 1), ListView.Beginning)
+        pendingFirstIndex = -1
+    }
+
+    // Hiding ends the model's binding: every content change goes through update().
     function hide() {
         visible = false
         targetsModel.xml = ""
     }
 
-    function update() {
-        targetsModel.xml = allTargets.xml === undefined ? "" : allTargets.xml
+    // The shell hides pages by their visibility: the list is emptied all the same,
+    // so that the marks shown on the next opening come from the controller.
+    onVisibleChanged: {
+        if (!visible)
+            targetsModel.xml = ""
     }
 
+    function update() {
+        var xml = allTargets.xml === undefined ? "" : allTargets.xml
+        if (targetsModel.xml !== xml)
+            targetsModel.xml = xml
+    }
+
+    // A click on an unselected element or on the adding half of a selected one.
+    function beingSelected(element) {
+        currentItem = element
+        if (currentJob.targetCount === 1)
+            multiTargetAlert.visible = true
+        else
+            selectCurrentItem()
+    }
+
+    // A click on the removing half of a selected element.
+    function beingUnselected(element) {
+        currentItem = element
+        unselectCurrentItem()
+    }
+
+    function selectCurrentItem() {
+        if (!currentItem)
+            return
+        currentItem.isSelected = true
+        OstrelQt.targetSelected(currentItem.name)
+    }
+
+    function unselectCurrentItem() {
+        if (!currentItem)
+            return
+        var name = currentItem.name
+        currentItem.isSelected = OstrelQt.targetMultiplicity(name) > 1
+        OstrelQt.targetUnselected(name)
+    }
+
+    // The multi-target alert's CONTINUE.
+    function continueClicked() {
+        selectCurrentItem()
+        multiTargetAlert.visible = false
+    }
+
+    // Bottom bar.
     function backClicked() {
-        if (typeof OstrelQt.reloadJob === "function")
-            OstrelQt.reloadJob(currentJob.name)
+        OstrelQt.reloadJob(currentJob.name)
         Script.goManageJobs()
     }
 
@@ -53,17 +111,18 @@ Rectangle {
         saveAlert.selectName()
     }
 
-    function saveAndNewClicked() {
-        currentJob.name = saveAlert.nameText
-        Script.saveCurrentJob(true, true, "new", null)
-    }
-
+    // The save alert's two confirmations.
     function saveAndStartClicked() {
         currentJob.name = saveAlert.nameText
         Script.saveCurrentJob(true, true, "front", null)
     }
 
-    // The expert page's BACK returns here.
+    function saveAndNewClicked() {
+        currentJob.name = saveAlert.nameText
+        Script.saveCurrentJob(true, true, "new", null)
+    }
+
+    // The expert page's BACK.
     function expertBack() {
         hideMain = false
         Script.goSelectTargets()
@@ -71,19 +130,28 @@ Rectangle {
 
     Connections {
         target: OstrelQt
-        function onTargetSelectionCompleted() { page.update() }
+        function onTargetSelectionCompleted() {
+            page.update()
+        }
     }
 
     XmlListModel {
         id: targetsModel
         query: "/targets/target"
+        onStatusChanged: page.scrollToFirst()
         XmlRole { name: "_name"; query: "name/string()" }
         XmlRole { name: "_model"; query: "model/string()" }
         XmlRole { name: "_reference"; query: "referenceName/string()" }
+        XmlRole { name: "_referenceFolder"; query: "referenceFolder/string()" }
+        XmlRole { name: "_profileType"; query: "profileType/string()" }
+        XmlRole { name: "_calculationSet"; query: "calculationSet/string()" }
+        XmlRole { name: "_qcSet"; query: "qcSet/string()" }
         XmlRole { name: "_targetIcon"; query: "targetIcon/string()" }
         XmlRole { name: "_isSelected"; query: "boolean(@selected)" }
         XmlRole { name: "_patches"; query: "patches/string()" }
         XmlRole { name: "_manufacturer"; query: "manufacturer/string()" }
+        XmlRole { name: "_columns"; query: "columns/string()" }
+        XmlRole { name: "_rows"; query: "rows/string()" }
     }
 
     ListView {
@@ -92,60 +160,21 @@ Rectangle {
         visible: !page.hideMain
         anchors { fill: parent; bottomMargin: bottomBar.height }
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         model: targetsModel
-        delegate: Item {
+        delegate: TargetElement {
             width: targetList.width
-            height: props.u180
-            TargetIcon {
-                id: rowIcon
-                x: props.u30
-                icon_w: props.u150
-                icon_h: props.u100
-                m: props.u20
-                ticon: _targetIcon
-            }
-            Column {
-                anchors { left: rowIcon.right; leftMargin: props.u30; verticalCenter: parent.verticalCenter }
-                spacing: props.u5
-                LabelDesc { text: qsTr("MANUFACTURER") }
-                LabelContent { text: _manufacturer }
-                LabelDesc { text: qsTr("MODEL") }
-                LabelContent { text: _model }
-            }
-            Column {
-                x: parent.width / 2
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: props.u5
-                LabelDesc { text: qsTr("DEFAULT REFERENCE") }
-                LabelContent { text: _reference; width: props.u300 }
-                LabelDesc { text: qsTr("PATCHES") }
-                LabelContent { text: _patches }
-            }
-            Rectangle {
-                anchors { right: parent.right; rightMargin: props.u60; verticalCenter: parent.verticalCenter }
-                width: props.u35
-                height: props.u35
-                radius: width / 2
-                color: _isSelected ? "#7C9766" : "#CBD1D7"
-                Image { anchors.centerIn: parent; source: "qrc:/assets/check_white.png"; visible: _isSelected }
-            }
-            Rectangle {
-                anchors { left: parent.left; right: parent.right; bottom: parent.bottom
-                          leftMargin: props.u30; rightMargin: props.u30 }
-                height: 1
-                color: "white"
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    if (_isSelected)
-                        OstrelQt.targetUnselected(_name)
-                    else
-                        OstrelQt.targetSelected(_name)
-                    page.update()
-                }
-            }
+            superItem: page
+            name: _name
+            model: _model
+            icon: _targetIcon
+            manufacturer: _manufacturer
+            reference: _reference
+            referenceFolder: _referenceFolder
+            patches: _patches
+            columns: _columns
+            rows: _rows
+            isSelected: _isSelected
         }
     }
 
@@ -169,10 +198,18 @@ Rectangle {
         backItem: page
     }
 
+    AlertMultiTarget {
+        id: multiTargetAlert
+        objectName: "multiTargetAlert"
+        z: 100
+        superItem: page
+    }
+
     AlertSaveJob {
         id: saveAlert
         objectName: "selectTargetsSaveAlert"
+        z: 100
         superItem: page
-        saveOnly: true
+        saveOnly: false
     }
 }

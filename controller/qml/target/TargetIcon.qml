@@ -27,7 +27,7 @@ Item {
         width: icon.icon_w
         height: icon.icon_h
         source: icon.ticon
-        fillMode: Image.PreserveAspectFit
+        sourceSize.width: icon.icon_w * 2
         opacity: icon.iconOpacity
         asynchronous: true
         smooth: true
@@ -37,7 +37,7 @@ Item {
         source: picture
         color: icon.iconTint
         opacity: 0.25
-        visible: icon.iconTint !== Qt.rgba(0, 0, 0, 0)
+        visible: icon.iconTint.a > 0
     }
     Image {
         x: icon.m
@@ -48,9 +48,10 @@ Item {
     }
 
     Rectangle {
+        objectName: "shotsBadge"
         visible: icon.showShots
-        x: icon.m + icon.icon_w - props.u20
-        y: icon.m - props.u10
+        x: icon.icon_w - props.u20
+        y: -props.u10
         width: 27
         height: 27
         radius: width / 2
@@ -66,6 +67,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             propagateComposedEvents: true
+            cursorShape: Qt.PointingHandCursor
             onClicked: {
                 if (icon.parentItem)
                     icon.parentItem.numberClicked()

@@ -13,19 +13,20 @@ Item {
     property bool isactive: true
     property bool showName: true
 
-    width: Math.max(iconItem.width + props.u20, texts.width)
+    width: Math.max(iconItem.width, texts.width)
     height: iconItem.height + (texts.visible ? texts.height + props.u5 : 0)
 
     Item {
         id: iconItem
+        objectName: "targetSummaryIcon"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 19 + 20
-        height: 23 + 8
+        width: 19 + 27
+        height: 23 + 10
         Image {
-            y: 8
-            source: "qrc:/assets/icon-targets.png"
+            y: 10
             width: 19
             height: 23
+            source: "qrc:/assets/icon-targets.png"
         }
         Rectangle {
             x: 12
@@ -72,9 +73,10 @@ Item {
             font.pixelSize: props.FT_18
         }
         Text {
-            visible: summary.model !== ""
             anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, props.u250)
             text: summary.model
+            elide: Text.ElideRight
             color: "#A0A1A1"
             font.family: robotoMedium.name
             font.weight: Font.Medium

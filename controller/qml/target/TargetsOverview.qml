@@ -3,7 +3,7 @@ import QtQuick.XmlListModel 2.0
 import "../misc"
 import "../bottom"
 
-// The targets of the current job as tiles.
+// The targets of the current job as tiles (copies of a chart included).
 Rectangle {
     id: page
     objectName: "targetsOverview"
@@ -42,30 +42,31 @@ Rectangle {
 
     GridView {
         id: grid
+        objectName: "targetTiles"
         anchors { top: band.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top
                   leftMargin: props.u30; topMargin: props.u20 }
         clip: true
         cellWidth: props.u280
         cellHeight: props.u330
         model: targetsModel
-        delegate: Item {
-            width: grid.cellWidth
-            height: grid.cellHeight
-            TargetIcon {
-                id: tileIcon
-                icon_w: props.u200
-                icon_h: props.u150
-                m: props.u30
-                ticon: targetIcon
-                iconTint: OstrelQt.getTargetTint(page.jobName, Number(targetIndex)) === "" ? "transparent"
-                          : OstrelQt.getTargetTint(page.jobName, Number(targetIndex))
+        delegate: TargetTileView {
+            targetName: name
+            // The role "model" is hidden by the delegate's own model property.
+            jobModel: {
+                var row = targetsModel.get(index)
+                return row && row.model !== undefined ? row.model : ""
             }
-            Column {
-                anchors { top: tileIcon.bottom; left: parent.left; leftMargin: props.u30 }
-                Text { text: name; color: "#1C1F27"; font.family: robotoMedium.name; font.weight: Font.Medium; font.pixelSize: props.FT_18 }
-                Text { text: model; color: "#A0A1A1"; font.family: robotoMedium.name; font.weight: Font.Medium; font.pixelSize: props.FT_18 }
+            jobIcon: targetIcon
+            isC1InsteadOfDCP: page.isC1InsteadOfDCP
+            iconTint: {
+                var tint = OstrelQt.getTargetTint(page.jobName, Number(targetIndex))
+                return tint === "" ? "transparent" : tint
             }
         }
+    }
+
+    ScrollBar {
+        flickable: grid
     }
 
     BottomBarClose {

@@ -1,0 +1,455 @@
+// Pages of the profiling road loaded from the program's resources with a
+// recording stand-in controller: the progress page's bars and CANCEL, the
+// target and shot selector (the shots list counts from 1, the controller from
+// 0), the grid bottom bar's NEXT / START PROFILING and its overwrite question,
+// the film-curve drop filter and the patch card's verdict dots.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "QmlPagesTestController.h"
+
+namespace {
+
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "controller_qml_pages_tests";
+        static char* argv[] = {name, nullptr};
+        app_.reset(new QGuiApplication(argc, argv));
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+// The targets UI XML of n targets, the one at current marked; shotsCount each.
+QString targetsXml(int n, int current, int shotsCount = 1)
+{
+    QString xml = QStringLiteral("<targets>\n");
+    for (int i = 0; i < n; ++i) {
+        xml += i == current ? QStringLiteral("<target current='true'>") : QStringLiteral("<target>");
+        xml += QStringLiteral("<index>%1</index><name>Chart %1</name><targetIcon></targetIcon><shotsCount>%2</shotsCount>"
+                              "</target>\n")
+                   .arg(i)
+                   .arg(shotsCount);
+    }
+    return xml + QStringLiteral("</targets>\n");
+}
+
+// The shots UI XML: indexes from 1 as the job writes them.
+QString shotsXml(int n, int current)
+{
+    QString xml = QStringLiteral("<shots>\n");
+    for (int k = 0; k < n; ++k) {
+        xml += k == current ? QStringLiteral("<shot current='true'>") : QStringLiteral("<shot>");
+        xml += QStringLiteral("<index>%1</index><path>/shots/%1.dng</path><targetIcon></targetIcon></shot>\n").arg(k + 1);
+    }
+    return xml + QStringLiteral("</shots>\n");
+}
+
+class QmlPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int u = 0; u <= 1200; u += 5)
+            props.insert(QStringLiteral("u%1").arg(u), u);
+        for (int f = 6; f <= 80; ++f)
+            props.insert(QStringLiteral("FT_%1").arg(f), f);
+        font.insert(QStringLiteral("name"), QStringLiteral("Roboto"));
+        currentJob.insert(QStringLiteral("name"), QStringLiteral("Studio"));
+        currentJob.insert(QStringLiteral("progressValue"), 0);
+        currentJob.insert(QStringLiteral("C1TifProgress"), 0);
+        currentJob.insert(QStringLiteral("targets"), QString());
+        currentJob.insert(QStringLiteral("currentTargetShots"), QString());
+        currentJob.insert(QStringLiteral("profileNamePrefix"), QStringLiteral("Cam-"));
+        currentJob.insert(QStringLiteral("profileName"), QStringLiteral("Studio"));
+        currentJob.insert(QStringLiteral("profileNameTag"), QStringLiteral("DCP"));
+        currentJob.insert(QStringLiteral("isC1InsteadOfDCP"), false);
+        for (const char* key : {"alertWarningTitle", "alertWarningMessage", "alertCriticalTitle", "alertCriticalMessage",
+                                "alertInformationTitle", "alertInformationMessage"})
+            currentJob.insert(QLatin1String(key), QString());
+
+        engine.reset(new QQmlEngine);
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("OstrelQt"), &controller);
+        context->setContextProperty(QStringLiteral("props"), &props);
+        context->setContextProperty(QStringLiteral("currentJob"), &currentJob);
+        context->setContextProperty(QStringLiteral("qaPatchInfo"), &patchInfo);
+        context->setContextProperty(QStringLiteral("qaColorPicker"), &colorPicker);
+        for (const char* id : {"robotoBold", "robotoMedium", "robotoLight", "robotoRegular"})
+            context->setContextProperty(QLatin1String(id), &font);
+        window.reset(new QQuickWindow);
+        window->resize(1200, 800);
+    }
+
+    void TearDown() override
+    {
+        items.clear();
+        window.reset();
+        engine.reset();
+    }
+
+    // A component of the resources (or QML text) put into the window.
+    QQuickItem* load(const QString& url, const QByteArray& text = QByteArray())
+    {
+        QQmlComponent component(engine.get());
+        if (text.isEmpty())
+            component.loadUrl(QUrl(url));
+        else
+            component.setData(text, QUrl(url));
+        QObject* object = component.create();
+        EXPECT_NE(object, nullptr) << qPrintable(component.errorString());
+        QQuickItem* item = qobject_cast<QQuickItem*>(object);
+        if (!item) {
+            delete object;
+            return nullptr;
+        }
+        item->setParentItem(window->contentItem());
+        items.emplace_back(item);
+        return item;
+    }
+
+    static QQuickItem* child(QQuickItem* root, const QString& name)
+    {
+        for (QQuickItem* i : root->childItems()) {
+            if (i->objectName() == name)
+                return i;
+            if (QQuickItem* found = child(i, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // XmlListModel reads its text on a thread of its own.
+    static bool waitFor(const std::function<bool()>& ready)
+    {
+        for (int i = 0; i < 300 && !ready(); ++i)
+            QTest::qWait(10);
+        return ready();
+    }
+
+    static QVariant call(QObject* object, const char* function, const QVariant& argument = QVariant())
+    {
+        QVariant result;
+        if (argument.isValid())
+            QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        else
+            QMetaObject::invokeMethod(object, function, Q_RETURN_ARG(QVariant, result));
+        return result;
+    }
+
+    QmlPagesTestController controller;
+    QQmlPropertyMap props;
+    QQmlPropertyMap font;
+    QQmlPropertyMap currentJob;
+    QQmlPropertyMap patchInfo;
+    QQmlPropertyMap colorPicker;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::vector<std::unique_ptr<QQuickItem>> items;
+};
+
+TEST_F(QmlPages, ProgressPageFillsThreeBarsAndOffersCancelBelow99)
+{
+    QQuickItem* page = load(QStringLiteral("qrc:/qml/profile/ProfilingProgress.qml"));
+    ASSERT_NE(page, nullptr);
+    QQmlPropertyMap client;
+    client.insert(QStringLiteral("action"), QString());
+    page->setProperty("clientTarget", QVariant::fromValue<QObject*>(&client));
+    page->setSize(QSizeF(1200, 725));
+
+    struct Row
+    {
+        QVariant progress;
+        double bars[3];
+        const char* text;
+        bool cancel;
+    };
+    const Row rows[] = {
+        {0, {0, 0, 0}, "0% complete", true},
+        {QStringLiteral("12.5"), {37.5, 0, 0}, "12.5% complete", true},
+        {QStringLiteral("50"), {100, 51, 0}, "50% complete", true},
+        {QStringLiteral("70"), {100, 100, 12}, "70% complete", true},
+        {QStringLiteral("99"), {100, 100, 99}, "99% complete", false},
+        {QStringLiteral("100"), {100, 100, 102}, "100% complete", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        currentJob.insert(QStringLiteral("progressValue"), row.progress);
+        for (int b = 0; b < 3; ++b) {
+            QQuickItem* track = child(page, QStringLiteral("progressBar%1").arg(b));
+            ASSERT_NE(track, nullptr);
+            QQuickItem* bar = track->childItems().value(0);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_NEAR(bar->property("progressValue").toDouble(), std::min(100.0, row.bars[b]), 1e-9) << "bar " << b;
+            // A full bar is green, any other white.
+            EXPECT_EQ(bar->property("progressColor").value<QColor>(),
+                      row.bars[b] >= 100 ? QColor(QStringLiteral("#497B3F")) : QColor(Qt::white))
+                << "bar " << b;
+        }
+        EXPECT_EQ(child(page, QStringLiteral("progressText"))->property("text").toString(), QLatin1String(row.text));
+        EXPECT_EQ(child(page, QStringLiteral("cancelProfilingButton"))->isVisible(), row.cancel);
+    }
+
+    currentJob.insert(QStringLiteral("progressValue"), QStringLiteral("40"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    click(child(page, QStringLiteral("cancelProfilingButton")));
+    EXPECT_EQ(client.value(QStringLiteral("action")).toString(), QStringLiteral("cancelProfiling"));
+}
+
+TEST_F(QmlPages, SelectorFollowsTheCurrentTargetAndLoadsShotsCountedFromZero)
+{
+    QQuickItem* selector = load(QStringLiteral("qrc:/qml/profile/TargetsAndShotsSelector.qml"));
+    ASSERT_NE(selector, nullptr);
+    selector->setSize(QSizeF(1000, 75));
+    currentJob.insert(QStringLiteral("targets"), targetsXml(3, 1, 2));
+    currentJob.insert(QStringLiteral("currentTargetShots"), shotsXml(2, 0));
+    ASSERT_TRUE(waitFor([&]() { return selector->property("targetCount").toInt() == 3; }));
+
+    // The mark follows the target the controller made current.
+    EXPECT_EQ(selector->property("currentSelectedTarget").toInt(), 1);
+    EXPECT_FALSE(call(selector, "isFirstTargetSelected").toBool());
+    EXPECT_FALSE(call(selector, "isLastTargetSelected").toBool());
+    call(selector, "selectNextTarget");
+    EXPECT_EQ(controller.takeCalls(), QStringList(QStringLiteral("selectTarget4Profiling:2")));
+    EXPECT_TRUE(call(selector, "isLastTargetSelected").toBool());
+    call(selector, "selectNextTarget");
+    EXPECT_TRUE(controller.takeCalls().isEmpty());
+    call(selector, "selectPreviousTarget");
+    call(selector, "selectPreviousTarget");
+    call(selector, "selectPreviousTarget");
+    EXPECT_EQ(controller.takeCalls(),
+              (QStringList{QStringLiteral("selectTarget4Profiling:1"), QStringLiteral("selectTarget4Profiling:0")}));
+    EXPECT_TRUE(call(selector, "isFirstTargetSelected").toBool());
+
+    // The shot count of the current target opens its shots; the second shot
+    // (index 2 in the shots list) is shot 1 for the controller.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* badge = nullptr;
+    ASSERT_TRUE(waitFor([&]() {
+        QQuickItem* list = child(selector, QStringLiteral("targetList"));
+        QQuickItem* first = list ? child(list, QStringLiteral("shotsBadge")) : nullptr;
+        badge = first && first->isVisible() ? first : nullptr;
+        return badge != nullptr;
+    }));
+    click(badge);
+    EXPECT_FALSE(selector->property("showTargets").toBool());
+    QQuickItem* shots = child(selector, QStringLiteral("shotList"));
+    ASSERT_NE(shots, nullptr);
+    ASSERT_TRUE(waitFor([&]() { return shots->property("count").toInt() == 2; }));
+    const QPointF second = shots->mapToScene(QPointF(116 + 58, 37));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, second.toPoint());
+    EXPECT_EQ(controller.takeCalls(), QStringList(QStringLiteral("loadShot4Profiling:1")));
+    EXPECT_TRUE(selector->property("showTargets").toBool());
+}
+
+TEST_F(QmlPages, GridBottomBarStartsAfterTheLastTargetAndTheExpertStep)
+{
+    const QByteArray stubs = "import QtQuick 2.3\n"
+                             "Item {\n"
+                             "  property int starts: 0\n property int expertSteps: 0\n property int backs: 0\n"
+                             "  property int zooms: 0\n"
+                             "  property QtObject clientTarget: QtObject { function zoomIn() {} function zoomOut() {} }\n"
+                             "  function startProfiling() { starts++ }\n"
+                             "  function showExpertStep() { expertSteps++ }\n"
+                             "  function back() { backs++ }\n"
+                             "}\n";
+    const QByteArray selectorText = "import QtQuick 2.3\n"
+                                    "Item {\n"
+                                    "  property int currentSelectedTarget: 0\n property int targetCount: 1\n"
+                                    "  function isFirstTargetSelected() { return currentSelectedTarget === 0 }\n"
+                                    "  function isLastTargetSelected() { return currentSelectedTarget + 1 >= targetCount }\n"
+                                    "  function selectNextTarget() { currentSelectedTarget++ }\n"
+                                    "  function selectPreviousTarget() { currentSelectedTarget-- }\n"
+                                    "}\n";
+
+    struct Row
+    {
+        const char* name;
+        int targets;
+        int selected;
+        bool expert;
+        bool exists;
+        const char* label;
+        // After one click: the selected target, expert steps, runs started, the overwrite question.
+        int selectedAfter;
+        int expertSteps;
+        int starts;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"one target", 1, 0, false, false, "START PROFILING", 0, 0, 1, false},
+        {"one target, expert step", 1, 0, true, false, "NEXT", 0, 1, 0, false},
+        {"first of two", 2, 0, false, false, "NEXT", 1, 0, 0, false},
+        {"last of two", 2, 1, false, false, "START PROFILING", 1, 0, 1, false},
+        {"name taken", 1, 0, false, true, "START PROFILING", 0, 0, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QQuickItem* page = load(QStringLiteral("file:///qml-pages-test/GridPage.qml"), stubs);
+        QQuickItem* selector = load(QStringLiteral("file:///qml-pages-test/Selector.qml"), selectorText);
+        QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+        ASSERT_NE(bar, nullptr);
+        page->setSize(QSizeF(1200, 725));
+        bar->setParentItem(page);
+        bar->setSize(QSizeF(1200, 75));
+        selector->setProperty("targetCount", row.targets);
+        selector->setProperty("currentSelectedTarget", row.selected);
+        bar->setProperty("gridPage", QVariant::fromValue<QObject*>(page));
+        bar->setProperty("targetsSelector", QVariant::fromValue<QObject*>(selector));
+        bar->setProperty("expertEnabled", row.expert);
+        controller.profileExists = row.exists;
+
+        QQuickItem* start = child(bar, QStringLiteral("startProfilingButton"));
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->property("label").toString(), QLatin1String(row.label));
+        call(bar, "startClicked");
+        EXPECT_EQ(selector->property("currentSelectedTarget").toInt(), row.selectedAfter);
+        EXPECT_EQ(page->property("expertSteps").toInt(), row.expertSteps);
+        EXPECT_EQ(page->property("starts").toInt(), row.starts);
+        QQuickItem* alert = child(page, QStringLiteral("saveProfileAlert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->isVisible(), row.asked);
+        if (row.asked) {
+            // RENAME keeps the page and the name; OVERWRITE starts.
+            EXPECT_TRUE(controller.takeCalls().contains(QStringLiteral("doesProfileExist:Cam-Studio")));
+            QQuickItem* field = child(bar, QStringLiteral("profileNameField"));
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            click(child(alert, QStringLiteral("alertCancel")));
+            EXPECT_FALSE(alert->isVisible());
+            EXPECT_EQ(page->property("starts").toInt(), 0);
+            EXPECT_EQ(field->property("text").toString(), QStringLiteral("Studio"));
+            call(bar, "startClicked");
+            click(child(alert, QStringLiteral("alertOK")));
+            EXPECT_EQ(page->property("starts").toInt(), 1);
+            window->hide();
+        }
+        items.clear();
+        controller.takeCalls();
+    }
+}
+
+TEST_F(QmlPages, ProfileNameFieldRefusesFileNameCharactersAndReportsEdits)
+{
+    QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+    ASSERT_NE(bar, nullptr);
+    bar->setSize(QSizeF(1200, 75));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* field = child(bar, QStringLiteral("profileNameField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(controller.takeCalls().isEmpty()) << "the name the controller gave is not sent back";
+    click(field);
+    field->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_End);
+    for (char c : std::string(" A/B\\C:D*E?F\"G<H>I|J"))
+        QTest::keyClick(window.get(), c);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Studio ABCDEFGHIJ"));
+    const QStringList calls = controller.takeCalls();
+    ASSERT_FALSE(calls.isEmpty());
+    // The whole name goes with its prefix and the prefix's length.
+    EXPECT_EQ(calls.last(), QStringLiteral("setProfileName:Cam-Studio ABCDEFGHIJ,4"));
+}
+
+TEST_F(QmlPages, FilmCurveDropTakesOnlyTheFirstTiffFile)
+{
+    QQuickItem* drop = load(QStringLiteral("qrc:/qml/profile/FilmCurveExtractionDrop.qml"));
+    ASSERT_NE(drop, nullptr);
+    struct Row
+    {
+        const char* name;
+        QStringList urls;
+        const char* taken;
+    };
+    const Row rows[] = {
+        {"two TIFFs", {QStringLiteral("file:///c1/a.tif"), QStringLiteral("file:///c1/b.tif")}, "file:///c1/a.tif"},
+        {"upper-case suffix", {QStringLiteral("file:///c1/A.TIFF")}, "file:///c1/A.TIFF"},
+        {"a raw file first", {QStringLiteral("file:///c1/a.dng"), QStringLiteral("file:///c1/b.tif")}, ""},
+        {"a JPEG", {QStringLiteral("file:///c1/a.jpg")}, ""},
+        {"no file URL", {QStringLiteral("/c1/a.tif")}, ""},
+        {"remote", {QStringLiteral("https://example.org/a.tif")}, ""},
+        {"nothing", {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(call(drop, "acceptedUrl", QVariant(row.urls)).toString(), QLatin1String(row.taken));
+    }
+}
+
+TEST_F(QmlPages, PatchCardDotsJudgeGreyAndColourPatches)
+{
+    QQuickItem* card = load(QStringLiteral("qrc:/qml/profile/QAPatchInfo.qml"));
+    ASSERT_NE(card, nullptr);
+    struct Row
+    {
+        const char* name;
+        bool grey;
+        double delL, delC, delE;
+        const char* dot;
+    };
+    // Default limits: grey L 2, C 2, dE 3; colour dE 5 and 10.
+    const Row defaults[] = {
+        {"grey within", true, -2.0, 2.0, 3.0, "#90ee90"},
+        {"grey lightness off", true, 2.1, 0.0, 1.0, "#ff0000"},
+        {"grey chroma off", true, 0.0, -2.5, 1.0, "#ff0000"},
+        {"grey delta E off", true, 0.0, 0.0, 3.2, "#ff0000"},
+        {"colour good", false, 9.0, 9.0, 4.9, "#90ee90"},
+        {"colour fair", false, 0.0, 0.0, 5.0, "#ffff00"},
+        {"colour poor", false, 0.0, 0.0, 10.0, "#ff0000"},
+    };
+    for (const Row& row : defaults) {
+        SCOPED_TRACE(row.name);
+        patchInfo.insert(QStringLiteral("isGrey"), row.grey);
+        patchInfo.insert(QStringLiteral("delL"), QString::number(row.delL, 'f', 1));
+        patchInfo.insert(QStringLiteral("delC"), QString::number(row.delC, 'f', 1));
+        patchInfo.insert(QStringLiteral("delE"), QString::number(row.delE, 'f', 1));
+        EXPECT_EQ(QColor(call(card, "deltaEDot").toString()).name(), QLatin1String(row.dot));
+    }
+    // The preferences' limits replace the defaults.
+    patchInfo.insert(QStringLiteral("limE1"), 1.0);
+    patchInfo.insert(QStringLiteral("limE2"), 2.0);
+    patchInfo.insert(QStringLiteral("isGrey"), false);
+    patchInfo.insert(QStringLiteral("delE"), QStringLiteral("1.5"));
+    EXPECT_EQ(QColor(call(card, "deltaEDot").toString()).name(), QStringLiteral("#ffff00"));
+
+    // Shown below a point in the upper half, above one in the lower half.
+    QQuickItem* shot = load(QStringLiteral("file:///qml-pages-test/Shot.qml"), "import QtQuick 2.3\nItem { width: 800; height: 600 }\n");
+    card->setProperty("clientTarget", QVariant::fromValue<QObject*>(shot));
+    patchInfo.insert(QStringLiteral("x"), 400);
+    patchInfo.insert(QStringLiteral("y"), 100);
+    EXPECT_DOUBLE_EQ(card->y(), 110);
+    patchInfo.insert(QStringLiteral("y"), 500);
+    EXPECT_DOUBLE_EQ(card->y(), 500 - 10 - card->height());
+    EXPECT_DOUBLE_EQ(card->x(), 400 - card->width() / 2);
+}
+
+} // namespace
