@@ -203,6 +203,8 @@ void ox_Job::catchChartImageLoaded(bool success)
             setProfilePrefix(prefix);
         }
         setProfileExtension(m_makesDCP ? QStringLiteral("dcp") : QStringLiteral("icc"));
+        // The kind of profile this shot makes, as the report names it.
+        setProfileType(m_makesDCP ? eDNG : (c1Mode ? eC1ICC : eICC));
     }
     lock.unlock();
     if (success)

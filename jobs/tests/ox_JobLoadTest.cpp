@@ -206,6 +206,7 @@ TEST_F(JobLoad, RawShotInTheBackground)
     EXPECT_EQ(job->profileName(), QStringLiteral("Ostrel TestCam 1 Studio"));
     EXPECT_EQ(job->profilePrefix(), QString());
     EXPECT_EQ(job->profileExtension(), QStringLiteral("dcp"));
+    EXPECT_EQ(job->profileTypeString(), QStringLiteral("DNG"));
     EXPECT_EQ(job->chartImageFileName(-1), QStringLiteral("shot.dng"));
 
     const QString info = job->imageInfoXml();
@@ -242,6 +243,7 @@ TEST_F(JobLoad, RawShotInTheBackground)
     ASSERT_TRUE(loadChart(path));
     EXPECT_EQ(job->profileName(), QStringLiteral("Mine"));
     EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+    EXPECT_EQ(job->profileTypeString(), QStringLiteral("ICC for Capture One"));
 }
 
 // The job made with a profile name and two shots loads both.
@@ -295,12 +297,14 @@ TEST_F(JobLoad, ChartTextFileAndProfile)
     EXPECT_EQ(job->imageSize(), QSize(640, 440));
     EXPECT_FALSE(job->isRawImages());
     EXPECT_EQ(job->profileExtension(), QStringLiteral("icc"));
+    EXPECT_EQ(job->profileTypeString(), QStringLiteral("ICC"));
     EXPECT_EQ(job->gammaCurve(), nullptr);
 
     const QString dcpText = folder + QStringLiteral("/dcpchart.txt");
     ASSERT_TRUE(jobtest::writeFile(dcpText, chartText("DESCRIPTOR \"Chart for a DCP Profile\"\n")));
     ASSERT_TRUE(loadChart(dcpText));
     EXPECT_EQ(job->profileExtension(), QStringLiteral("dcp"));
+    EXPECT_EQ(job->profileTypeString(), QStringLiteral("DNG"));
 
     const QString profile = folder + QStringLiteral("/chart.icc");
     ASSERT_TRUE(writeProfileWithChart(profile, chartText()));
