@@ -344,18 +344,18 @@ QString demoShot(const QString& templates)
     const QString path = QDir::cleanPath(work + QLatin1Char('/') + QLatin1String(kDemoShotName));
     if (QFileInfo::exists(path))
         return path;
-    ChartShotSpec spec;
-    spec.angle = 1.5;
-    spec.xyz = readReferenceXyz(
+    ChartShotScene scene;
+    scene.angle = 1.5;
+    scene.xyz = readReferenceXyz(
         QFile::encodeName(templates + QStringLiteral("/References/ColorChecker.cie")).toStdString());
-    if (spec.xyz.size() != 24) {
+    if (scene.xyz.size() != 24) {
         say(QStringLiteral("no ColorChecker reference in %1/References").arg(templates));
         return QString();
     }
     // Written beside and renamed, so that no half-written shot is ever found.
     const QString partial = path + QStringLiteral(".part");
     std::string reason;
-    if (!writeChartShotDng(QFile::encodeName(partial).toStdString(), spec, &reason) || !QFile::rename(partial, path)) {
+    if (!writeChartShotDng(QFile::encodeName(partial).toStdString(), scene, &reason) || !QFile::rename(partial, path)) {
         QFile::remove(partial);
         say(QStringLiteral("cannot write the demo shot %1: %2").arg(path, QString::fromStdString(reason)));
         return QString();

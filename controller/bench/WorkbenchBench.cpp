@@ -89,15 +89,15 @@ struct Setup
             job.saveToFile(ox_Application::jobsDirPath() + QStringLiteral("/Bench.xml"));
         }
         for (int turn : { 0, 90 }) {
-            ChartShotSpec spec;
-            spec.width = kWidth;
-            spec.height = kHeight;
-            spec.chartWidth = 0.55;
-            spec.angle = turn + 1.0;
-            spec.xyz = readReferenceXyz(kArgyllColorChecker);
+            ChartShotScene scene;
+            scene.width = kWidth;
+            scene.height = kHeight;
+            scene.chartWidth = 0.55;
+            scene.angle = turn + 1.0;
+            scene.xyz = readReferenceXyz(kArgyllColorChecker);
             const QString path = dir.path() + QStringLiteral("/shots/chart%1.dng").arg(turn);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            if (spec.xyz.size() != 24 || !writeChartShotDng(QFile::encodeName(path).toStdString(), spec))
+            if (scene.xyz.size() != 24 || !writeChartShotDng(QFile::encodeName(path).toStdString(), scene))
                 std::abort();
             shots[turn == 0 ? 0 : 1] = path;
         }

@@ -20,6 +20,7 @@
 #include "ox_Settings.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "PrivateFolders.h"
 
 namespace {
 
@@ -55,17 +56,7 @@ struct Folders
 {
     Folders()
     {
-        const QByteArray base = tempRoot().path().toLocal8Bit();
-        setenv("HOME", base.constData(), 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-        setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-        setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-        setenv("TMPDIR", (base + "/tmp").constData(), 1);
-        setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
-        QDir().mkpath(tempRoot().path() + QStringLiteral("/tmp"));
-        QDir().mkpath(tempRoot().path() + QStringLiteral("/run"));
-        QFile::setPermissions(tempRoot().path() + QStringLiteral("/run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::pointUserFoldersAt(tempRoot().path());
         qInstallMessageHandler(collectMessages);
     }
 };
@@ -196,17 +187,17 @@ void writeJob(const QString& name, const QStringList& templates, bool dualIllumi
 
 void writeColorCheckerShot(const QString& path, double turn, int width, int height)
 {
-    ChartShotSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.angle = turn;
+    ChartShotScene scene;
+    scene.width = width;
+    scene.height = height;
+    scene.angle = turn;
     // A turned chart stays inside the shot.
-    spec.chartWidth = 0.55;
-    spec.xyz = readReferenceXyz(kArgyllColorChecker);
-    ASSERT_EQ(spec.xyz.size(), 24u) << kArgyllColorChecker;
+    scene.chartWidth = 0.55;
+    scene.xyz = readReferenceXyz(kArgyllColorChecker);
+    ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
     std::string error;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), spec, &error)) << error;
+    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
 }
 
 QStringList takeDebugMessages()

@@ -16,6 +16,7 @@
 
 #include "ox_Application.h"
 #include "ox_targetInfo.h"
+#include "PrivateFolders.h"
 
 namespace {
 
@@ -52,15 +53,7 @@ struct Folders
 {
     Folders()
     {
-        const QByteArray base = QFile::encodeName(tempRoot().path());
-        setenv("HOME", base.constData(), 1);
-        setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-        setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-        setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
-        QDir().mkpath(tempRoot().path() + QStringLiteral("/run"));
-        QFile::setPermissions(tempRoot().path() + QStringLiteral("/run"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::pointUserFoldersAt(tempRoot().path());
         qInstallMessageHandler(collectMessages);
     }
 };

@@ -173,21 +173,21 @@ std::vector<std::array<double, 3>> readReferenceXyz(const std::string& path, std
     return colours;
 }
 
-DngSpec chartShotDngSpec(const ChartShotSpec& spec)
+DngSpec chartShotDngSpec(const ChartShotScene& scene)
 {
     DngSpec dng;
-    dng.width = spec.width;
-    dng.height = spec.height;
-    dng.linear = spec.linear;
-    dng.make = spec.make;
-    dng.model = spec.model;
-    dng.uniqueModel = spec.model;
+    dng.width = scene.width;
+    dng.height = scene.height;
+    dng.linear = scene.linear;
+    dng.make = scene.make;
+    dng.model = scene.model;
+    dng.uniqueModel = scene.model;
 
     // Camera values of every patch and of the two greys.
     const std::array<float, 9> m = dng.colorMatrix;
     const double m3[3][3] = { { m[0], m[1], m[2] }, { m[3], m[4], m[5] }, { m[6], m[7], m[8] } };
     const double greenOfWhite = multiply(m3, { kWhiteD50[0], kWhiteD50[1], kWhiteD50[2] })[1];
-    const double scale = spec.exposure / greenOfWhite;
+    const double scale = scene.exposure / greenOfWhite;
     auto camera = [&](const std::array<double, 3>& xyz) {
         std::array<double, 3> c = multiply(m3, xyz);
         for (double& v : c)
@@ -196,29 +196,29 @@ DngSpec chartShotDngSpec(const ChartShotSpec& spec)
     };
     auto grey = [&](double y) { return camera({ kWhiteD50[0] * y, y, kWhiteD50[2] * y }); };
     std::vector<std::array<double, 3>> patches;
-    for (const std::array<double, 3>& xyz : spec.xyz)
+    for (const std::array<double, 3>& xyz : scene.xyz)
         patches.push_back(camera(xyz));
-    const std::array<double, 3> body = grey(spec.body);
-    const std::array<double, 3> surround = grey(spec.surround);
+    const std::array<double, 3> body = grey(scene.body);
+    const std::array<double, 3> surround = grey(scene.surround);
 
     // Chart geometry in the chart's own frame, in shot pixels.
-    const double unitsWide = spec.columns + (spec.columns - 1) * spec.gap + 2.0 * spec.margin;
-    const double unitsHigh = spec.rows + (spec.rows - 1) * spec.gap + 2.0 * spec.margin;
-    const double side = spec.chartWidth * spec.width / unitsWide;
+    const double unitsWide = scene.columns + (scene.columns - 1) * scene.gap + 2.0 * scene.margin;
+    const double unitsHigh = scene.rows + (scene.rows - 1) * scene.gap + 2.0 * scene.margin;
+    const double side = scene.chartWidth * scene.width / unitsWide;
     const double bodyW = unitsWide * side;
     const double bodyH = unitsHigh * side;
-    const double pitch = side * (1.0 + spec.gap);
-    const double cx = spec.width / 2.0;
-    const double cy = spec.height / 2.0;
-    const double cosA = std::cos(spec.angle * kPi / 180.0);
-    const double sinA = std::sin(spec.angle * kPi / 180.0);
+    const double pitch = side * (1.0 + scene.gap);
+    const double cx = scene.width / 2.0;
+    const double cy = scene.height / 2.0;
+    const double cosA = std::cos(scene.angle * kPi / 180.0);
+    const double sinA = std::sin(scene.angle * kPi / 180.0);
     const double radius2 = cx * cx + cy * cy;
-    const int rows = spec.rows;
-    const int columns = spec.columns;
-    const double margin = spec.margin * side;
-    const double vignetting = spec.vignetting;
-    const double noise = spec.noise;
-    const unsigned seed = spec.seed;
+    const int rows = scene.rows;
+    const int columns = scene.columns;
+    const double margin = scene.margin * side;
+    const double vignetting = scene.vignetting;
+    const double noise = scene.noise;
+    const unsigned seed = scene.seed;
 
     dng.scene = [=](int x, int y, int c) {
         const double dx = x + 0.5 - cx;
@@ -250,12 +250,12 @@ DngSpec chartShotDngSpec(const ChartShotSpec& spec)
     return dng;
 }
 
-bool writeChartShotDng(const std::string& path, const ChartShotSpec& spec, std::string* error)
+bool writeChartShotDng(const std::string& path, const ChartShotScene& scene, std::string* error)
 {
-    if (spec.rows <= 0 || spec.columns <= 0 || spec.width <= 0 || spec.height <= 0) {
+    if (scene.rows <= 0 || scene.columns <= 0 || scene.width <= 0 || scene.height <= 0) {
         if (error)
             *error = "empty chart or shot";
         return false;
     }
-    return writeDng(path, chartShotDngSpec(spec), error);
+    return writeDng(path, chartShotDngSpec(scene), error);
 }

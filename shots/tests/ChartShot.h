@@ -11,7 +11,7 @@
 // patches on a grey body in a grey surround, under light vignetting and with
 // sensor noise, written as a raw DNG. Patch colours are XYZ (D50, Y of the
 // perfect white 1); the camera sees them through the DNG's colour matrix.
-struct ChartShotSpec
+struct ChartShotScene
 {
     int width = 3000;
     int height = 2000;
@@ -43,10 +43,10 @@ struct ChartShotSpec
 };
 
 // Writes the shot; false with a reason when it cannot be written.
-bool writeChartShotDng(const std::string& path, const ChartShotSpec& spec, std::string* error = nullptr);
+bool writeChartShotDng(const std::string& path, const ChartShotScene& scene, std::string* error = nullptr);
 
 // The DNG writer's settings that writeChartShotDng uses (size, camera, scene function).
-DngSpec chartShotDngSpec(const ChartShotSpec& spec);
+DngSpec chartShotDngSpec(const ChartShotScene& scene);
 
 // Lab (D50) to XYZ (D50, white Y 1).
 std::array<double, 3> labToXyzD50(double L, double a, double b);

@@ -116,7 +116,8 @@ private:
     void renderShot();
     void writeFilmCurve();
     void dropShot();
-    void dropFile(const QString& path);
+    // The job card may not be made yet on a loaded machine: a few more tries.
+    void dropFile(const QString& path, int triesLeft = 50);
     void checkProfile();
 
     QString m_job;
@@ -371,18 +372,18 @@ bool Walk::hoverPatch()
 
 void Walk::renderShot()
 {
-    ChartShotSpec spec;
-    spec.width = m_shotSize.width();
-    spec.height = m_shotSize.height();
-    spec.angle = 1.5;
+    ChartShotScene scene;
+    scene.width = m_shotSize.width();
+    scene.height = m_shotSize.height();
+    scene.angle = 1.5;
     const QString reference = ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie");
-    spec.xyz = readReferenceXyz(QFile::encodeName(reference).toStdString());
-    if (spec.xyz.size() != 24) {
+    scene.xyz = readReferenceXyz(QFile::encodeName(reference).toStdString());
+    if (scene.xyz.size() != 24) {
         fail(QStringLiteral("no ColorChecker reference at ") + reference);
         return;
     }
     std::string error;
-    if (!writeChartShotDng(QFile::encodeName(m_shot).toStdString(), spec, &error))
+    if (!writeChartShotDng(QFile::encodeName(m_shot).toStdString(), scene, &error))
         fail(QStringLiteral("cannot write the shot: ") + QString::fromStdString(error));
 }
 
@@ -411,7 +412,7 @@ void Walk::dropShot()
     dropFile(m_shot);
 }
 
-void Walk::dropFile(const QString& path)
+void Walk::dropFile(const QString& path, int triesLeft)
 {
     const QString url = QUrl::fromLocalFile(path).toString();
     QQuickWindow* w = window();
@@ -422,6 +423,10 @@ void Walk::dropFile(const QString& path)
             zone = i;
             break;
         }
+    if (!zone && triesLeft > 0) {
+        QTimer::singleShot(200, qApp, [this, path, triesLeft]() { dropFile(path, triesLeft - 1); });
+        return;
+    }
     if (!zone) {
         fail(QStringLiteral("no drop zone for the job ") + m_job);
         return;
