@@ -363,49 +363,63 @@ float PowMat::mInputStage(int j, float value, unsigned flags, bool cube) const
     return float(t);
 }
 
+PowMat::StageTerms PowMat::mStageTerms(int j, unsigned flags) const
+{
+    StageTerms s = {};
+    if (mTransfer && mTransfer->curves && (mTransfer->curveCount == 1 || mTransfer->curveCount == 3)) {
+        if (mTransfer->curveCount == 1)
+            s.curve = mTransfer->curves[0];
+        else if (j < 3)
+            s.curve = mTransfer->curves[j];
+        s.entries = mTransfer->entries;
+    }
+    s.offset = flags & kFitInOffset;
+    s.inOffset = s.offset ? mParams.inOffset[j] : 0.0;
+    if (flags & (kFitInBiasCommon | kFitInGainCommon)) {
+        s.bias = flags & kFitInBiasCommon;
+        s.gain = flags & kFitInGainCommon;
+        s.biasFactor = s.bias ? powmat::BiasFactor(mParams.inBias[0]) : 0.0;
+        s.gainFactor = s.gain ? powmat::GainFactor(mParams.inGain[0]) : 0.0f;
+    } else {
+        s.bias = flags & kFitInBias;
+        s.gain = flags & kFitInGain;
+        s.biasFactor = s.bias ? powmat::BiasFactor(mParams.inBias[j]) : 0.0;
+        s.gainFactor = s.gain ? powmat::GainFactor(mParams.inGain[j]) : 0.0f;
+    }
+    return s;
+}
+
+double PowMat::StageBaseWith(const StageTerms& s, double t)
+{
+    if (s.curve && s.entries == kCurve8Entries) {
+        double c = 255.0 * std::max(-1.0, std::min(t, 256.0));
+        int d = int(c);
+        double f = c - d;
+        int i0 = std::max(0, std::min(d, 255));
+        int i1 = std::max(0, std::min(d + 1, 255));
+        double v = (1.0 - f) * s.curve[i0] + f * s.curve[i1];
+        v = std::max(0.0, std::min(v, 65535.0));
+        t = double(static_cast<unsigned short>(v)) / 65535.0;
+    } else if (s.curve && s.entries == kCurve16Entries) {
+        long long idx = static_cast<long long>(65535.0 * std::max(-1e6, std::min(t, 1e6)));
+        idx = ((idx % 65536) + 65536) % 65536;
+        t = s.curve[idx] / 65535.0;
+    }
+    if (s.offset)
+        t += s.inOffset;
+    if (s.bias)
+        t = powmat::BiasWith(t, s.biasFactor);
+    if (s.gain)
+        t = powmat::GainWith(t, s.gainFactor);
+    return t;
+}
+
 double PowMat::mStageBase(int j, float value, unsigned flags, bool cube) const
 {
     double t = value;
     if (cube)
         t = t * t * t;
-
-    if (mTransfer && mTransfer->curves && (mTransfer->curveCount == 1 || mTransfer->curveCount == 3)) {
-        const unsigned short* curve = nullptr;
-        if (mTransfer->curveCount == 1)
-            curve = mTransfer->curves[0];
-        else if (j < 3)
-            curve = mTransfer->curves[j];
-        if (curve && mTransfer->entries == kCurve8Entries) {
-            double c = 255.0 * std::max(-1.0, std::min(t, 256.0));
-            int d = int(c);
-            double f = c - d;
-            int i0 = std::max(0, std::min(d, 255));
-            int i1 = std::max(0, std::min(d + 1, 255));
-            double v = (1.0 - f) * curve[i0] + f * curve[i1];
-            v = std::max(0.0, std::min(v, 65535.0));
-            t = double(static_cast<unsigned short>(v)) / 65535.0;
-        } else if (curve && mTransfer->entries == kCurve16Entries) {
-            long long idx = static_cast<long long>(65535.0 * std::max(-1e6, std::min(t, 1e6)));
-            idx = ((idx % 65536) + 65536) % 65536;
-            t = curve[idx] / 65535.0;
-        }
-    }
-
-    if (flags & kFitInOffset)
-        t += mParams.inOffset[j];
-
-    if (flags & (kFitInBiasCommon | kFitInGainCommon)) {
-        if (flags & kFitInBiasCommon)
-            t = Bias(t, mParams.inBias[0]);
-        if (flags & kFitInGainCommon)
-            t = Gain(t, mParams.inGain[0]);
-    } else if (flags & (kFitInBias | kFitInGain)) {
-        if (flags & kFitInBias)
-            t = Bias(t, mParams.inBias[j]);
-        if (flags & kFitInGain)
-            t = Gain(t, mParams.inGain[j]);
-    }
-    return t;
+    return StageBaseWith(mStageTerms(j, flags), t);
 }
 
 void PowMat::mExecuteTransform(short n, float* in, float* out, unsigned flags, bool cube)
@@ -419,46 +433,59 @@ void PowMat::mExecuteTransform(short n, float* in, float* out, unsigned flags, b
     mCombine(n, stage, out, flags);
 }
 
-void PowMat::mCombine(int n, const float* stage, float* out, unsigned flags) const
+PowMat::CombineTerms PowMat::mCombineTerms(int n, unsigned flags) const
 {
-    const int stride = mParams.numChannels;
-    double sumOffsets = 0.0;
+    CombineTerms c = {};
+    c.matrix = mParams.matrix;
+    c.stride = mParams.numChannels;
+    c.n = n;
     if (flags & kFitSumOffset)
         for (int j = 0; j < n; ++j)
-            sumOffsets += mParams.sumOffset[j];
+            c.sumOffsets += mParams.sumOffset[j];
+    for (int i = 0; i < kPowMatOutputs; ++i) {
+        c.offset[i] = (flags & (kFitOutOffset | kFitOutOffsetCommon)) != 0;
+        c.outOffset[i] = (flags & kFitOutOffset) ? mParams.outOffset[i]
+                                                 : c.offset[i] ? mParams.outOffset[0] : 0.0;
+        const bool common = flags & (kFitOutBiasCommon | kFitOutGainCommon);
+        const int k = common ? 0 : i;
+        c.bias[i] = common ? (flags & kFitOutBiasCommon) : (flags & kFitOutBias);
+        c.gain[i] = common ? (flags & kFitOutGainCommon) : (flags & kFitOutGain);
+        c.biasFactor[i] = c.bias[i] ? powmat::BiasFactor(mParams.outBias[k]) : 0.0;
+        c.gainFactor[i] = c.gain[i] ? powmat::GainFactor(mParams.outGain[k]) : 0.0f;
+        c.gamma[i] = flags & (kFitOutGammaCommon | kFitOutGamma);
+        c.outGamma[i] = (flags & kFitOutGammaCommon) ? mParams.outGamma[0]
+                                                     : c.gamma[i] ? mParams.outGamma[i] : 1.0;
+    }
+    return c;
+}
 
+void PowMat::CombineWith(const CombineTerms& c, const float* stage, float* out)
+{
     for (int i = 0; i < kPowMatOutputs; ++i) {
         double o = 0.0;
-        const double* row = mParams.matrix + i * stride;
-        for (int j = 0; j < n; ++j)
+        const double* row = c.matrix + i * c.stride;
+        for (int j = 0; j < c.n; ++j)
             o += double(stage[j]) * row[j];
-        o += sumOffsets;
-        if (flags & kFitOutOffset)
-            o += mParams.outOffset[i];
-        else if (flags & kFitOutOffsetCommon)
-            o += mParams.outOffset[0];
+        o += c.sumOffsets;
+        if (c.offset[i])
+            o += c.outOffset[i];
         out[i] = float(o);
     }
-
     for (int j = 0; j < kPowMatOutputs; ++j) {
         double w = Clamp01(out[j]);
-        if (flags & (kFitOutBiasCommon | kFitOutGainCommon)) {
-            if (flags & kFitOutBiasCommon)
-                w = Bias(w, mParams.outBias[0]);
-            if (flags & kFitOutGainCommon)
-                w = Gain(w, mParams.outGain[0]);
-        } else {
-            if (flags & kFitOutBias)
-                w = Bias(w, mParams.outBias[j]);
-            if (flags & kFitOutGain)
-                w = Gain(w, mParams.outGain[j]);
-        }
-        if (flags & kFitOutGammaCommon)
-            w = std::pow(Clamp01(w), mParams.outGamma[0]);
-        else if (flags & kFitOutGamma)
-            w = std::pow(Clamp01(w), mParams.outGamma[j]);
+        if (c.bias[j])
+            w = powmat::BiasWith(w, c.biasFactor[j]);
+        if (c.gain[j])
+            w = powmat::GainWith(w, c.gainFactor[j]);
+        if (c.gamma[j])
+            w = std::pow(Clamp01(w), c.outGamma[j]);
         out[j] = float(w);
     }
+}
+
+void PowMat::mCombine(int n, const float* stage, float* out, unsigned flags) const
+{
+    CombineWith(mCombineTerms(n, flags), stage, out);
 }
 
 void PowMat::mApplyCurves(short n, float* in, float* out, unsigned flags, bool cube)
@@ -523,14 +550,15 @@ void PowMat::mUpdateStages()
         if (sameBase && (gamma == c.gamma[j] || (!hasGamma && std::isnan(c.gamma[j]))))
             continue;
         double* logBase = &c.logBase[size_t(j) * c.patches];
+        const StageTerms terms = mStageTerms(j, flags);
         if (!hasGamma) {
             for (int i = 0; i < c.patches; ++i)
-                c.stage[size_t(i) * n + j] = mInputStage(j, c.patch[i].in[j], flags, false);
+                c.stage[size_t(i) * n + j] = float(StageBaseWith(terms, c.patch[i].in[j]));
         } else {
             // t^g as exp(g log t): the logarithm stays while only the exponent moves.
             if (!sameBase)
                 for (int i = 0; i < c.patches; ++i)
-                    logBase[i] = std::log(Clamp01(mStageBase(j, c.patch[i].in[j], flags, false)));
+                    logBase[i] = std::log(Clamp01(StageBaseWith(terms, c.patch[i].in[j])));
             for (int i = 0; i < c.patches; ++i)
                 c.stage[size_t(i) * n + j] = gamma == 0.0 ? 1.0f : float(std::exp(gamma * logBase[i]));
         }
@@ -591,10 +619,11 @@ double PowMat::mFunc(const NRVec<double>& v)
     if (mPrepareCache(false)) {
         mUpdateStages();
         const FitCache& c = *mCache;
+        const CombineTerms terms = mCombineTerms(c.channels, flags);
         for (int i = 0; i < c.patches; ++i) {
             FitPatch& patch = c.patch[i];
             float out[kPowMatOutputs];
-            mCombine(c.channels, &c.stage[size_t(i) * c.channels], out, flags);
+            CombineWith(terms, &c.stage[size_t(i) * c.channels], out);
             LCHCol* p = wantParts && patch.group != kNoGroup ? &parts : nullptr;
             t.add(TrialDeltaE(mDeltaEFormula, out, &patch, p), patch.group, parts, mObjective);
         }

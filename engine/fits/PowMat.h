@@ -155,15 +155,57 @@ public:
     double mF1dim(double x);
 
 private:
+    // Values of the objective at the latest points of one minimisation: a
+    // point met again (the start of a line, the middle of its bracket, steps
+    // below the precision of the vector) keeps the value it had, since the
+    // objective depends on the vector alone while a minimisation runs.
+    struct TrialMemo {
+        static const int kPoints = 16;
+        int used = 0;
+        int next = 0;
+        int size[kPoints];
+        double value[kPoints];
+        double point[kPoints][kPowMatMaxValues];
+    };
+    std::unique_ptr<TrialMemo> mMemo;
+    // mFunc, or its value when v was met before in this minimisation.
+    double mMemoFunc(const NRVec<double>& v);
+    void mRemember(const NRVec<double>& v, double value);
+
     struct FitCache;
     // What the trials of a fit share: the fixed data of mData's patches and
     // what the last trial computed. Made again when a fit starts, and when
     // mData, the formula or the objective changes.
     std::unique_ptr<FitCache> mCache;
 
+    // The parameters of one channel's input stage before its exponent.
+    struct StageTerms {
+        const unsigned short* curve; // transfer curve, or null
+        unsigned entries;
+        bool offset, bias, gain;
+        double inOffset;
+        double biasFactor;
+        float gainFactor;
+    };
+    // The parameters of the matrix, offsets and output stage.
+    struct CombineTerms {
+        const double* matrix;
+        int stride, n;
+        double sumOffsets;
+        bool offset[kPowMatOutputs], bias[kPowMatOutputs], gain[kPowMatOutputs], gamma[kPowMatOutputs];
+        double outOffset[kPowMatOutputs];
+        double biasFactor[kPowMatOutputs];
+        float gainFactor[kPowMatOutputs];
+        double outGamma[kPowMatOutputs];
+    };
+
     float mInputStage(int j, float value, unsigned flags, bool cube) const;
+    StageTerms mStageTerms(int j, unsigned flags) const;
+    static double StageBaseWith(const StageTerms& s, double t);
     // The input stage before its exponent, unclamped.
     double mStageBase(int j, float value, unsigned flags, bool cube) const;
+    CombineTerms mCombineTerms(int n, unsigned flags) const;
+    static void CombineWith(const CombineTerms& c, const float* stage, float* out);
     // Matrix, offsets and output stage on the input stages of n inputs.
     void mCombine(int n, const float* stage, float* out, unsigned flags) const;
     // false when the cache cannot be allocated.

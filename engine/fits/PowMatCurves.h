@@ -6,20 +6,42 @@
 namespace powmat {
 
 // Bias curve with parameter k: t / ((1/k - 2)(1 - t) + 1), capped at 1.
-inline double Bias(double t, double k)
+// The factor 1/k - 2 of a k, for many t.
+inline double BiasFactor(double k)
 {
     double kf = float(k);
-    double r = t / ((1.0 / kf - 2.0) * (1.0 - t) + 1.0);
+    return 1.0 / kf - 2.0;
+}
+
+inline double BiasWith(double t, double factor)
+{
+    double r = t / (factor * (1.0 - t) + 1.0);
     return r > 1.0 ? 1.0 : r;
 }
 
-// Gain curve with parameter k, capped at 1.
-inline double Gain(double t, double k)
+inline double Bias(double t, double k)
+{
+    return BiasWith(t, BiasFactor(k));
+}
+
+// Gain curve with parameter k, capped at 1; its factor 1/k - 2 is formed
+// in single precision.
+inline float GainFactor(double k)
 {
     float kf = float(k);
-    float v = (1.0f / kf - 2.0f) * float(1.0 - 2.0 * t);
+    return 1.0f / kf - 2.0f;
+}
+
+inline double GainWith(double t, float factor)
+{
+    float v = factor * float(1.0 - 2.0 * t);
     double r = (v - t) / (v - 1.0);
     return r > 1.0 ? 1.0 : r;
+}
+
+inline double Gain(double t, double k)
+{
+    return GainWith(t, GainFactor(k));
 }
 
 inline double Clamp01(double t)

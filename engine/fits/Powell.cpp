@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -31,6 +33,34 @@ double WithSign(double magnitude, double sign)
 
 } // namespace
 
+double PowMat::mMemoFunc(const NRVec<double>& v)
+{
+    if (mMemo && v.size <= kPowMatMaxValues) {
+        const size_t bytes = sizeof(double) * size_t(v.size);
+        for (int k = 0; k < mMemo->used; ++k)
+            if (mMemo->size[k] == v.size && std::memcmp(mMemo->point[k], v.data, bytes) == 0)
+                return mMemo->value[k];
+    }
+    const double value = mFunc(v);
+    mRemember(v, value);
+    return value;
+}
+
+void PowMat::mRemember(const NRVec<double>& v, double value)
+{
+    if (!mMemo || v.size > kPowMatMaxValues)
+        return;
+    TrialMemo& m = *mMemo;
+    const int k = m.next;
+    m.size[k] = v.size;
+    m.value[k] = value;
+    if (v.size > 0)
+        std::memcpy(m.point[k], v.data, sizeof(double) * size_t(v.size));
+    m.next = (k + 1) % TrialMemo::kPoints;
+    if (m.used < TrialMemo::kPoints)
+        ++m.used;
+}
+
 int PowMat::mPowell(NRVec<double>& p, NRMat<double>& xi, double ftol, int& iter, double& fret)
 {
     const int n = p.size;
@@ -38,7 +68,9 @@ int PowMat::mPowell(NRVec<double>& p, NRMat<double>& xi, double ftol, int& iter,
     if (n > 0 && (pt.size != n || ptt.size != n || xit.size != n))
         return kOutOfMemory;
 
-    fret = mFunc(p);
+    // Without room for the memo every point is evaluated.
+    mMemo.reset(new (std::nothrow) TrialMemo());
+    fret = mMemoFunc(p);
     for (int j = 0; j < n; ++j)
         pt[j] = p[j];
 
@@ -82,7 +114,7 @@ int PowMat::mPowell(NRVec<double>& p, NRMat<double>& xi, double ftol, int& iter,
             xit[j] = p[j] - pt[j];
             pt[j] = p[j];
         }
-        double fptt = mFunc(ptt);
+        double fptt = mMemoFunc(ptt);
         if (fptt < fp) {
             double a = fp - fret - del;
             double b = fp - fptt;
@@ -128,6 +160,7 @@ int PowMat::mLinmin(NRVec<double>& p, NRVec<double>& xi, double& fret)
         xi[j] *= xmin;
         p[j] += xi[j];
     }
+    mRemember(p, fret);
 
     mLinePoint = nullptr;
     mLineDir = nullptr;
@@ -276,5 +309,5 @@ double PowMat::mF1dim(double x)
         return std::numeric_limits<double>::max();
     for (int j = 0; j < mLineSize; ++j)
         trial[j] = (*mLinePoint)[j] + x * (*mLineDir)[j];
-    return mFunc(trial);
+    return mMemoFunc(trial);
 }
