@@ -461,15 +461,22 @@ PowMat::CombineTerms PowMat::mCombineTerms(int n, unsigned flags) const
 
 void PowMat::CombineWith(const CombineTerms& c, const float* stage, float* out)
 {
+    // The three sums side by side, each in input order.
+    const double* row0 = c.matrix;
+    const double* row1 = c.matrix + c.stride;
+    const double* row2 = c.matrix + 2 * c.stride;
+    double o[kPowMatOutputs] = {0.0, 0.0, 0.0};
+    for (int j = 0; j < c.n; ++j) {
+        const double s = stage[j];
+        o[0] += s * row0[j];
+        o[1] += s * row1[j];
+        o[2] += s * row2[j];
+    }
     for (int i = 0; i < kPowMatOutputs; ++i) {
-        double o = 0.0;
-        const double* row = c.matrix + i * c.stride;
-        for (int j = 0; j < c.n; ++j)
-            o += double(stage[j]) * row[j];
-        o += c.sumOffsets;
+        o[i] += c.sumOffsets;
         if (c.offset[i])
-            o += c.outOffset[i];
-        out[i] = float(o);
+            o[i] += c.outOffset[i];
+        out[i] = float(o[i]);
     }
     for (int j = 0; j < kPowMatOutputs; ++j) {
         double w = Clamp01(out[j]);
