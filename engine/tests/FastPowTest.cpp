@@ -164,7 +164,7 @@ TEST(FastPow, RandomInputsMatchLibmMostlyOnTheFastPath)
         mismatches += bitsOf(ExpLogAsFloat(wb, wg)) != bitsOf(libmExpLog(wb, wg));
     }
     EXPECT_EQ(mismatches, 0);
-    // Results within the bound of a rounding boundary: about 8 in a million.
+    // Results within the bound of a rounding boundary: about 15 in a million.
     EXPECT_LT(fallbacks, kCount / 10000);
 }
 
