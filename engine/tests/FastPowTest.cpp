@@ -64,39 +64,60 @@ TEST(FastPow, RoundingTiesAndRangeEdgesMatchLibm)
         const char* name;
         double base;
         double exponent;
+        bool tie;   // exact result halfway between two floats
     };
     const Case cases[] = {
-        // Exact results halfway between two floats: ties go to even.
-        {"midpoint above 1", 1.0 + 0x1p-24, 1.0},
-        {"midpoint below 1", 1.0 - 0x1p-25, 1.0},
-        {"odd midpoint", 1.0 + 3 * 0x1p-24, 1.0},
-        {"square on a midpoint", 1.0 + 0x1p-12, 2.0},
-        {"root on a midpoint", (1.0 + 0x1p-12) * (1.0 + 0x1p-12), 0.5},
-        {"midpoint at 1/8", 0.125 * (1.0 + 0x1p-24), 1.0},
+        // Ties go to even; the fast path must leave them to libm.
+        {"midpoint above 1", 1.0 + 0x1p-24, 1.0, true},
+        {"midpoint below 1", 1.0 - 0x1p-25, 1.0, true},
+        {"odd midpoint", 1.0 + 3 * 0x1p-24, 1.0, true},
+        {"square on a midpoint", 1.0 + 0x1p-12, 2.0, true},
+        {"root on a midpoint", (1.0 + 0x1p-24) * (1.0 + 0x1p-24), 0.5, true},
+        {"midpoint at 1/8", 0.125 * (1.0 + 0x1p-24), 1.0, true},
         // Largest float, the overflow edge and beyond.
-        {"largest float", double(FLT_MAX), 1.0},
-        {"halfway to overflow", double(FLT_MAX) + 0x1p103, 1.0},
-        {"just below overflow", double(FLT_MAX) + 0x1p102, 1.0},
-        {"2^128 - tiny", 2.0, 128.0 - 1e-12},
-        {"2^128", 2.0, 128.0},
-        {"2^128 from below 1", 0.5, -128.0},
+        {"largest float", double(FLT_MAX), 1.0, false},
+        {"halfway to overflow", double(FLT_MAX) + 0x1p103, 1.0, true},
+        {"just below overflow", double(FLT_MAX) + 0x1p102, 1.0, false},
+        {"2^128 - tiny", 2.0, 128.0 - 1e-12, false},
+        {"2^128", 2.0, 128.0, false},
+        {"2^128 from below 1", 0.5, -128.0, false},
         // Smallest normal float, subnormals and underflow.
-        {"smallest normal", 2.0, -126.0},
-        {"just above smallest normal", 2.0, -126.0 + 1e-12},
-        {"just below smallest normal", 2.0, -126.0 - 1e-12},
-        {"subnormal", 2.0, -140.5},
-        {"smallest subnormal", 2.0, -149.0},
-        {"half the smallest subnormal", 2.0, -150.0},
-        {"underflow", 0.5, 1000.0},
+        {"smallest normal", 2.0, -126.0, false},
+        {"just above smallest normal", 2.0, -126.0 + 1e-12, false},
+        {"just below smallest normal", 2.0, -126.0 - 1e-12, false},
+        {"subnormal", 2.0, -140.5, false},
+        {"smallest subnormal", 2.0, -149.0, false},
+        {"half the smallest subnormal", 2.0, -150.0, true},
+        {"underflow", 0.5, 1000.0, false},
         // Bases next to 1 with huge exponents.
-        {"1 + ulp, huge exponent", 1.0 + 0x1p-52, 0x1p52 * 50.0},
-        {"1 - ulp, huge exponent", 1.0 - 0x1p-53, 0x1p53 * 30.0},
-        {"large base, negative exponent", 1e300, -0.1},
-        {"tiny base, negative exponent", 1e-300, -0.1},
+        {"1 + ulp, huge exponent", 1.0 + 0x1p-52, 0x1p52 * 50.0, false},
+        {"1 - ulp, huge exponent", 1.0 - 0x1p-53, 0x1p53 * 30.0, false},
+        {"large base, negative exponent", 1e300, -0.1, false},
+        {"tiny base, negative exponent", 1e-300, -0.1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectSameAsLibm(c.base, c.exponent);
+        float fast;
+        if (c.tie) {
+            EXPECT_FALSE(PowAsFloatFast(c.base, c.exponent, &fast));
+        }
+    }
+}
+
+// Exact results (exponent 1) a few thousand last bits from a float rounding
+// boundary, large and small: where the approximation's error matters.
+TEST(FastPow, ResultsNearRoundingBoundariesMatchLibm)
+{
+    const int octaves[] = {-125, -90, -40, -3, 0, 2, 50, 100, 127};
+    const double offsets[] = {-6000, -3000, -1500, -700, -200, -1, 1, 200, 700, 1500, 3000, 6000};
+    for (int e : octaves) {
+        for (int k = 1; k < 400; k += 37) {
+            // Halfway between two floats of the octave, moved by a few last bits.
+            const double halfway = std::ldexp(1.0 + (2 * k + 1) * 0x1p-24, e);
+            for (double d : offsets)
+                expectSameAsLibm(halfway + d * std::ldexp(0x1p-52, e), 1.0);
+        }
     }
 }
 
