@@ -11,9 +11,9 @@
 // - p: r carries 2 roundings (1/c and the product), the polynomial 20.64
 //   (coefficients rounded), its evaluation 3.01: 25.7 of p.
 // - T, k + T and the last sum 1 each. As |T|, |k + T| <= |log2(base)| + |p|
-//   and |p| <= |log2(base)|, log2(base) is within 30.7 of itself, and with
-//   the product u within 31.7 |u| absolute: ln2 * 31.7 = 21.97 |u| relative
-//   in 2^u.
+//   and |p| <= |log2(base)|, log2(base) is within 30.7 |log2(base)|
+//   absolute, and with the product u within 31.7 |u|: ln2 * 31.7 = 21.97 |u|
+//   relative in 2^u.
 // - 2^u: the polynomial 315.51, the table value and the last sum 1 each,
 //   the rest 0.01.
 // So PowApprox is within 21.97 |u| + 317.5; the polynomials' errors are
