@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FastPow.h"
 #include "Spectral.h"
 
 const XYZCol kD50White = {96.422f, 100.0f, 82.521f};
@@ -53,7 +54,7 @@ float ratio(float v, float white)
 float labF(float t)
 {
     if (t > kLabThreshold)
-        return float(std::pow(double(t), double(kLabThird)));
+        return PowAsFloat(double(t), double(kLabThird));
     return kLabSlope * t + kLabOffset;
 }
 
