@@ -9,6 +9,7 @@
 #include "Curves.h"
 #include "ColorConversions.h"
 #include "DeltaE.h"
+#include "FastPow.h"
 #include "PowMatCurves.h"
 
 namespace {
@@ -223,9 +224,8 @@ struct PowMat::FitCache {
     int patches = 0;                     // entries with colorimetry
     std::unique_ptr<FitPatch[]> patch;
     std::unique_ptr<float[]> stage;      // patches x channels
-    // Per channel and patch, the logarithm of the stage before the exponent
-    // (clamped to 0..1; -inf at 0), so that a new exponent costs one exp.
-    std::unique_ptr<double[]> logBase;   // channels x patches
+    // Per channel and patch, the stage before the exponent clamped to 0..1.
+    std::unique_ptr<double[]> base;      // channels x patches
     StageKey key[kPowMatMaxInputs];
     double gamma[kPowMatMaxInputs];      // exponent of the stage; NaN without one
     bool known[kPowMatMaxInputs];
@@ -522,8 +522,8 @@ bool PowMat::mPrepareCache(bool rebuild)
     const size_t values = size_t(count) * size_t(n);
     c.patch.reset(count > 0 ? new (std::nothrow) FitPatch[size_t(count)] : nullptr);
     c.stage.reset(values > 0 ? new (std::nothrow) float[values] : nullptr);
-    c.logBase.reset(values > 0 ? new (std::nothrow) double[values] : nullptr);
-    if ((count > 0 && !c.patch) || (values > 0 && (!c.stage || !c.logBase)))
+    c.base.reset(values > 0 ? new (std::nothrow) double[values] : nullptr);
+    if ((count > 0 && !c.patch) || (values > 0 && (!c.stage || !c.base)))
         return false;
     for (int e = 0; e < count; ++e)
         if (MakePatch(set, e, n, &c.patch[c.patches]))
@@ -556,18 +556,18 @@ void PowMat::mUpdateStages()
         const bool sameBase = c.known[j] && c.key[j] == key;
         if (sameBase && (gamma == c.gamma[j] || (!hasGamma && std::isnan(c.gamma[j]))))
             continue;
-        double* logBase = &c.logBase[size_t(j) * c.patches];
+        double* base = &c.base[size_t(j) * c.patches];
         const StageTerms terms = mStageTerms(j, flags);
         if (!hasGamma) {
             for (int i = 0; i < c.patches; ++i)
                 c.stage[size_t(i) * n + j] = float(StageBaseWith(terms, c.patch[i].in[j]));
         } else {
-            // t^g as exp(g log t): the logarithm stays while only the exponent moves.
+            // t^g as exp(g log t); the base stays while only the exponent moves.
             if (!sameBase)
                 for (int i = 0; i < c.patches; ++i)
-                    logBase[i] = std::log(Clamp01(StageBaseWith(terms, c.patch[i].in[j])));
+                    base[i] = Clamp01(StageBaseWith(terms, c.patch[i].in[j]));
             for (int i = 0; i < c.patches; ++i)
-                c.stage[size_t(i) * n + j] = gamma == 0.0 ? 1.0f : float(std::exp(gamma * logBase[i]));
+                c.stage[size_t(i) * n + j] = gamma == 0.0 ? 1.0f : ExpLogAsFloat(base[i], gamma);
         }
         c.key[j] = key;
         c.gamma[j] = gamma;
