@@ -1,5 +1,6 @@
 #include "PowMat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -164,6 +165,91 @@ TEST(PowMatModel, EvaluationStages)
         model->mExecuteTransform(3, in, out, c.flags, false);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(out[i], c.out[i], 1e-6);
+    }
+}
+
+// Every stage with parameters away from their neutral values, against the
+// model written out plainly for one patch.
+TEST(PowMatModel, EvaluationFollowsEveryStage)
+{
+    auto bias = [](double t, double k) {
+        double r = t / ((1.0 / double(float(k)) - 2.0) * (1.0 - t) + 1.0);
+        return r > 1.0 ? 1.0 : r;
+    };
+    auto gain = [](double t, double k) {
+        float v = (1.0f / float(k) - 2.0f) * float(1.0 - 2.0 * t);
+        double r = (v - t) / (v - 1.0);
+        return r > 1.0 ? 1.0 : r;
+    };
+    auto clamp = [](double t) { return t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t); };
+    const uint32_t cases[] = {
+        kFitInOffset | kFitInBias | kFitInGain | kFitInGamma | kFitOutOffset,
+        kFitInBiasCommon | kFitInGainCommon | kFitInGammaCommon | kFitSumOffset | kFitOutOffsetCommon,
+        kFitOutBias | kFitOutGain | kFitOutGamma | kFitSumOffset,
+        kFitOutBiasCommon | kFitOutGainCommon | kFitOutGammaCommon | kFitOutOffset,
+        kFitInBias | kFitInGainCommon | kFitOutBiasCommon | kFitOutGain,
+        // A common gain alone sets the per-channel bias aside.
+        kFitInBias | kFitInGainCommon | kFitOutBias | kFitOutGainCommon,
+    };
+    const float in[3] = {0.15f, 0.55f, 0.9f};
+    for (uint32_t flags : cases) {
+        SCOPED_TRACE(flags);
+        auto model = MakeModel();
+        Params a(flags, 3);
+        const double m[9] = {0.6, 0.3, 0.1, 0.2, 0.7, 0.05, 0.02, 0.1, 0.8};
+        std::copy(m, m + 9, a.matrix);
+        for (int j = 0; j < 3; ++j) {
+            a.inOffset[j] = 0.02 * (j + 1);
+            a.sumOffset[j] = -0.01 * j;
+            a.outOffset[j] = 0.03 - 0.01 * j;
+            a.inBias[j] = 0.35 + 0.1 * j;
+            a.inGain[j] = 0.6 - 0.05 * j;
+            a.inGamma[j] = 0.8 + 0.3 * j;
+            a.outBias[j] = 0.45 + 0.05 * j;
+            a.outGain[j] = 0.55 - 0.1 * j;
+            a.outGamma[j] = 1.2 - 0.2 * j;
+        }
+        ASSERT_EQ(model->mInit(&a.p), 0);
+        model->mParams = a.p;
+        const bool inCommon = flags & (kFitInBiasCommon | kFitInGainCommon);
+        const bool outCommon = flags & (kFitOutBiasCommon | kFitOutGainCommon);
+        double stage[3];
+        for (int j = 0; j < 3; ++j) {
+            double t = in[j];
+            if (flags & kFitInOffset)
+                t += a.inOffset[j];
+            const int k = inCommon ? 0 : j;
+            if (inCommon ? (flags & kFitInBiasCommon) : (flags & kFitInBias))
+                t = bias(t, a.inBias[k]);
+            if (inCommon ? (flags & kFitInGainCommon) : (flags & kFitInGain))
+                t = gain(t, a.inGain[k]);
+            if (flags & (kFitInGammaCommon | kFitInGamma))
+                t = std::pow(clamp(t), a.inGamma[(flags & kFitInGammaCommon) ? 0 : j]);
+            stage[j] = float(t);
+        }
+        float out[3];
+        float copy[3] = {in[0], in[1], in[2]};
+        model->mExecuteTransform(3, copy, out, flags, false);
+        for (int i = 0; i < 3; ++i) {
+            double o = 0.0;
+            for (int j = 0; j < 3; ++j)
+                o += stage[j] * m[i * 3 + j];
+            if (flags & kFitSumOffset)
+                o += a.sumOffset[0] + a.sumOffset[1] + a.sumOffset[2];
+            if (flags & kFitOutOffset)
+                o += a.outOffset[i];
+            else if (flags & kFitOutOffsetCommon)
+                o += a.outOffset[0];
+            double w = clamp(o);
+            const int k = outCommon ? 0 : i;
+            if (outCommon ? (flags & kFitOutBiasCommon) : (flags & kFitOutBias))
+                w = bias(w, a.outBias[k]);
+            if (outCommon ? (flags & kFitOutGainCommon) : (flags & kFitOutGain))
+                w = gain(w, a.outGain[k]);
+            if (flags & (kFitOutGammaCommon | kFitOutGamma))
+                w = std::pow(clamp(w), a.outGamma[(flags & kFitOutGammaCommon) ? 0 : i]);
+            EXPECT_NEAR(out[i], w, 1e-6) << "output " << i;
+        }
     }
 }
 
@@ -480,6 +566,41 @@ TEST_F(PowMatFit, FlatDirectionDoesNotStopTheFit)
     EXPECT_GE(report.meanDE, 0.0f);
     for (double v : a.matrix)
         EXPECT_TRUE(std::isfinite(v));
+}
+
+// A model that fitted one set fits the next, from where the first fit
+// ended, exactly as a new model would: nothing of the first minimisation's
+// points is taken for the second's.
+TEST_F(PowMatFit, ASecondFitStartsAfresh)
+{
+    auto other = fittest::MergedColorChecker();
+    ASSERT_TRUE(other);
+    for (int i = 0; i < other->mCount; ++i)
+        for (int j = 0; j < 3; ++j)
+            other->mEntries[i].device[j] = std::min(255.0f, other->mEntries[i].device[j] * 1.1f);
+    auto fit = [&](PowMat* model, CollectData* set, Params* a, DeltaE_Report* report) {
+        model->mDeltaEFormula = 2;
+        model->mObjective = 0;
+        ASSERT_EQ(model->mComputeMatrix(set, &a->p, report, nullptr, 0), 0);
+    };
+    auto reused = MakeModel();
+    Params first(kFitMatrix | kFitInGammaCommon, 3);
+    DeltaE_Report report = {};
+    fit(reused.get(), mSet.get(), &first, &report);
+    Params second(kFitMatrix | kFitInGammaCommon, 3), fresh(kFitMatrix | kFitInGammaCommon, 3);
+    for (Params* p : {&second, &fresh}) {
+        std::copy(first.matrix, first.matrix + 9, p->matrix);
+        p->inGamma[0] = first.inGamma[0];
+    }
+    DeltaE_Report secondReport = {}, freshReport = {};
+    fit(reused.get(), other.get(), &second, &secondReport);
+    auto model = MakeModel();
+    fit(model.get(), other.get(), &fresh, &freshReport);
+    EXPECT_EQ(secondReport.meanDE, freshReport.meanDE);
+    EXPECT_EQ(secondReport.maxDE, freshReport.maxDE);
+    EXPECT_EQ(std::memcmp(second.matrix, fresh.matrix, sizeof second.matrix), 0);
+    EXPECT_EQ(second.inGamma[0], fresh.inGamma[0]);
+    EXPECT_NE(second.inGamma[0], first.inGamma[0]);
 }
 
 } // namespace
