@@ -459,35 +459,37 @@ PowMat::CombineTerms PowMat::mCombineTerms(int n, unsigned flags) const
     return c;
 }
 
+inline float PowMat::OutputWith(const CombineTerms& c, int i, double o)
+{
+    o += c.sumOffsets;
+    if (c.offset[i])
+        o += c.outOffset[i];
+    double w = Clamp01(float(o));
+    if (c.bias[i])
+        w = powmat::BiasWith(w, c.biasFactor[i]);
+    if (c.gain[i])
+        w = powmat::GainWith(w, c.gainFactor[i]);
+    if (c.gamma[i])
+        w = std::pow(Clamp01(w), c.outGamma[i]);
+    return float(w);
+}
+
 void PowMat::CombineWith(const CombineTerms& c, const float* stage, float* out)
 {
     // The three sums side by side, each in input order.
     const double* row0 = c.matrix;
     const double* row1 = c.matrix + c.stride;
     const double* row2 = c.matrix + 2 * c.stride;
-    double o[kPowMatOutputs] = {0.0, 0.0, 0.0};
+    double o0 = 0.0, o1 = 0.0, o2 = 0.0;
     for (int j = 0; j < c.n; ++j) {
         const double s = stage[j];
-        o[0] += s * row0[j];
-        o[1] += s * row1[j];
-        o[2] += s * row2[j];
+        o0 += s * row0[j];
+        o1 += s * row1[j];
+        o2 += s * row2[j];
     }
-    for (int i = 0; i < kPowMatOutputs; ++i) {
-        o[i] += c.sumOffsets;
-        if (c.offset[i])
-            o[i] += c.outOffset[i];
-        out[i] = float(o[i]);
-    }
-    for (int j = 0; j < kPowMatOutputs; ++j) {
-        double w = Clamp01(out[j]);
-        if (c.bias[j])
-            w = powmat::BiasWith(w, c.biasFactor[j]);
-        if (c.gain[j])
-            w = powmat::GainWith(w, c.gainFactor[j]);
-        if (c.gamma[j])
-            w = std::pow(Clamp01(w), c.outGamma[j]);
-        out[j] = float(w);
-    }
+    out[0] = OutputWith(c, 0, o0);
+    out[1] = OutputWith(c, 1, o1);
+    out[2] = OutputWith(c, 2, o2);
 }
 
 void PowMat::mCombine(int n, const float* stage, float* out, unsigned flags) const

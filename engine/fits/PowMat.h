@@ -206,6 +206,8 @@ private:
     double mStageBase(int j, float value, unsigned flags, bool cube) const;
     CombineTerms mCombineTerms(int n, unsigned flags) const;
     static void CombineWith(const CombineTerms& c, const float* stage, float* out);
+    // Offsets and output stage of output i on its matrix sum o.
+    static float OutputWith(const CombineTerms& c, int i, double o);
     // Matrix, offsets and output stage on the input stages of n inputs.
     void mCombine(int n, const float* stage, float* out, unsigned flags) const;
     // false when the cache cannot be allocated.
