@@ -220,10 +220,13 @@ void CppImageWidget::catchProfileCreationProgress(double value)
 void CppImageWidget::writeReport()
 {
     const QString start = ox_Application::desktopDirPath() + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
-    const QString path = QFileDialog::getSaveFileName(nullptr, QLatin1String(kReportCaption), start,
-                                                      QLatin1String(kReportFilter));
-    if (!path.isEmpty())
-        writeReportTo(path);
+    QFileDialog dialog(nullptr, QLatin1String(kReportCaption), start, QLatin1String(kReportFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension names a PDF file, and the dialog's
+    // question before replacing a file asks about that name.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        writeReportTo(dialog.selectedFiles().constFirst());
 }
 
 bool CppImageWidget::writeReportTo(const QString& path)

@@ -17,6 +17,7 @@
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -649,13 +650,14 @@ void Walk::buildSteps()
             return;
         }
         QFile::remove(m_report);
-        // Typed into the name field, as a user would.
+        // Typed into the name field as a user would, without the extension
+        // that the dialog adds.
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name) {
             fail(QStringLiteral("the report dialog has no name field"));
             return;
         }
-        name->setText(m_report);
+        name->setText(m_report.left(m_report.size() - int(std::strlen(".pdf"))));
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     wait(QStringLiteral("report written"), [this]() { return QFileInfo(m_report).size() > 0 && !QApplication::activeModalWidget(); });
