@@ -219,7 +219,11 @@ void CppImageWidget::catchProfileCreationProgress(double value)
 
 void CppImageWidget::writeReport()
 {
-    const QString start = ox_Application::desktopDirPath() + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
+    // The desktop, or the home folder where there is no desktop folder.
+    QString folder = ox_Application::desktopDirPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString start = folder + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
     QFileDialog dialog(nullptr, QLatin1String(kReportCaption), start, QLatin1String(kReportFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without an extension names a PDF file, and the dialog's

@@ -649,6 +649,13 @@ void Walk::buildSteps()
             fail(QStringLiteral("the report dialog is gone"));
             return;
         }
+        // The walk's home has no desktop folder: the dialog starts at home.
+        const QString home = QDir(QDir::homePath()).canonicalPath();
+        if (QDir(dialog->directory()).canonicalPath() != home) {
+            fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
+                 + QStringLiteral(", not in ") + home);
+            return;
+        }
         QFile::remove(m_report);
         // Typed into the name field as a user would, without the extension
         // that the dialog adds.
