@@ -459,19 +459,24 @@ PowMat::CombineTerms PowMat::mCombineTerms(int n, unsigned flags) const
     return c;
 }
 
-inline float PowMat::OutputWith(const CombineTerms& c, int i, double o)
+double PowMat::OutputCurveWith(const CombineTerms& c, int i, double w)
 {
-    o += c.sumOffsets;
-    if (c.offset[i])
-        o += c.outOffset[i];
-    double w = Clamp01(float(o));
+    w = Clamp01(w);
     if (c.bias[i])
         w = powmat::BiasWith(w, c.biasFactor[i]);
     if (c.gain[i])
         w = powmat::GainWith(w, c.gainFactor[i]);
     if (c.gamma[i])
         w = std::pow(Clamp01(w), c.outGamma[i]);
-    return float(w);
+    return w;
+}
+
+inline float PowMat::OutputWith(const CombineTerms& c, int i, double o)
+{
+    o += c.sumOffsets;
+    if (c.offset[i])
+        o += c.outOffset[i];
+    return float(OutputCurveWith(c, i, float(o)));
 }
 
 void PowMat::CombineWith(const CombineTerms& c, const float* stage, float* out)

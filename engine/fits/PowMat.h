@@ -208,6 +208,8 @@ private:
     static void CombineWith(const CombineTerms& c, const float* stage, float* out);
     // Offsets and output stage of output i on its matrix sum o.
     static float OutputWith(const CombineTerms& c, int i, double o);
+    // The output stage alone of output i at w, clamped to 0..1 first.
+    static double OutputCurveWith(const CombineTerms& c, int i, double w);
     // Matrix, offsets and output stage on the input stages of n inputs.
     void mCombine(int n, const float* stage, float* out, unsigned flags) const;
     // false when the cache cannot be allocated.

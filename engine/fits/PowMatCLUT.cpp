@@ -98,30 +98,6 @@ double InputStage(const PowMat& m, int j, double t, bool traceReversal, bool wit
     return t;
 }
 
-// The model's output stage for output k at w (0..1).
-double OutputStage(const PowMat& m, int k, double w)
-{
-    const unsigned flags = m.mParams.flags;
-    const OptimParams& p = m.mParams;
-    w = Clamp01(w);
-    if (flags & (kFitOutBiasCommon | kFitOutGainCommon)) {
-        if (flags & kFitOutBiasCommon)
-            w = Bias(w, p.outBias[0]);
-        if (flags & kFitOutGainCommon)
-            w = Gain(w, p.outGain[0]);
-    } else {
-        if (flags & kFitOutBias)
-            w = Bias(w, p.outBias[k]);
-        if (flags & kFitOutGain)
-            w = Gain(w, p.outGain[k]);
-    }
-    if (flags & kFitOutGammaCommon)
-        w = std::pow(Clamp01(w), p.outGamma[0]);
-    else if (flags & kFitOutGamma)
-        w = std::pow(Clamp01(w), p.outGamma[k]);
-    return w;
-}
-
 uint16_t ToTable(double v)
 {
     return uint16_t(Clamp01(v) * 65535.0);
@@ -351,18 +327,19 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
     // comes out exactly.
     if (lut->bCurveBytes >= 2 && lut->bCurves) {
         const int entries = lut->bCurveBytes / 2;
+        const CombineTerms output = mCombineTerms(0, mParams.flags);
         for (int k = 0; k < lut->outputChannels && k < kPowMatOutputs; ++k) {
             uint16_t* curve = lut->bCurves[k];
             if (!curve)
                 continue;
-            const double atOne = OutputStage(*this, k, 1.0);
+            const double atOne = OutputCurveWith(output, k, 1.0);
             double below = 0.0, belowValue = 0.0;
             bool beyond = false;
             for (int j = 0; j < entries; ++j) {
                 const double w = entries > 1 ? 2.0 * double(j) / (entries - 1) : 0.0;
                 double v;
                 if (w <= 1.0) {
-                    v = OutputStage(*this, k, w);
+                    v = OutputCurveWith(output, k, w);
                     below = w;
                     belowValue = v;
                 } else {
