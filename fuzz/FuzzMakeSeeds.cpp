@@ -153,7 +153,7 @@ bool shotSeeds(const QString& tiffDir, const QString& exifDir)
               && writeTiff(t + "/cmyk8.tif", 4, 8, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, false)
               && writeTiff(t + "/grey16.tif", 1, 16, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_UINT, true)
               && writeTiff(t + "/float.tif", 3, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, false);
-    DngSpec dng;
+    DngFixture dng;
     dng.width = 16;
     dng.height = 12;
     dng.linear = true;

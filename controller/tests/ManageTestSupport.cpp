@@ -27,7 +27,7 @@ QString referenceData(int fields)
     return text + QStringLiteral("\nEND_DATA\n");
 }
 
-QString targetBlock(const mgtest::TargetSpec& t)
+QString targetBlock(const mgtest::TargetFixture& t)
 {
     return QStringLiteral("\t\t<targetdescription>\n"
                           "\t\t\t<targetMultiplicity>%4</targetMultiplicity>\n"
@@ -48,10 +48,10 @@ QString targetBlock(const mgtest::TargetSpec& t)
 
 namespace mgtest {
 
-void writeJob(const QString& name, const QVector<TargetSpec>& targets)
+void writeJob(const QString& name, const QVector<TargetFixture>& targets)
 {
     QString blocks;
-    for (const TargetSpec& t : targets)
+    for (const TargetFixture& t : targets)
         blocks += targetBlock(t);
     const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job>\n"
                                         "\t<Job_HumanReadable>%1</Job_HumanReadable>\n"

@@ -11,7 +11,7 @@
 // folder, for the job management tests (on top of ControllerTestSupport).
 namespace mgtest {
 
-struct TargetSpec
+struct TargetFixture
 {
     QString name;
     // Picture path relative to the templates folder; empty: none.
@@ -22,7 +22,7 @@ struct TargetSpec
 };
 
 // A job file <jobs folder>/<name>.xml with these targets.
-void writeJob(const QString& name, const QVector<TargetSpec>& targets);
+void writeJob(const QString& name, const QVector<TargetFixture>& targets);
 // A PNG picture of that size at the path relative to the templates folder.
 void writePicture(const QString& relativePath, const QSize& size);
 

@@ -119,11 +119,11 @@ const QString& bigDng()
 {
     static QString path;
     if (path.isEmpty()) {
-        DngSpec spec;
-        spec.width = 6000;
-        spec.height = 4000;
+        DngFixture fixture;
+        fixture.width = 6000;
+        fixture.height = 4000;
         path = setup().dir.path() + QStringLiteral("/big.dng");
-        writeDng(path.toStdString(), spec);
+        writeDng(path.toStdString(), fixture);
     }
     return path;
 }

@@ -65,7 +65,7 @@ double tiffValue(uint32_t x, uint32_t y, int c)
 std::vector<Patch> colorCheckerShot()
 {
     std::vector<Patch> patches = enginerun::ColorChecker();
-    const DngSpec camera;
+    const DngFixture camera;
     for (Patch& p : patches) {
         const cmsCIELab lab = {p.lab[0], p.lab[1], p.lab[2]};
         cmsCIEXYZ xyz;
@@ -145,22 +145,22 @@ void measureDirectly(ox_Job& job, const std::vector<Patch>& patches)
 bool writeChartTiff(const QString& path, const std::vector<Patch>& patches, const ShotLayout& layout,
                     bool withCurves)
 {
-    TiffSpec spec;
-    spec.width = uint32_t(layout.width());
-    spec.height = uint32_t(layout.height());
-    spec.bits = 16;
-    spec.rowsPerStrip = 8;
-    spec.make = "Ostrel";
-    spec.model = "TestCam TIFF";
+    TiffFixture fixture;
+    fixture.width = uint32_t(layout.width());
+    fixture.height = uint32_t(layout.height());
+    fixture.bits = 16;
+    fixture.rowsPerStrip = 8;
+    fixture.make = "Ostrel";
+    fixture.model = "TestCam TIFF";
     if (withCurves) {
         std::vector<uint16_t> curve(65536);
         for (size_t i = 0; i < curve.size(); ++i)
             curve[i] = uint16_t(i);
-        spec.transfer = {curve, curve, curve};
+        fixture.transfer = {curve, curve, curve};
     }
     gTiffPatches = &patches;
     gTiffLayout = &layout;
-    const bool ok = writeTiff(QFile::encodeName(path).toStdString(), spec, tiffValue);
+    const bool ok = writeTiff(QFile::encodeName(path).toStdString(), fixture, tiffValue);
     gTiffPatches = nullptr;
     gTiffLayout = nullptr;
     return ok;
@@ -169,17 +169,17 @@ bool writeChartTiff(const QString& path, const std::vector<Patch>& patches, cons
 bool writeChartDng(const QString& path, const std::vector<Patch>& patches, const ShotLayout& layout,
                    std::string* error)
 {
-    DngSpec spec;
-    spec.width = layout.width();
-    spec.height = layout.height();
-    spec.linear = true;
-    spec.scene = [&patches, layout](int x, int y, int c) {
+    DngFixture fixture;
+    fixture.width = layout.width();
+    fixture.height = layout.height();
+    fixture.linear = true;
+    fixture.scene = [&patches, layout](int x, int y, int c) {
         const int i = patchAt(layout, x, y);
         if (i < 0 || size_t(i) >= patches.size())
             return 0.0;
         return std::pow(patches[size_t(i)].rgb[c] / 255.0, kCameraGamma);
     };
-    return writeDng(QFile::encodeName(path).toStdString(), spec, error);
+    return writeDng(QFile::encodeName(path).toStdString(), fixture, error);
 }
 
 bool loadChartShot(ox_Job& job, const QString& path)

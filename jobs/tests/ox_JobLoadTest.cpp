@@ -68,13 +68,13 @@ struct Spies
 std::string dngPath(const QString& folder, const char* name, int width = 600, int height = 400,
                     const char* model = "Ostrel TestCam 1")
 {
-    DngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.model = model;
+    DngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.model = model;
     const std::string path = (folder + QLatin1Char('/') + QLatin1String(name)).toStdString();
     std::string error;
-    EXPECT_TRUE(writeDng(path, spec, &error)) << error;
+    EXPECT_TRUE(writeDng(path, fixture, &error)) << error;
     return path;
 }
 
@@ -119,19 +119,19 @@ double tiffValue(uint32_t x, uint32_t, int c)
 std::string tiffPath(const QString& folder, const char* name, const char* model, int width, int height,
                      bool curves)
 {
-    TiffSpec spec;
-    spec.width = static_cast<uint32_t>(width);
-    spec.height = static_cast<uint32_t>(height);
-    spec.make = "Ostrel";
-    spec.model = model;
+    TiffFixture fixture;
+    fixture.width = static_cast<uint32_t>(width);
+    fixture.height = static_cast<uint32_t>(height);
+    fixture.make = "Ostrel";
+    fixture.model = model;
     if (curves) {
         std::vector<uint16_t> curve(256);
         for (int i = 0; i < 256; ++i)
             curve[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 257);
-        spec.transfer = { curve, curve, curve };
+        fixture.transfer = { curve, curve, curve };
     }
     const std::string path = (folder + QLatin1Char('/') + QLatin1String(name)).toStdString();
-    EXPECT_TRUE(writeTiff(path, spec, tiffValue));
+    EXPECT_TRUE(writeTiff(path, fixture, tiffValue));
     return path;
 }
 

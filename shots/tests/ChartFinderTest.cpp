@@ -207,7 +207,7 @@ TEST_F(ChartFinder, ShotThroughTheLoaderFromAGeneratedDng)
     char dir[] = "/tmp/chartfinderXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/chart.dng";
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = s.width;
     fixture.height = s.height;
     fixture.linear = true;

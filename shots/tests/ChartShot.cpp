@@ -173,9 +173,9 @@ std::vector<std::array<double, 3>> readReferenceXyz(const std::string& path, std
     return colours;
 }
 
-DngSpec chartShotDngSpec(const ChartShotScene& scene)
+DngFixture chartShotDngSpec(const ChartShotScene& scene)
 {
-    DngSpec dng;
+    DngFixture dng;
     dng.width = scene.width;
     dng.height = scene.height;
     dng.linear = scene.linear;

@@ -46,7 +46,7 @@ struct ChartShotScene
 bool writeChartShotDng(const std::string& path, const ChartShotScene& scene, std::string* error = nullptr);
 
 // The DNG writer's settings that writeChartShotDng uses (size, camera, scene function).
-DngSpec chartShotDngSpec(const ChartShotScene& scene);
+DngFixture chartShotDngSpec(const ChartShotScene& scene);
 
 // Lab (D50) to XYZ (D50, white Y 1).
 std::array<double, 3> labToXyzD50(double L, double a, double b);

@@ -31,7 +31,7 @@ bool fail(std::string* error, const std::string& text)
 
 } // namespace
 
-uint16_t dngRawValue(const DngSpec& fixture, double v)
+uint16_t dngRawValue(const DngFixture& fixture, double v)
 {
     const double range = fixture.white - fixture.black;
     double raw = fixture.black + std::floor(v * range + 0.5);
@@ -42,14 +42,14 @@ uint16_t dngRawValue(const DngSpec& fixture, double v)
     return static_cast<uint16_t>(raw);
 }
 
-double dngDefaultScene(const DngSpec& fixture, int x, int y, int c)
+double dngDefaultScene(const DngFixture& fixture, int x, int y, int c)
 {
     const int band = fixture.height > 0 ? (y * 6) / fixture.height : 0;
     const double ramp = fixture.width > 1 ? 0.4 + 0.6 * x / (fixture.width - 1) : 1.0;
     return kBands[band % 6][c] * ramp;
 }
 
-bool writeDng(const std::string& path, const DngSpec& fixture, std::string* error)
+bool writeDng(const std::string& path, const DngFixture& fixture, std::string* error)
 {
     if (fixture.width < 2 || fixture.height < 2 || fixture.white <= fixture.black)
         return fail(error, "bad DNG geometry or levels");

@@ -7,7 +7,7 @@
 #include <string>
 
 // Writes uncompressed DNG files from known scene values, for tests and synthetic chart shots.
-struct DngSpec
+struct DngFixture
 {
     int width = 600;
     int height = 400;
@@ -33,11 +33,11 @@ struct DngSpec
 };
 
 // Stored raw value for a scene value: black + v x (white - black), rounded and clipped.
-uint16_t dngRawValue(const DngSpec& fixture, double v);
+uint16_t dngRawValue(const DngFixture& fixture, double v);
 // The default scene: six horizontal bands of distinct colours over a gentle ramp.
-double dngDefaultScene(const DngSpec& fixture, int x, int y, int c);
+double dngDefaultScene(const DngFixture& fixture, int x, int y, int c);
 
 // False with a reason when the file cannot be written.
-bool writeDng(const std::string& path, const DngSpec& fixture, std::string* error = nullptr);
+bool writeDng(const std::string& path, const DngFixture& fixture, std::string* error = nullptr);
 
 #endif

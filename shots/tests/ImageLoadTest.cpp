@@ -96,7 +96,7 @@ protected:
 
 TEST_F(ImageLoad, ReaderChosenByNameAndFirstBytes)
 {
-    TiffSpec tiff;
+    TiffFixture tiff;
     ASSERT_TRUE(writeTiff(spath("tiff-content"), tiff, rgbPattern));
     const std::vector<uint8_t> tiffBytes = readFileBytes(spath("tiff-content"));
     struct Case
@@ -262,7 +262,7 @@ TEST_F(ImageLoad, CameraNamesAreCleaned)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
-        TiffSpec fixture;
+        TiffFixture fixture;
         fixture.make = c.make;
         fixture.model = c.model;
         ASSERT_TRUE(writeTiff(spath("named.tif"), fixture, rgbPattern));
@@ -291,7 +291,7 @@ TEST_F(ImageLoad, CancelledQtLoadFails)
 
 TEST_F(ImageLoad, CopySwapAndAssignKeepCallbacksApart)
 {
-    TiffSpec fixture;
+    TiffFixture fixture;
     fixture.icc = { 1, 2, 3, 4, 5 };
     fixture.make = "Maker";
     ASSERT_TRUE(writeTiff(spath("copy.tif"), fixture, rgbPattern));

@@ -110,7 +110,7 @@ TEST_F(ImageTiff, EmbeddedProfileAndRestripedCopies)
     ASSERT_TRUE(toolAvailable(QStringLiteral("tiffcp"))) << "tiffcp is missing: install the Debian package libtiff-tools";
     ASSERT_TRUE(QFile::exists(QString::fromLatin1(kSmallProfile)))
         << kSmallProfile << " is missing: install the Debian package icc-profiles-free";
-    TiffSpec fixture;
+    TiffFixture fixture;
     fixture.width = 300;
     fixture.height = 100;
     fixture.bits = 16;
@@ -165,7 +165,7 @@ TEST_F(ImageTiff, ChannelLayoutsAndKinds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec fixture;
+        TiffFixture fixture;
         fixture.width = 40;
         fixture.height = 20;
         fixture.samples = c.samples;
@@ -221,7 +221,7 @@ TEST_F(ImageTiff, LabTiffsAreStoredInIccEncoding)
         SCOPED_TRACE(testing::Message() << c.photometric << "/" << c.bits << "/" << c.in[0]);
         static int values[3];
         std::memcpy(values, c.in, sizeof values);
-        TiffSpec fixture;
+        TiffFixture fixture;
         fixture.width = 6;
         fixture.height = 4;
         fixture.bits = c.bits;
@@ -250,7 +250,7 @@ TEST_F(ImageTiff, TransferFunctionNamesAndExif)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec fixture;
+        TiffFixture fixture;
         fixture.samples = c.samples;
         fixture.photometric = c.photometric;
         fixture.make = "Maker";
@@ -289,7 +289,7 @@ TEST_F(ImageTiff, TransferFunctionNamesAndExif)
         EXPECT_EQ(make, QStringLiteral("Maker"));
         EXPECT_EQ(size, QSize(64, 48));
     }
-    TiffSpec plain;
+    TiffFixture plain;
     ASSERT_TRUE(writeTiff(file("plain.tif"), plain, pattern8));
     EXPECT_EQ(Image::createTransferFunction(QString::fromStdString(file("plain.tif")), nullptr, nullptr, nullptr),
               nullptr);
@@ -297,7 +297,7 @@ TEST_F(ImageTiff, TransferFunctionNamesAndExif)
 
 TEST_F(ImageTiff, ProgressPerStripAndCancel)
 {
-    TiffSpec fixture;
+    TiffFixture fixture;
     fixture.height = 100;
     fixture.rowsPerStrip = 16;
     fixture.make = "Maker";
@@ -348,7 +348,7 @@ TEST_F(ImageTiff, LayoutsThatAreNotReadFail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec fixture;
+        TiffFixture fixture;
         fixture.bits = c.bits;
         fixture.sampleFormat = c.format;
         fixture.planar = c.planar;
@@ -420,7 +420,7 @@ TEST_F(ImageTiff, TruncatedStripDataFails)
 
 TEST_F(ImageTiff, AutoExposureScalesTiffsByOneFactor)
 {
-    TiffSpec fixture;
+    TiffFixture fixture;
     fixture.width = 4;
     fixture.height = 2;
     fixture.bits = 16;

@@ -51,7 +51,7 @@ class RawDecode : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     std::string file(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
-    std::string dng(const char* name, const DngSpec& fixture) const
+    std::string dng(const char* name, const DngFixture& fixture) const
     {
         const std::string path = file(name);
         std::string error;
@@ -120,7 +120,7 @@ TEST_F(RawDecode, PixelsNamesAndExifAgreeWithLibRawTools)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DngSpec fixture;
+        DngFixture fixture;
         fixture.width = c.width;
         fixture.height = c.height;
         fixture.linear = c.linear;
@@ -176,7 +176,7 @@ TEST_F(RawDecode, PixelsNamesAndExifAgreeWithLibRawTools)
 TEST_F(RawDecode, ScaledValuesOfALinearDng)
 {
     // Linear raw needs no demosaic: each output sample is (raw - black) scaled so that white is 65535.
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = 64;
     fixture.height = 32;
     fixture.linear = true;
@@ -195,7 +195,7 @@ TEST_F(RawDecode, ScaledValuesOfALinearDng)
 TEST_F(RawDecode, LargeShotIsReducedToTheGoal)
 {
     // One full-size shot (24 megapixels, linear so that no demosaic runs) through the loader.
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = 6000;
     fixture.height = 4000;
     fixture.linear = true;
@@ -230,7 +230,7 @@ TEST_F(RawDecode, LargeShotIsReducedToTheGoal)
 
 TEST_F(RawDecode, ProgressRisesToTheEndValue)
 {
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = 800;
     fixture.height = 600;
     const std::string path = dng("progress.dng", fixture);
@@ -267,7 +267,7 @@ TEST_F(RawDecode, ProgressRisesToTheEndValue)
 
 TEST_F(RawDecode, CancelAtAnyStageLeavesNoImage)
 {
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = 400;
     fixture.height = 300;
     const std::string path = dng("cancel.dng", fixture);
@@ -294,10 +294,10 @@ TEST_F(RawDecode, CancelAtAnyStageLeavesNoImage)
 
 TEST_F(RawDecode, FilesWithoutRawDataAndStaleNames)
 {
-    DngSpec named;
+    DngFixture named;
     named.width = 64;
     named.height = 64;
-    DngSpec plain = named;
+    DngFixture plain = named;
     plain.uniqueModel.clear();
     RawImage image;
     ExifInfo exif;
@@ -325,7 +325,7 @@ TEST_F(RawDecode, FilesWithoutRawDataAndStaleNames)
 
 TEST_F(RawDecode, ConcurrentLoadsKeepTheirOwnCallbacks)
 {
-    DngSpec fixture;
+    DngFixture fixture;
     fixture.width = 300;
     fixture.height = 200;
     const QString path = QString::fromStdString(dng("shared.dng", fixture));

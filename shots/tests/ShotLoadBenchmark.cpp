@@ -17,7 +17,7 @@ const std::string& bigDng()
     static QTemporaryDir dir;
     static std::string path;
     if (path.empty()) {
-        DngSpec fixture;
+        DngFixture fixture;
         fixture.width = 6000;
         fixture.height = 4000;
         path = dir.filePath(QStringLiteral("big.dng")).toStdString();

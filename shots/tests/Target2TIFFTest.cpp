@@ -377,7 +377,7 @@ TEST_F(SyntheticChart, OlderFormOnePixelPerPatch)
 
 TEST_F(SyntheticChart, CopyThroughCurves)
 {
-    TiffSpec fixture;
+    TiffFixture fixture;
     fixture.width = 10;
     fixture.height = 4;
     ASSERT_TRUE(writeTiff(path("in.tif"), fixture, [](uint32_t x, uint32_t y, int c) { return double(x * 20 + y + c); }));

@@ -64,7 +64,7 @@ bool readTiff(const std::string& path, TiffPixels* pixels)
     return ok;
 }
 
-bool writeTiff(const std::string& path, const TiffSpec& fixture, double (*value)(uint32_t x, uint32_t y, int c))
+bool writeTiff(const std::string& path, const TiffFixture& fixture, double (*value)(uint32_t x, uint32_t y, int c))
 {
     TIFF* tif = TIFFOpen(path.c_str(), fixture.bigEndian ? "wb" : "wl");
     if (!tif)

@@ -26,7 +26,7 @@ struct TiffPixels
 bool readTiff(const std::string& path, TiffPixels* pixels);
 
 // Test TIFF description written with libtiff.
-struct TiffSpec
+struct TiffFixture
 {
     uint32_t width = 64;
     uint32_t height = 48;
@@ -51,7 +51,7 @@ struct TiffSpec
     double focalLength = 0.0;
 };
 // Sample value function: (x, y, c) -> value stored with the sample's width.
-bool writeTiff(const std::string& path, const TiffSpec& fixture, double (*value)(uint32_t x, uint32_t y, int c));
+bool writeTiff(const std::string& path, const TiffFixture& fixture, double (*value)(uint32_t x, uint32_t y, int c));
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -135,19 +135,19 @@ bool writeChartTiff(const QString& path, const ChartShot& shot)
                     std::copy(rgb, rgb + 3, px);
                 }
         }
-    TiffSpec spec;
-    spec.width = uint32_t(shot.width());
-    spec.height = uint32_t(shot.height());
-    spec.samples = 3;
-    spec.bits = 16;
-    spec.rowsPerStrip = 64;
-    spec.make = "Ostrel";
-    spec.model = "Ostrel ChartCam";
+    TiffFixture fixture;
+    fixture.width = uint32_t(shot.width());
+    fixture.height = uint32_t(shot.height());
+    fixture.samples = 3;
+    fixture.bits = 16;
+    fixture.rowsPerStrip = 64;
+    fixture.make = "Ostrel";
+    fixture.model = "Ostrel ChartCam";
     const QByteArray icc = srgbProfileBytes();
-    spec.icc.assign(icc.begin(), icc.end());
+    fixture.icc.assign(icc.begin(), icc.end());
     sPixels = &pixels;
-    sWidth = spec.width;
-    const bool ok = writeTiff(path.toStdString(), spec, pixelValue);
+    sWidth = fixture.width;
+    const bool ok = writeTiff(path.toStdString(), fixture, pixelValue);
     sPixels = nullptr;
     return ok;
 }

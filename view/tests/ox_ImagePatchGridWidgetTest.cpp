@@ -574,7 +574,7 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     ASSERT_EQ(shot.lab.size(), 24u);
     sC1Shot = &shot;
     const QString folder = jobtest::freshFolder(QStringLiteral("c1"));
-    DngSpec dng;
+    DngFixture dng;
     dng.width = shot.width();
     dng.height = shot.height();
     dng.linear = true;
@@ -586,7 +586,7 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     const QString raw = folder + QStringLiteral("/chart.dng");
     std::string error;
     ASSERT_TRUE(writeDng(raw.toStdString(), dng, &error)) << error;
-    TiffSpec tiff;
+    TiffFixture tiff;
     tiff.width = uint32_t(shot.width());
     tiff.height = uint32_t(shot.height());
     tiff.bits = 16;
