@@ -7,7 +7,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 
 #include "ox_Application.h"
 #include "ox_Settings.h"
+#include "MessageLog.h"
 #include "PrivateFolders.h"
 
 namespace {
@@ -26,31 +26,13 @@ QTemporaryDir& tempRoot()
     return dir;
 }
 
-QMutex& messageMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&messageMutex());
-    messages() << text;
-}
-
 // Before any Qt object: the settings store keeps the folder it first sees.
 struct Folders
 {
     Folders()
     {
         testsupport::pointUserFoldersAt(tempRoot().path());
-        qInstallMessageHandler(collectMessages);
+        testsupport::keepQtMessages(testsupport::KeptMessages::All);
     }
 };
 const Folders kFolders;
@@ -130,13 +112,7 @@ void writeSet(const QString& fileName)
                           "<Set>\n\t<ExpertSettings>\n\t</ExpertSettings>\n</Set>\n\n"));
 }
 
-QStringList takeDebugMessages()
-{
-    QMutexLocker lock(&messageMutex());
-    QStringList list = messages();
-    messages().clear();
-    return list;
-}
+QStringList takeDebugMessages() { return testsupport::takeKeptMessages(); }
 
 QStringList jobNamesInXml(const QString& xml)
 {

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -20,6 +19,7 @@
 #include "ox_Settings.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "MessageLog.h"
 #include "PrivateFolders.h"
 
 namespace {
@@ -33,31 +33,13 @@ QTemporaryDir& tempRoot()
     return dir;
 }
 
-QMutex& messageMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&messageMutex());
-    messages() << text;
-}
-
 // Before any Qt object: the settings store keeps the folder it first sees.
 struct Folders
 {
     Folders()
     {
         testsupport::pointUserFoldersAt(tempRoot().path());
-        qInstallMessageHandler(collectMessages);
+        testsupport::keepQtMessages(testsupport::KeptMessages::All);
     }
 };
 const Folders kFolders;
@@ -200,18 +182,11 @@ void writeColorCheckerShot(const QString& path, double turn, int width, int heig
     ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
 }
 
-QStringList takeDebugMessages()
-{
-    QMutexLocker lock(&messageMutex());
-    QStringList list = messages();
-    messages().clear();
-    return list;
-}
+QStringList takeDebugMessages() { return testsupport::takeKeptMessages(); }
 
 QString findDebugMessage(const QString& text)
 {
-    QMutexLocker lock(&messageMutex());
-    for (const QString& m : messages())
+    for (const QString& m : testsupport::keptMessages())
         if (m.contains(text))
             return m;
     return QString();

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +14,7 @@
 
 #include "ox_Application.h"
 #include "ox_targetInfo.h"
+#include "MessageLog.h"
 #include "PrivateFolders.h"
 
 namespace {
@@ -26,35 +25,13 @@ QTemporaryDir& tempRoot()
     return dir;
 }
 
-QMutex& messageMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg) {
-        QMutexLocker lock(&messageMutex());
-        messages().append(message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
-}
-
 // Before any test (and before any folder is asked for): the user folders in the temporary root.
 struct Folders
 {
     Folders()
     {
         testsupport::pointUserFoldersAt(tempRoot().path());
-        qInstallMessageHandler(collectMessages);
+        testsupport::keepQtMessages(testsupport::KeptMessages::DebugAndInfo);
     }
 };
 const Folders kFolders;
@@ -107,13 +84,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList takeDebugMessages()
-{
-    QMutexLocker lock(&messageMutex());
-    QStringList list = messages();
-    messages().clear();
-    return list;
-}
+QStringList takeDebugMessages() { return testsupport::takeKeptMessages(); }
 
 QString colorCheckerReferencePath()
 {

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +14,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include "MessageLog.h"
 #include "kvlrFolders.h"
 
 namespace fwtest {
@@ -25,24 +25,6 @@ QTemporaryDir& tempRoot()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-QMutex& messageMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-QStringList& messageList()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&messageMutex());
-    messageList() << text;
 }
 
 // Before any Qt object: the settings keep the folder they first see.
@@ -61,7 +43,7 @@ struct Environment
         unsetenv("HTTP_PROXY");
         unsetenv("HTTPS_PROXY");
         unsetenv("no_proxy");
-        qInstallMessageHandler(collectMessages);
+        testsupport::keepQtMessages(testsupport::KeptMessages::All);
     }
 };
 const Environment kEnvironment;
@@ -87,17 +69,9 @@ private:
 
 QString rootPath() { return tempRoot().path(); }
 
-QStringList messages()
-{
-    QMutexLocker lock(&messageMutex());
-    return messageList();
-}
+QStringList messages() { return testsupport::keptMessages(); }
 
-void clearMessages()
-{
-    QMutexLocker lock(&messageMutex());
-    messageList().clear();
-}
+void clearMessages() { testsupport::clearKeptMessages(); }
 
 QByteArray styleXml(const std::vector<std::pair<QString, QString>>& settings, const QString& root)
 {
