@@ -3,7 +3,9 @@
 // one run, handed to the profiling thread; the profile's names and folder.
 #include "ox_Job.h"
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -31,8 +33,8 @@ const char kMeasurementSuffix[] = ".pix";
 // The transfer function made from a film curve: one curve of 256 16-bit entries.
 const int kTransferEntries = 256;
 const int kTransferMax = 0xFFFF;
-// Film-curve points are 0..1; the lookup table takes percent.
-const double kPercent = 100.0;
+// Halving steps of the curve's inverse: far below one 16-bit step.
+const int kInverseSteps = 32;
 const int kObserverWord10Degree = 1;
 
 // Latin-1, at most size - 1 characters, zero-terminated.
@@ -82,30 +84,40 @@ std::unique_ptr<csSpectrum> runSpectrum(csContext::Illuminant iccIlluminant, con
     return spectrum;
 }
 
-// One 256-entry curve from the inverse of a film curve; null when the curve
-// or its inverse has too few points for a table.
-std::unique_ptr<TransferFunction> inverseCurveTransfer(const kvlr_Spline1* gammaCurve)
+// The value x in 0..1 where a rising curve reaches y, by halving.
+double inverseAt(const std::function<double(double)>& curve, double y)
+{
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < kInverseSteps; ++i) {
+        const double middle = 0.5 * (low + high);
+        if (curve(middle) < y)
+            low = middle;
+        else
+            high = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+// One 256-entry curve that undoes the film curve the input files went
+// through (the table when there is one, else the curve), so that the engine
+// gets the raw values back; null when the curve or its inverse has too few
+// points.
+std::unique_ptr<TransferFunction> inverseCurveTransfer(const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve)
 {
     std::unique_ptr<TransferFunction> transfer;
-    if (!gammaCurve || gammaCurve->isEmpty())
+    if (!gammaCurve || gammaCurve->isEmpty() || gammaCurve->inverted().isEmpty())
         return transfer;
-    const kvlr_Spline1 inverse = gammaCurve->inverted();
-    if (inverse.isEmpty())
-        return transfer;
-    inverse.init(true);
-    kvlr_BezierLut lut;
-    for (int i = 0; i < inverse.size(); ++i)
-        lut.addPoint(inverse.x(i) * kPercent, inverse.y(i) * kPercent);
-    lut.setTableLength(kTransferEntries);
-    lut.setMaxTableValue(kTransferMax);
-    lut.compute();
-    // A table needs two points at least; without one there is nothing to copy.
-    if (lut.size() < 2 || lut.tableLength() != kTransferEntries)
-        return transfer;
-    const int* table = lut.table();
+    std::function<double(double)> curve;
+    if (gammaLut && gammaLut->size() >= 2)
+        curve = [gammaLut](double x) { return gammaLut->apply(x); };
+    else
+        curve = [gammaCurve](double x) { return gammaCurve->apply(x, 1.0); };
     uint16_t values[kTransferEntries];
-    for (int i = 0; i < kTransferEntries; ++i)
-        values[i] = uint16_t(qBound(0, table[i], kTransferMax));
+    for (int i = 0; i < kTransferEntries; ++i) {
+        const double x = inverseAt(curve, double(i) / (kTransferEntries - 1));
+        values[i] = uint16_t(std::lround(qBound(0.0, x, 1.0) * kTransferMax));
+    }
     transfer.reset(new (std::nothrow) TransferFunction(kTransferEntries, values, nullptr, nullptr));
     return transfer;
 }
@@ -261,7 +273,7 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     std::unique_ptr<csSpectrum> spectrum = runSpectrum(iccIlluminant, illuminantFilePath, tenDegree);
     setIlluminantSpectrum(spectrum.get());
 
-    const std::unique_ptr<TransferFunction> madeTransfer = inverseCurveTransfer(gammaCurve);
+    const std::unique_ptr<TransferFunction> madeTransfer = inverseCurveTransfer(gammaLut, gammaCurve);
     const TransferFunction* transfer = madeTransfer ? madeTransfer.get() : &transferFunction();
 
     const Config* config = Config::instance();

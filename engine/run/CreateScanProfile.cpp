@@ -108,8 +108,15 @@ void ApplyTransfer(const transferFunction& t, CollectData* measurement, CollectD
         for (int k = 0; k < 3; ++k) {
             const unsigned short* curve = t.curves[t.curveCount == 3 ? k : 0];
             const float d = std::max(0.0f, std::min(measurement->mEntries[e].device[k], 255.0f));
-            const unsigned index = t.entries == 256 ? unsigned(d) : unsigned(uint16_t(d * 257.0f));
-            const float v = curve[index] / 257.0f;
+            float v;
+            if (t.entries == 256) {
+                // Between entries as the profile's input tables read the curve.
+                const unsigned i0 = std::min(unsigned(d), 254u);
+                const float f = d - float(i0);
+                v = ((1.0f - f) * curve[i0] + f * curve[i0 + 1]) / 257.0f;
+            } else {
+                v = curve[unsigned(uint16_t(d * 257.0f))] / 257.0f;
+            }
             measurement->mEntries[e].device[k] = v;
             if (e < reference->mCount)
                 reference->mEntries[e].device[k] = v;
