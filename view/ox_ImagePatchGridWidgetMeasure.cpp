@@ -38,6 +38,63 @@ bool takesPart(const RawImageIF* image)
     return image && image->type() != 0;
 }
 
+// The patches that neutralizing balances: the white grey-balance patches, else
+// the bright light-control patches, else every grey-balance patch (fallback).
+std::vector<PatchIF*> neutralPatches(PatchGridIF* grid, TargetIF* target, bool* fallback)
+{
+    std::vector<PatchIF*> whites;
+    std::vector<PatchIF*> brightLightControls;
+    std::vector<PatchIF*> greys;
+    for (unsigned int c = 0; c < grid->columns(); ++c) {
+        for (unsigned int r = 0; r < grid->rows(); ++r) {
+            PatchIF* patch = target->patch(c, r);
+            if (!patch || patch->type() == PatchIF::PatchIgnore)
+                continue;
+            if (patch->type() == PatchIF::PatchGreyBalance) {
+                greys.push_back(patch);
+                if (patch->primary() == PatchIF::PrimaryGBW)
+                    whites.push_back(patch);
+            } else if (patch->type() == PatchIF::PatchLC && patch->lab(0) >= kBrightLightControl) {
+                brightLightControls.push_back(patch);
+            }
+        }
+    }
+    *fallback = whites.empty() && brightLightControls.empty();
+    return !whites.empty() ? whites : !brightLightControls.empty() ? brightLightControls : greys;
+}
+
+// Per-channel factors that make the selected patches' samples neutral (the
+// brightest patch, or their mean); false when a channel has no positive sample.
+bool neutralFactors(const std::vector<PatchIF*>& selected, bool useBrightest, double (PatchIF::*sample)(int) const,
+                    double factors[3])
+{
+    double mean[3] = { 0.0, 0.0, 0.0 };
+    double brightest[3] = { 0.0, 0.0, 0.0 };
+    double brightestSum = -1.0;
+    for (PatchIF* patch : selected) {
+        const double v[3] = { (patch->*sample)(0), (patch->*sample)(1), (patch->*sample)(2) };
+        for (int k = 0; k < 3; ++k)
+            mean[k] += v[k];
+        if (v[0] + v[1] + v[2] > brightestSum) {
+            brightestSum = v[0] + v[1] + v[2];
+            std::copy(v, v + 3, brightest);
+        }
+    }
+    const size_t n = selected.size();
+    if (n > 0)
+        for (double& m : mean)
+            m /= double(n);
+    const bool valid = n > 0 && mean[0] > 0.0 && mean[1] > 0.0 && mean[2] > 0.0 && brightest[0] > 0.0
+                       && brightest[1] > 0.0 && brightest[2] > 0.0;
+    if (!valid)
+        return false;
+    const double* reference = useBrightest ? brightest : mean;
+    const double m = std::max({ reference[0], reference[1], reference[2] });
+    for (int k = 0; k < 3; ++k)
+        factors[k] = m / reference[k];
+    return true;
+}
+
 } // namespace
 
 void ox_ImagePatchGridWidget::samplePatches(PatchGridIF* grid, TargetIF* target)
@@ -123,6 +180,16 @@ float ox_ImagePatchGridWidget::measurePatchGrid(bool justSampled)
     const double scale = synthetic ? 1.0 : target->scaleRGBFactor();
     const RawImageIF* c1 = job->rawChartC1Tif();
     const bool filmInputs = !justSampled && takesPart(c1);
+    // The converter's values are neutralized on the same patches as the raw
+    // ones, so that a converter without white balance gives its tone curve
+    // and not the white balance.
+    double c1Factors[3] = { 1.0, 1.0, 1.0 };
+    if (filmInputs) {
+        bool fallback = false;
+        const std::vector<PatchIF*> selected = neutralPatches(grid, target, &fallback);
+        if (!neutralFactors(selected, c1->type() == 1 || fallback, &PatchIF::sampledC1Tif, c1Factors))
+            std::fill(c1Factors, c1Factors + 3, 1.0);
+    }
 
     const unsigned int rows = grid->rows();
     const unsigned int columns = grid->columns();
@@ -162,7 +229,8 @@ float ox_ImagePatchGridWidget::measurePatchGrid(bool justSampled)
                 device[3 * i + size_t(k)] = std::min(v, 1.0) * 255.0;
                 xyz[3 * i + size_t(k)] = patch->xyz(k);
                 if (filmInputs) {
-                    c1Values[3 * i + size_t(k)] = std::min(patch->sampledC1Tif(k) / 65535.0, 1.0) * 255.0;
+                    c1Values[3 * i + size_t(k)] =
+                        std::min(patch->sampledC1Tif(k) / 65535.0 * c1Factors[k], 1.0) * 255.0;
                     rawValues[3 * i + size_t(k)] = std::min(s * factors[k], 1.0) * 255.0;
                 }
             }
@@ -238,58 +306,20 @@ float ox_ImagePatchGridWidget::measurePatchGrid(bool justSampled)
 
 void ox_ImagePatchGridWidget::prepareNeutralize(PatchGridIF* grid, TargetIF* target)
 {
-    std::vector<PatchIF*> whites;
-    std::vector<PatchIF*> brightLightControls;
-    std::vector<PatchIF*> greys;
-    for (unsigned int c = 0; c < grid->columns(); ++c) {
-        for (unsigned int r = 0; r < grid->rows(); ++r) {
-            PatchIF* patch = target->patch(c, r);
-            if (!patch || patch->type() == PatchIF::PatchIgnore)
-                continue;
-            if (patch->type() == PatchIF::PatchGreyBalance) {
-                greys.push_back(patch);
-                if (patch->primary() == PatchIF::PrimaryGBW)
-                    whites.push_back(patch);
-            } else if (patch->type() == PatchIF::PatchLC && patch->lab(0) >= kBrightLightControl) {
-                brightLightControls.push_back(patch);
-            }
-        }
-    }
-    const bool fallback = whites.empty() && brightLightControls.empty();
-    const std::vector<PatchIF*>& selected = !whites.empty() ? whites : !brightLightControls.empty() ? brightLightControls : greys;
-
-    double mean[3] = { 0.0, 0.0, 0.0 };
-    double brightest[3] = { 0.0, 0.0, 0.0 };
-    double brightestSum = -1.0;
-    for (PatchIF* patch : selected) {
-        const double v[3] = { patch->sampledColor(0), patch->sampledColor(1), patch->sampledColor(2) };
-        for (int k = 0; k < 3; ++k)
-            mean[k] += v[k];
-        if (v[0] + v[1] + v[2] > brightestSum) {
-            brightestSum = v[0] + v[1] + v[2];
-            std::copy(v, v + 3, brightest);
-        }
-    }
-    const size_t n = selected.size();
-    if (n > 0)
-        for (double& m : mean)
-            m /= double(n);
+    bool fallback = false;
+    const std::vector<PatchIF*> selected = neutralPatches(grid, target, &fallback);
     const RawImageIF* chart = m_job ? m_job->rawChartImage() : nullptr;
     const bool useBrightest = (chart && chart->type() == 1) || fallback;
-    const double* reference = useBrightest ? brightest : mean;
-    const bool valid = n > 0 && mean[0] > 0.0 && mean[1] > 0.0 && mean[2] > 0.0 && brightest[0] > 0.0
-                       && brightest[1] > 0.0 && brightest[2] > 0.0;
-    if (!valid) {
+    double factors[3];
+    if (!neutralFactors(selected, useBrightest, &PatchIF::sampledColor, factors)) {
         target->resetNeutralizeFactors();
         resetNeutralizeFactors();
         return;
     }
-    const double m = std::max({ reference[0], reference[1], reference[2] });
     target->setNumInputChannels(3);
     for (unsigned int k = 0; k < 3; ++k) {
-        const double factor = m / reference[k];
-        target->setNeutralizeFactor(k, factor);
-        setNeutralizeFactor(k, factor);
+        target->setNeutralizeFactor(k, factors[k]);
+        setNeutralizeFactor(k, factors[k]);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <lcms2.h>
 
 #include "DngWriter.h"
 #include "EngineLock.h"
@@ -648,6 +651,122 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     paint();
     EXPECT_EQ(QDir(folder + QStringLiteral("/Film Curves")).entryList({ QStringLiteral("*.xml") }, QDir::Files).size(), 1);
     EXPECT_FALSE(QDir(folder + QStringLiteral("/Film Curves/Extracted")).exists());
+}
+
+// Linear camera values of the ColorChecker shot (the DNG's matrix on D50 XYZ, the brightest
+// channel at 1), and the white balance that a converter applies on the white patch.
+std::vector<std::array<double, 3>> sLinearPatches;
+std::array<double, 3> sConverterBalance = { { 1.0, 1.0, 1.0 } };
+
+double linearScene(int x, int y, int c)
+{
+    const viewtest::ChartShot& s = *sC1Shot;
+    const int pitch = s.patch + s.gap;
+    const int u = x - s.margin;
+    const int v = y - s.margin;
+    if (u < 0 || v < 0 || u % pitch >= s.patch || v % pitch >= s.patch || u / pitch >= s.columns || v / pitch >= s.rows)
+        return 0.02;
+    return sLinearPatches[size_t(v / pitch * s.columns + u / pitch)][size_t(c)];
+}
+
+double linearConverterValue(uint32_t x, uint32_t y, int c)
+{
+    return std::round(std::min(linearScene(int(x), int(y), c) * sConverterBalance[size_t(c)], 1.0) * 65535.0);
+}
+
+// A converter whose output is linear, white balanced or not, has no tone curve: the
+// extracted film curve is the identity, whatever the camera's grey looks like in the raw.
+TEST_F(ChartView, LinearConverterGivesTheIdentityFilmCurve)
+{
+    shot.lab = viewtest::colorCheckerLab();
+    ASSERT_EQ(shot.lab.size(), 24u);
+    sC1Shot = &shot;
+    DngFixture dng;
+    dng.width = shot.width();
+    dng.height = shot.height();
+    dng.linear = true;
+    dng.scene = linearScene;
+    sLinearPatches.clear();
+    double top = 0.0;
+    for (const Lab& lab : shot.lab) {
+        const cmsCIELab l = { lab.L, lab.a, lab.b };
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(cmsD50_XYZ(), &xyz, &l);
+        std::array<double, 3> camera;
+        for (int r = 0; r < 3; ++r) {
+            const float* row = dng.colorMatrix.data() + 3 * r;
+            camera[size_t(r)] = std::max(0.001, row[0] * xyz.X + row[1] * xyz.Y + row[2] * xyz.Z);
+            top = std::max(top, camera[size_t(r)]);
+        }
+        sLinearPatches.push_back(camera);
+    }
+    for (auto& camera : sLinearPatches)
+        for (double& v : camera)
+            v /= top;
+    // The camera's grey is far from neutral: the white patch D01 (index 18).
+    const std::array<double, 3>& white = sLinearPatches[18];
+    const double whiteTop = std::max({ white[0], white[1], white[2] });
+    ASSERT_GT(whiteTop / std::min({ white[0], white[1], white[2] }), 1.5);
+
+    struct Case {
+        const char* name;
+        bool balanced;
+    };
+    const Case cases[] = { { "raw data as they are", false }, { "white balanced", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 3; ++k)
+            sConverterBalance[size_t(k)] = c.balanced ? whiteTop / white[size_t(k)] : 1.0;
+        const QString folder = jobtest::freshFolder(QStringLiteral("linear"));
+        const QString raw = folder + QStringLiteral("/chart.dng");
+        std::string error;
+        ASSERT_TRUE(writeDng(raw.toStdString(), dng, &error)) << error;
+        TiffFixture tiff;
+        tiff.width = uint32_t(shot.width());
+        tiff.height = uint32_t(shot.height());
+        tiff.bits = 16;
+        tiff.rowsPerStrip = 64;
+        tiff.make = dng.make;
+        tiff.model = dng.model;
+        std::vector<uint16_t> identity(65536);
+        for (size_t i = 0; i < identity.size(); ++i)
+            identity[i] = uint16_t(i);
+        tiff.transfer = { identity, identity, identity };
+        const QString c1 = folder + QStringLiteral("/chart.tif");
+        ASSERT_TRUE(writeTiff(c1.toStdString(), tiff, linearConverterValue));
+
+        job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")), folder);
+        job->setC1InsteadOfDCP(true);
+        ASSERT_TRUE(viewtest::loadShot(*job, raw));
+        QSignalSpy c1Loaded(job.get(), &ox_JobIF::chartC1TifLoaded);
+        job->setChartC1TifFilePath(c1);
+        ASSERT_TRUE(c1Loaded.wait(60000));
+        ASSERT_EQ(c1Loaded.last().at(0).toInt(), 0);
+        viewtest::placeGrid(*job, shot);
+        view.reset(new TestView);
+        view->setWidth(shot.width());
+        view->setHeight(shot.height());
+        view->setDefaultRGBProfilePath(kvlr_ColorProfileIF::profileSRGBPath());
+        view->setMeasurementEnabled(true);
+        view->setJob(job.get());
+        pixmap = job->chartPixmap();
+        view->setPixmap(&pixmap, job->rawChartImage(), nullptr);
+        paint();
+        ASSERT_TRUE(job->hasFilmCurve(job->cameraName()));
+
+        // Every grey point on the diagonal, and the curve the job applies the identity within 1 %.
+        const QStringList files =
+            QDir(folder + QStringLiteral("/Film Curves")).entryList({ QStringLiteral("*.xml") }, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const kvlr_Spline1 points = kvlr_ColorCurve(folder + QStringLiteral("/Film Curves/") + files.first()).toSpline1(0);
+        // (0, 0), the greys D02 .. D06 and (1, 1), which the balanced white reaches.
+        ASSERT_GE(points.size(), 7);
+        for (int i = 0; i < points.size(); ++i)
+            EXPECT_NEAR(points.y(i), points.x(i), 0.01 * points.x(i)) << "point " << i;
+        ASSERT_NE(job->gammaLut(), nullptr);
+        for (double v : { 0.02, 0.05, 0.1, 0.2, 0.4, 0.6, 0.8, 1.0 })
+            EXPECT_NEAR(job->gammaLut()->apply(v), v, 0.01 * v) << v;
+    }
 }
 
 // Neutralize factors: on the white grey-balance patch ("GBW"), else on the brightest grey
