@@ -109,7 +109,7 @@ std::unique_ptr<TransferFunction> inverseCurveTransfer(const kvlr_BezierLut* gam
     if (!gammaCurve || gammaCurve->isEmpty() || gammaCurve->inverted().isEmpty())
         return transfer;
     std::function<double(double)> curve;
-    if (gammaLut && gammaLut->size() >= 2)
+    if (gammaLut)
         curve = [gammaLut](double x) { return gammaLut->apply(x); };
     else
         curve = [gammaCurve](double x) { return gammaCurve->apply(x, 1.0); };
