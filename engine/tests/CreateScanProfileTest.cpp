@@ -433,33 +433,47 @@ TEST_F(PipelineTest, MethodsChooseTheConnectionSpace)
 }
 
 // Transfer curves run through the fit and into the profile: the profile
-// takes the camera values before the curves.
+// takes the camera values before the curves, read between the entries of a
+// 256-entry curve as well as from a 65536-entry one.
 TEST_F(PipelineTest, TransferCurvesAreBuiltIntoTheProfile)
 {
-    std::vector<unsigned short> curve(65536);
-    for (size_t i = 0; i < curve.size(); ++i)
-        curve[i] = uint16_t(65535.0 * std::pow(i / 65535.0, 0.9) + 0.5);
-    unsigned short* curves[1] = {curve.data()};
-    RunSets sets = MakeSets();
-    ASSERT_TRUE(sets.measurement && sets.reference);
-    PROF_STRUCTURE record;
-    std::memset(&record, 0, sizeof(record));
-    PROF_CREATION_FLAGS cf = CreationFlags(kSpaceXYZ, dir.path.c_str());
-    cf.transfer = {1, 65536, curves};
-    DATA_FLAGS df = PlainDataFlags();
-    DeltaE_Report report = {};
-    float shaper[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    const std::string path = dir.path + "/Transfer.icc";
-    testing::internal::CaptureStderr();
-    short err = CreateScanPowProfile(sets.measurement, sets.reference, record, path.c_str(), shaper, &df, &cf,
-                                     &report, nullptr, nullptr, nullptr);
-    const std::string log = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(err, 0);
-    EXPECT_NE(log.find("Transfer Function from Capture One present"), std::string::npos);
-    ProfilePtr profile(cmsOpenProfileFromFile(path.c_str(), "r"));
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(cmsGetPCS(profile.get()), cmsSigLabData); // curves force the Lab lut
-    ExpectMatchesReference(profile.get());
+    for (const unsigned entries : {65536u, 256u}) {
+        SCOPED_TRACE(entries);
+        std::vector<unsigned short> curve(entries);
+        for (size_t i = 0; i < curve.size(); ++i)
+            curve[i] = uint16_t(65535.0 * std::pow(double(i) / (entries - 1), 0.9) + 0.5);
+        unsigned short* curves[1] = {curve.data()};
+        RunSets sets = MakeSets();
+        ASSERT_TRUE(sets.measurement && sets.reference);
+        PROF_STRUCTURE record;
+        std::memset(&record, 0, sizeof(record));
+        PROF_CREATION_FLAGS cf = CreationFlags(kSpaceXYZ, dir.path.c_str());
+        cf.transfer = {1, entries, curves};
+        DATA_FLAGS df = PlainDataFlags();
+        DeltaE_Report report = {};
+        float shaper[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        const std::string path = dir.path + "/Transfer.icc";
+        testing::internal::CaptureStderr();
+        short err = CreateScanPowProfile(sets.measurement, sets.reference, record, path.c_str(), shaper, &df, &cf,
+                                         &report, nullptr, nullptr, nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(err, 0);
+        EXPECT_NE(log.find("Transfer Function from Capture One present"), std::string::npos);
+        ProfilePtr profile(cmsOpenProfileFromFile(path.c_str(), "r"));
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(cmsGetPCS(profile.get()), cmsSigLabData); // curves force the Lab lut
+        ExpectMatchesReference(profile.get());
+        std::vector<cmsCIELab> labs;
+        ASSERT_TRUE(ProfileLab(profile.get(), *camera, &labs));
+        double mean = 0.0;
+        for (int i = 0; i < reference->mCount; ++i) {
+            const LABCol& r = reference->mEntries[i].Lab;
+            const cmsCIELab ref = {r.L, r.a, r.b};
+            mean += cmsCIE2000DeltaE(&ref, &labs[size_t(i)], 1, 1, 1) / reference->mCount;
+        }
+        // Whole entries only would cost the fit up to one 8-bit step of every value.
+        EXPECT_LT(mean, 0.15);
+    }
 }
 
 // A DNG camera profile of method 1: the matrix alone and no tone curve.
