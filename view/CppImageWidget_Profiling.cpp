@@ -241,8 +241,9 @@ bool CppImageWidget::writeReportTo(const QString& path)
     report.setRecord(m_view->reportRecord());
     QString error;
     if (!report.save(path, &error)) {
-        OstrelSingleton.alertCritical(tr("Report not written"),
-                                      tr("Could not write the report '%1': %2").arg(path, error));
+        // A warning: the user stays in quality control and may choose another place.
+        OstrelSingleton.alertWarning(tr("Report not written"),
+                                     tr("Could not write the report '%1': %2").arg(path, error));
         return false;
     }
     showReport(path);
