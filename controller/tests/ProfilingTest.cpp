@@ -239,6 +239,8 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
     EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Report not written"));
     EXPECT_TRUE(alert("Warning", "Message").startsWith(QStringLiteral("Could not write the report '%1': ").arg(missing)))
         << qPrintable(alert("Warning", "Message"));
+    EXPECT_TRUE(alert("Warning", "Message").endsWith(QStringLiteral(". Please choose another folder.")))
+        << qPrintable(alert("Warning", "Message"));
     EXPECT_FALSE(QFileInfo::exists(missing));
     QCoreApplication::processEvents();
     EXPECT_TRUE(catcher.urls.isEmpty());
