@@ -175,6 +175,9 @@ void OstrelQt::movedJob(QString jobName, int indexFrom, int indexTo)
     fixedSortedList[indexTo] = jobName;
     sortJobs();
     saveSortedJobsList();
+    // The front page and the job list show the new order at once.
+    refreshJobs4UI();
+    sortedListChanged = false;
 }
 
 void OstrelQt::clearJobsList()
@@ -270,6 +273,8 @@ void OstrelQt::reloadJob(QString name)
     j->readFromXML(path);
     refreshJobs4UI();
     m_currentJob = j;
+    // The pages show the job as read again, its target count included.
+    refreshCurrentJob4UI();
     allTargets.insert(QStringLiteral("xml"), QString());
     allTargets.insert(QStringLiteral("xml"), makeAllTargetsUIXMLString());
     allTargets.insert(QStringLiteral("firstSelectedIndex"), firstSelectedTargetIndex());

@@ -241,8 +241,12 @@ bool CppImageWidget::writeReportTo(const QString& path)
     report.setRecord(m_view->reportRecord());
     QString error;
     if (!report.save(path, &error)) {
-        OstrelSingleton.alertCritical(tr("Report not written"),
-                                      tr("Could not write the report '%1': %2").arg(path, error));
+        if (!error.endsWith(QLatin1Char('.')))
+            error += QLatin1Char('.');
+        // A warning: the user stays in quality control and may choose another place.
+        OstrelSingleton.alertWarning(tr("Report not written"),
+                                     tr("Could not write the report '%1': %2 Please choose another folder.")
+                                         .arg(path, error));
         return false;
     }
     showReport(path);

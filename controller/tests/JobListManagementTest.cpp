@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTime>
 
@@ -217,6 +218,37 @@ TEST_F(JobListManagement, ReloadForgetsChangesInMemory)
     EXPECT_EQ(c->currentJobPtr()->m_targets.size(), 1);
 }
 
+// Leaving the target selection re-reads the job; the pages then show it as
+// read, not with the targets of the abandoned edit.
+TEST_F(JobListManagement, ReloadPublishesTheJobsTargetsAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool select;
+        int countWhileEditing;
+    };
+    const Case cases[] = { { "its one target removed", false, 0 }, { "a second instance added", true, 2 } };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = start();
+        makeCurrent(*c, QStringLiteral("Beta"));
+        if (k.select)
+            c->targetSelected(QStringLiteral("ColorChecker"));
+        else
+            c->targetUnselected(QStringLiteral("ColorChecker"));
+        ASSERT_EQ(c->currentJob.value(QStringLiteral("targetCount")).toInt(), k.countWhileEditing);
+
+        c->reloadJob(QStringLiteral("Beta"));
+        EXPECT_EQ(c->currentJob.value(QStringLiteral("targetCount")).toInt(), 1);
+        EXPECT_EQ(c->currentJob.value(QStringLiteral("targets")).toString().count(QRegularExpression(QStringLiteral("<target[ >]"))), 1);
+        // Editing it again, as the manage page does, keeps what was published.
+        if (c->setCurrentJob(QStringLiteral("Beta"), QStringLiteral("edit"), false))
+            c->refreshCurrentJob4UI();
+        EXPECT_EQ(c->currentJob.value(QStringLiteral("targetCount")).toInt(), 1);
+    }
+}
+
 TEST_F(JobListManagement, UnwritableJobFileRaisesAnAlertAndTheJobStays)
 {
     auto c = start();
@@ -343,13 +375,17 @@ TEST_F(JobListManagement, DragMovesOnceInTheUsersOrder)
     EXPECT_EQ(ctltest::takeDebugMessages().filter(QStringLiteral("Indexes out of range")).size(), 2);
     EXPECT_EQ(c->fixedSortedList, start);
 
-    // The pages are republished on request only when the orders were stored.
+    // The pages show the new order at once, and the current job at its new place.
+    c->applySortedJobsList(true, false);
+    makeCurrent(*c, QStringLiteral("Gamma"));
+    ASSERT_EQ(c->allEnabledJobs.value(QStringLiteral("currentIndex")).toInt(), 3);
     c->movedJob(QStringLiteral("Gamma"), 3, 0);
-    EXPECT_TRUE(c->sortedListChanged);
-    c->applySortedJobsList(true, true);
+    const QStringList moved = { QStringLiteral("Gamma"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                QStringLiteral("Delta") };
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allJobs.value(QStringLiteral("xml")).toString()), moved);
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allEnabledJobs.value(QStringLiteral("xml")).toString()), moved);
+    EXPECT_EQ(c->allEnabledJobs.value(QStringLiteral("currentIndex")).toInt(), 0);
     EXPECT_FALSE(c->sortedListChanged);
-    EXPECT_EQ(ctltest::jobNamesInXml(c->allJobs.value(QStringLiteral("xml")).toString()).first(),
-              QStringLiteral("Gamma"));
     EXPECT_EQ(ox_Settings::instance()->fixedJobsList(), QStringLiteral("Gamma|Alpha|Beta|Delta"));
 }
 

@@ -236,9 +236,11 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
     clearAlerts();
     const QString missing = wbtest::root() + QStringLiteral("/no such folder/report.pdf");
     EXPECT_FALSE(item->writeReportTo(missing));
-    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Report not written"));
-    EXPECT_TRUE(alert("Critical", "Message").startsWith(QStringLiteral("Could not write the report '%1': ").arg(missing)))
-        << qPrintable(alert("Critical", "Message"));
+    EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Report not written"));
+    EXPECT_TRUE(alert("Warning", "Message").startsWith(QStringLiteral("Could not write the report '%1': ").arg(missing)))
+        << qPrintable(alert("Warning", "Message"));
+    EXPECT_TRUE(alert("Warning", "Message").endsWith(QStringLiteral(". Please choose another folder.")))
+        << qPrintable(alert("Warning", "Message"));
     EXPECT_FALSE(QFileInfo::exists(missing));
     QCoreApplication::processEvents();
     EXPECT_TRUE(catcher.urls.isEmpty());

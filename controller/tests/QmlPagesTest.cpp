@@ -1,8 +1,9 @@
 // Pages of the profiling road loaded from the program's resources with a
 // recording stand-in controller: the progress page's bars and CANCEL, the
 // target and shot selector (the shots list counts from 1, the controller from
-// 0), the grid bottom bar's NEXT / START PROFILING and its overwrite question,
-// the film-curve drop filter and the patch card's verdict dots.
+// 0), the grid bottom bar's NEXT / START PROFILING, its overwrite question and
+// BACK, the set bar's list, the film-curve drop filter and the patch card's
+// verdict dots.
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,7 @@ protected:
         context->setContextProperty(QStringLiteral("currentJob"), &currentJob);
         context->setContextProperty(QStringLiteral("qaPatchInfo"), &patchInfo);
         context->setContextProperty(QStringLiteral("qaColorPicker"), &colorPicker);
+        context->setContextProperty(QStringLiteral("allSets"), &allSets);
         for (const char* id : {"robotoBold", "robotoMedium", "robotoLight", "robotoRegular"})
             context->setContextProperty(QLatin1String(id), &font);
         window.reset(new QQuickWindow);
@@ -170,6 +172,7 @@ protected:
     QQmlPropertyMap currentJob;
     QQmlPropertyMap patchInfo;
     QQmlPropertyMap colorPicker;
+    QQmlPropertyMap allSets;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::vector<std::unique_ptr<QQuickItem>> items;
@@ -355,6 +358,84 @@ TEST_F(QmlPages, GridBottomBarStartsAfterTheLastTargetAndTheExpertStep)
         }
         items.clear();
         controller.takeCalls();
+    }
+}
+
+// BACK selects the previous target in grid placement, and leaves the expert
+// step (back to the grid) whichever target is selected.
+TEST_F(QmlPages, GridBottomBarBackLeavesTheExpertStepOnAnyTarget)
+{
+    const QByteArray stubs = "import QtQuick 2.3\n"
+                             "Item {\n"
+                             "  property int backs: 0\n property bool settingsShown: false\n"
+                             "  property QtObject clientTarget: QtObject { function zoomIn() {} function zoomOut() {} }\n"
+                             "  function back() { backs++ }\n"
+                             "}\n";
+    const QByteArray selectorText = "import QtQuick 2.3\n"
+                                    "Item {\n"
+                                    "  property int currentSelectedTarget: 0\n property int targetCount: 1\n"
+                                    "  function isFirstTargetSelected() { return currentSelectedTarget === 0 }\n"
+                                    "  function isLastTargetSelected() { return currentSelectedTarget + 1 >= targetCount }\n"
+                                    "  function selectNextTarget() { currentSelectedTarget++ }\n"
+                                    "  function selectPreviousTarget() { currentSelectedTarget-- }\n"
+                                    "}\n";
+    struct Row
+    {
+        const char* name;
+        int targets;
+        int selected;
+        bool expertStep;
+        int selectedAfter;
+        int backs;
+    };
+    const Row rows[] = {
+        {"first target", 2, 0, false, 0, 1},
+        {"second target", 2, 1, false, 0, 0},
+        {"expert step after the last of two", 2, 1, true, 1, 1},
+        {"expert step of one target", 1, 0, true, 0, 1},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QQuickItem* page = load(QStringLiteral("file:///qml-pages-test/GridPage.qml"), stubs);
+        QQuickItem* selector = load(QStringLiteral("file:///qml-pages-test/Selector.qml"), selectorText);
+        QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+        ASSERT_NE(bar, nullptr);
+        page->setSize(QSizeF(1200, 725));
+        bar->setParentItem(page);
+        bar->setSize(QSizeF(1200, 75));
+        selector->setProperty("targetCount", row.targets);
+        selector->setProperty("currentSelectedTarget", row.selected);
+        page->setProperty("settingsShown", row.expertStep);
+        bar->setProperty("gridPage", QVariant::fromValue<QObject*>(page));
+        bar->setProperty("targetsSelector", QVariant::fromValue<QObject*>(selector));
+
+        click(child(bar, QStringLiteral("gridBackButton")));
+        EXPECT_EQ(selector->property("currentSelectedTarget").toInt(), row.selectedAfter);
+        EXPECT_EQ(page->property("backs").toInt(), row.backs);
+        items.clear();
+        controller.takeCalls();
+    }
+}
+
+// The set bar lists the sets the controller publishes, also those added
+// while the page is open (a duplicated set).
+TEST_F(QmlPages, SetBarListFollowsThePublishedSets)
+{
+    allSets.insert(QStringLiteral("list"), QStringLiteral("Studio"));
+    QQuickItem* bar = load(QStringLiteral("qrc:/qml/misc/ExpertModeBar.qml"));
+    ASSERT_NE(bar, nullptr);
+    bar->setSize(QSizeF(1200, 75));
+    QMetaObject::invokeMethod(bar, "init", Q_ARG(QVariant, QStringLiteral("Studio")));
+    QQuickItem* combo = child(bar, QStringLiteral("setsCombo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->property("dynamicDataProvider").toString(), QStringLiteral("Studio"));
+
+    for (const QString& list : {QStringLiteral("Studio|Studio Copy"), QStringLiteral("Studio Copy")}) {
+        SCOPED_TRACE(qPrintable(list));
+        allSets.insert(QStringLiteral("list"), list);
+        EXPECT_EQ(combo->property("dynamicDataProvider").toString(), list);
     }
 }
 

@@ -91,8 +91,16 @@ Rectangle {
             navigation.showIndex(currentIndex)
             page.selectJob()
         }
+        // Only the first layout selects: a later change of the window's width
+        // leaves the job alone, also while another page edits it.
+        property bool laidOut: false
         onWidthChanged: {
+            if (width <= 0)
+                return
             navigation.showIndex(Math.max(0, currentIndex))
+            if (laidOut)
+                return
+            laidOut = true
             page.selectJob()
         }
         // The jobs arrive after the first layout: the first of them becomes

@@ -56,17 +56,19 @@ Item {
     Row {
         id: dots
         anchors.horizontalCenter: parent.horizontalCenter
+        // One dot per job, shown for the four visible ones: the names follow
+        // the model when the jobs are listed anew (another order).
         Repeater {
-            model: nav.shownCount
+            model: nav.model
             JobsNavigationItem {
-                readonly property var row: nav.model ? nav.model.get(nav.firstVisible + index) : null
+                visible: index >= nav.firstVisible && index < nav.firstVisible + nav.shownCount
                 superItem: nav
-                jobIndex: nav.firstVisible + index
-                jobName: row ? row.jobname : ""
-                fallbackIcon: row ? row.targetIcon : ""
-                targetsCount: row ? Number(row._targetsCount) : 0
+                jobIndex: index
+                jobName: model.jobname
+                fallbackIcon: model.targetIcon
+                targetsCount: Number(model._targetsCount)
                 selected: nav.selectedIndex === jobIndex
-                showLine: index < nav.shownCount - 1
+                showLine: index < nav.firstVisible + nav.shownCount - 1
             }
         }
     }

@@ -5,6 +5,7 @@ import QtGraphicalEffects 1.0
 // the mouse is over the dot, the job's targets show above it in turn.
 Item {
     id: item
+    objectName: "navigationItem"
 
     property var superItem: null
     property int jobIndex: 0
@@ -29,6 +30,7 @@ Item {
 
     Rectangle {
         id: dot
+        objectName: "navigationDot"
         anchors.horizontalCenter: parent.horizontalCenter
         y: props.u10
         width: props.u20

@@ -23,7 +23,6 @@ Item {
     height: props.u75
 
     function init(selectedSet) {
-        setsCombo.dynamicDataProvider = allSets.list === undefined ? "" : allSets.list
         setField.text = selectedSet !== "" ? selectedSet : initialText
         lastSelectedSet = selectedSet
         widenCombo()
@@ -54,7 +53,10 @@ Item {
 
     ComboBoxLock {
         id: setsCombo
+        objectName: "setsCombo"
         visible: !bar.processMode
+        // Follows every save, duplication and deletion of a set.
+        dynamicDataProvider: allSets.list === undefined ? "" : allSets.list
         anchors { left: parent.left; leftMargin: props.u30; verticalCenter: parent.verticalCenter }
         superItem: comboHandler
         horizontal: true

@@ -23,7 +23,10 @@ Rectangle {
     color: "#F0F0F0"
 
     function backClicked() {
-        if (targetsSelector && !targetsSelector.isFirstTargetSelected())
+        // On the expert step BACK leaves the step, whichever target is selected.
+        if (gridPage && gridPage.settingsShown)
+            gridPage.back()
+        else if (targetsSelector && !targetsSelector.isFirstTargetSelected())
             targetsSelector.selectPreviousTarget()
         else if (gridPage)
             gridPage.back()

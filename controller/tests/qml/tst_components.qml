@@ -130,6 +130,29 @@ Item {
             compare(frontStub.selected, [])
         }
 
+        // The shown dots' names, in their order.
+        function shownDotNames() {
+            var dots = []
+            var kids = nav.children[0].children
+            for (var i = 0; i < kids.length; ++i) {
+                if (kids[i].objectName === "navigationItem" && kids[i].visible)
+                    dots.push(kids[i])
+            }
+            dots.sort(function (a, b) { return a.jobIndex - b.jobIndex })
+            return dots.map(function (d) { return d.jobName })
+        }
+
+        // Jobs listed in another order (a job just used moves to the front):
+        // each dot names the job at its place, and the arrows' pages too.
+        function test_navigationNamesFollowTheOrder() {
+            fillJobs(6)
+            compare(shownDotNames(), ["Job 1", "Job 2", "Job 3", "Job 4"])
+            jobs.move(4, 0, 1)
+            compare(shownDotNames(), ["Job 5", "Job 1", "Job 2", "Job 3"])
+            nav.next()
+            compare(shownDotNames(), ["Job 4", "Job 6"])
+        }
+
         function test_navigationFourJobsHasNoArrows() {
             fillJobs(4)
             verify(!nav.canGoOn)

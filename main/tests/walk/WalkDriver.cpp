@@ -11,7 +11,11 @@
 //   OSTREL_WALK_OUT         folder for the shot, screenshots and report (required)
 //   OSTREL_WALK_SHOT_SIZE   shot size as WIDTHxHEIGHT (3000x2000)
 //   OSTREL_WALK_FILM_CURVE  camera name: a linear film curve is written for it first
-//   OSTREL_WALK_SIDE_TRIPS  1: also shows the target and film-curve pages
+//   OSTREL_WALK_SIDE_TRIPS  1: also shows the target and film-curve pages, builds a
+//                           job with NEW while the window is resized, and first
+//                           asks for the report in a folder that cannot take it
+//   OSTREL_WALK_FRONT_AFTER 1: ends on the front page (START) and chooses a job by
+//                           its navigation dot, in place of QUIT
 //
 // Lines on standard output: "WALK: ..." progress, "WALK PROFILE <path>",
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms", and
@@ -37,6 +41,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
+
+#include <unistd.h>
 
 #include <lcms2.h>
 
@@ -112,8 +119,15 @@ private:
     QString title();
     void screenshot(const QString& name);
     bool hoverPatch();
+    QList<QQuickItem*> shownItems(const QString& name) const;
+    QString enabledJobName(int index) const;
+    QString readOnlyReportFolder();
+    void answerReportDialog(const QString& path);
 
     void buildSteps();
+    void buildNewJobWhileResizing();
+    void buildUnwritableReport();
+    void buildFrontPageAfterProfile();
     void renderShot();
     void writeFilmCurve();
     void dropShot();
@@ -127,6 +141,9 @@ private:
     QSize m_shotSize{3000, 2000};
     QString m_filmCurveCamera;
     bool m_sideTrips = false;
+    bool m_frontAfter = false;
+    QSize m_windowSize;
+    QString m_chosenJob;
     QString m_report;
 
     std::vector<Step> m_steps;
@@ -153,6 +170,7 @@ Walk::Walk()
         m_shotSize = QSize(size[0].toInt(), size[1].toInt());
     m_filmCurveCamera = qEnvironmentVariable("OSTREL_WALK_FILM_CURVE");
     m_sideTrips = qEnvironmentVariable("OSTREL_WALK_SIDE_TRIPS") == QLatin1String("1");
+    m_frontAfter = qEnvironmentVariable("OSTREL_WALK_FRONT_AFTER") == QLatin1String("1");
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, qApp, [this]() { poll(); });
 }
@@ -371,6 +389,74 @@ bool Walk::hoverPatch()
     return false;
 }
 
+QList<QQuickItem*> Walk::shownItems(const QString& name) const
+{
+    QList<QQuickItem*> found;
+    if (QQuickWindow* w = window())
+        for (QQuickItem* i : itemsBelow(w->contentItem()))
+            if (i->objectName() == name && i->isVisible())
+                found.append(i);
+    return found;
+}
+
+// The display name at that place of the controller's list of enabled jobs.
+QString Walk::enabledJobName(int index) const
+{
+    QXmlStreamReader xml(OstrelSingleton.allEnabledJobs.value(QStringLiteral("xml")).toString());
+    int at = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("jobName")) {
+            const QString name = xml.readElementText();
+            if (at++ == index)
+                return name;
+        }
+    }
+    return QString();
+}
+
+// A folder the report cannot be written into: read-only, or, for a user whom
+// the mode does not stop (root), a plain file standing in its place.
+QString Walk::readOnlyReportFolder()
+{
+    const QString folder = QDir(m_out).filePath(QStringLiteral("read-only folder"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+        QDir().rmdir(folder);
+        QFile blocker(folder);
+        if (!blocker.open(QIODevice::WriteOnly) || blocker.write("not a folder\n") <= 0)
+            fail(QStringLiteral("cannot write ") + folder);
+        say(QStringLiteral("WALK: the folder's mode does not stop this user; a file stands in its place"));
+    }
+    return folder;
+}
+
+// Types the path (without the extension the dialog adds) into the open report
+// dialog and accepts it.
+void Walk::answerReportDialog(const QString& path)
+{
+    QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        fail(QStringLiteral("the report dialog is gone"));
+        return;
+    }
+    // The walk's home has no desktop folder: the dialog starts at home.
+    const QString home = QDir(QDir::homePath()).canonicalPath();
+    if (QDir(dialog->directory()).canonicalPath() != home) {
+        fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
+             + QStringLiteral(", not in ") + home);
+        return;
+    }
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        fail(QStringLiteral("the report dialog has no name field"));
+        return;
+    }
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+}
+
 void Walk::renderShot()
 {
     ChartShotScene scene;
@@ -529,6 +615,8 @@ void Walk::buildSteps()
         });
         settleAndShoot(QStringLiteral("tiff-ignored"));
     }
+    if (m_sideTrips)
+        buildNewJobWhileResizing();
     then(QStringLiteral("drop the shot on ") + m_job, [this]() { dropShot(); });
     settleAndShoot(QStringLiteral("loading"));
     wait(QStringLiteral("grid placed"),
@@ -640,40 +728,185 @@ void Walk::buildSteps()
     });
     settleAndShoot(QStringLiteral("quality-control"));
 
+    if (m_sideTrips)
+        buildUnwritableReport();
     then(QStringLiteral("REPORT"), [this]() { click(QStringLiteral("reportButton")); });
     wait(QStringLiteral("report dialog"), []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
     settleAndShoot(QStringLiteral("report-dialog"));
     then(QStringLiteral("report file name"), [this]() {
-        QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            fail(QStringLiteral("the report dialog is gone"));
-            return;
-        }
-        // The walk's home has no desktop folder: the dialog starts at home.
-        const QString home = QDir(QDir::homePath()).canonicalPath();
-        if (QDir(dialog->directory()).canonicalPath() != home) {
-            fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
-                 + QStringLiteral(", not in ") + home);
-            return;
-        }
         QFile::remove(m_report);
-        // Typed into the name field as a user would, without the extension
-        // that the dialog adds.
-        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            fail(QStringLiteral("the report dialog has no name field"));
-            return;
-        }
-        name->setText(m_report.left(m_report.size() - int(std::strlen(".pdf"))));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        answerReportDialog(m_report.left(m_report.size() - int(std::strlen(".pdf"))));
     });
     wait(QStringLiteral("report written"), [this]() { return QFileInfo(m_report).size() > 0 && !QApplication::activeModalWidget(); });
     then(QStringLiteral("report"), [this]() { say(QStringLiteral("WALK REPORT ") + m_report); });
     then(QStringLiteral("profile file"), [this]() { checkProfile(); });
     settleAndShoot(QStringLiteral("after-report"));
+    if (m_frontAfter) {
+        buildFrontPageAfterProfile();
+        return;
+    }
     then(QStringLiteral("QUIT"), [this]() {
         say(QStringLiteral("WALK OK"));
         click(QStringLiteral("qaQuitButton"));
+    });
+}
+
+// A job built with NEW stays the job edited while the window is resized
+// (the front page's carousel behind it must not choose its own job).
+void Walk::buildNewJobWhileResizing()
+{
+    // No control of the window leads to the manage page yet.
+    then(QStringLiteral("manage page (set-up)"), [this]() { eval(QStringLiteral("Script.goManageJobs()")); });
+    wait(QStringLiteral("manage page"), [this]() { return shown(QStringLiteral("manageJobs")); });
+    then(QStringLiteral("NEW"), [this]() { click(QStringLiteral("newJobButton")); });
+    wait(QStringLiteral("targets of the new job"), [this]() {
+        QQuickItem* list = item(QStringLiteral("targetList"));
+        return shown(QStringLiteral("selectTargets")) && list && list->property("count").toInt() > 0
+               && OstrelSingleton.currentJob.value(QStringLiteral("name")).toString() == QLatin1String("New Job");
+    });
+    then(QStringLiteral("point at the first target"), [this]() {
+        QQuickItem* panel = item(QStringLiteral("selectionPanel"));
+        QQuickItem* row = panel ? panel->parentItem() : nullptr;
+        if (!row) {
+            fail(QStringLiteral("no target row"));
+            return;
+        }
+        QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    });
+    wait(QStringLiteral("its selection panel"), [this]() { return shownItems(QStringLiteral("selectionPanel")).size() == 1; });
+    then(QStringLiteral("SELECT"), [this]() { clickItem(shownItems(QStringLiteral("selectionPanel")).constFirst()); });
+    wait(QStringLiteral("one target in the new job"),
+         []() { return OstrelSingleton.currentJob.value(QStringLiteral("targetCount")).toInt() == 1; });
+    then(QStringLiteral("resize the window"), [this]() {
+        m_windowSize = window()->size();
+        window()->resize(m_windowSize + QSize(160, 80));
+    });
+    wait(QStringLiteral("window resized"), [this]() {
+        return window()->width() == m_windowSize.width() + 160 && m_stepClock.elapsed() > 1000;
+    });
+    then(QStringLiteral("the new job kept"), [this]() {
+        const QString name = OstrelSingleton.currentJob.value(QStringLiteral("name")).toString();
+        const int count = OstrelSingleton.currentJob.value(QStringLiteral("targetCount")).toInt();
+        say(QStringLiteral("WALK: after the resize the job is \"%1\" with %2 target(s)").arg(name).arg(count));
+        if (name != QLatin1String("New Job") || count != 1 || !shown(QStringLiteral("selectTargets")))
+            fail(QStringLiteral("the resize changed the job edited to \"%1\" with %2 target(s)").arg(name).arg(count));
+    });
+    settleAndShoot(QStringLiteral("resized-while-editing"));
+    then(QStringLiteral("SAVE JOB"), [this]() { click(QStringLiteral("targetsSaveButton")); });
+    wait(QStringLiteral("save dialog"), [this]() { return shown(QStringLiteral("selectTargetsSaveAlert")); });
+    settleAndShoot(QStringLiteral("save-new-job"));
+    then(QStringLiteral("the proposed name, then CANCEL"), [this]() {
+        QQuickItem* alert = item(QStringLiteral("selectTargetsSaveAlert"));
+        const QString proposed = alert->property("nameText").toString();
+        if (proposed != QLatin1String("New Job")) {
+            fail(QStringLiteral("SAVE JOB proposes \"%1\" for the new job").arg(proposed));
+            return;
+        }
+        clickItem(childOfType(alert, "AlertButton"));
+    });
+    wait(QStringLiteral("save dialog closed"), [this]() { return !shown(QStringLiteral("selectTargetsSaveAlert")); });
+    then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("targetsBackButton")); });
+    wait(QStringLiteral("manage page again"), [this]() { return shown(QStringLiteral("manageJobs")); });
+    then(QStringLiteral("window size and front page again (set-up)"), [this]() {
+        window()->resize(m_windowSize);
+        eval(QStringLiteral("Script.goFrontPage(false)"));
+    });
+    wait(QStringLiteral("front page again"),
+         [this]() { return shown(QStringLiteral("frontPage")) && window()->size() == m_windowSize; });
+}
+
+// A report asked for in a folder that cannot take it is refused with a
+// message, and its OK leaves the user in quality control to try again.
+void Walk::buildUnwritableReport()
+{
+    then(QStringLiteral("REPORT into a read-only folder"), [this]() { click(QStringLiteral("reportButton")); });
+    wait(QStringLiteral("report dialog"), []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+    then(QStringLiteral("report file name in the read-only folder"),
+         [this]() { answerReportDialog(readOnlyReportFolder() + QStringLiteral("/report")); });
+    wait(QStringLiteral("the report refused"),
+         [this]() {
+             return !QApplication::activeModalWidget()
+                    && (shown(QStringLiteral("gridWarningAlert")) || shown(QStringLiteral("gridCriticalAlert")));
+         },
+         kWorkTimeoutMs);
+    settleAndShoot(QStringLiteral("report-not-written"));
+    then(QStringLiteral("OK"), [this]() {
+        const bool warning = shown(QStringLiteral("gridWarningAlert"));
+        const QString kind = warning ? QStringLiteral("Warning") : QStringLiteral("Critical");
+        say(QStringLiteral("WALK: %1 \"%2\": %3")
+                .arg(kind, OstrelSingleton.currentJob.value(QStringLiteral("alert%1Title").arg(kind)).toString(),
+                     OstrelSingleton.currentJob.value(QStringLiteral("alert%1Message").arg(kind)).toString()));
+        clickItem(childOfType(item(warning ? QStringLiteral("gridWarningAlert") : QStringLiteral("gridCriticalAlert")),
+                              "AlertButton"));
+    });
+    wait(QStringLiteral("still in quality control"), [this]() {
+        if (m_stepClock.elapsed() < 1000)
+            return false;
+        CppImageWidget* wb = OstrelSingleton.imageWidget();
+        if (!shown(QStringLiteral("profilingPage")) || title() != QLatin1String("Quality Control") || !wb
+            || wb->getDeltaEValue().isEmpty())
+            fail(QStringLiteral("OK on the refused report left quality control"));
+        else if (shown(QStringLiteral("gridWarningAlert")) || shown(QStringLiteral("gridCriticalAlert")))
+            fail(QStringLiteral("the alert stays after OK"));
+        return true;
+    });
+}
+
+// After a profile the job used stands first in the automatic order; the
+// navigation dots name the jobs in that order, and a dot makes its job current.
+void Walk::buildFrontPageAfterProfile()
+{
+    then(QStringLiteral("START"), [this]() { click(QStringLiteral("qaStartButton")); });
+    wait(QStringLiteral("front page after the profile"),
+         [this]() { return shown(QStringLiteral("frontPage")) && m_stepClock.elapsed() > 1000; });
+    then(QStringLiteral("dots and names"), [this]() {
+        const QList<QQuickItem*> dots = shownItems(QStringLiteral("navigationItem"));
+        if (dots.size() < 2) {
+            fail(QStringLiteral("%1 navigation dot(s)").arg(dots.size()));
+            return;
+        }
+        if (enabledJobName(0) != m_job) {
+            fail(QStringLiteral("the job just used is not first but \"%1\"").arg(enabledJobName(0)));
+            return;
+        }
+        QStringList names;
+        for (QQuickItem* dot : dots) {
+            const QString name = dot->property("jobName").toString();
+            const int index = dot->property("jobIndex").toInt();
+            names << name;
+            if (name != enabledJobName(index)) {
+                fail(QStringLiteral("the dot of place %1 says \"%2\", the job there is \"%3\"")
+                         .arg(index)
+                         .arg(name, enabledJobName(index)));
+                return;
+            }
+        }
+        say(QStringLiteral("WALK: dots ") + names.join(QStringLiteral(", ")));
+        m_chosenJob = names.constLast();
+    });
+    settleAndShoot(QStringLiteral("front-after-profile"));
+    then(QStringLiteral("the last dot"), [this]() {
+        for (QQuickItem* dot : shownItems(QStringLiteral("navigationItem")))
+            if (dot->property("jobName").toString() == m_chosenJob)
+                clickVisibleChild(dot, QStringLiteral("navigationDot"));
+    });
+    wait(QStringLiteral("its job current"), [this]() {
+        if (m_stepClock.elapsed() < 1500)
+            return false;
+        const QString current = OstrelSingleton.currentJob.value(QStringLiteral("name")).toString();
+        QQuickItem* carousel = item(QStringLiteral("jobsCarousel"));
+        QQuickItem* card = carousel ? carousel->property("currentItem").value<QQuickItem*>() : nullptr;
+        const QString shownCard = card ? card->property("jobName").toString() : QString();
+        say(QStringLiteral("WALK: the dot of \"%1\" made \"%2\" current, the card shows \"%3\"")
+                .arg(m_chosenJob, current, shownCard));
+        if (current != m_chosenJob || shownCard != m_chosenJob)
+            fail(QStringLiteral("the dot of \"%1\" chose another job").arg(m_chosenJob));
+        return true;
+    });
+    settleAndShoot(QStringLiteral("dot-chosen"));
+    then(QStringLiteral("quit"), []() {
+        say(QStringLiteral("WALK OK"));
+        QCoreApplication::quit();
     });
 }
 

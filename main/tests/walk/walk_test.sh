@@ -9,8 +9,12 @@
 # delta E, and the PDF report is written. "Walk ICC" (Capture One output, with
 # a linear film curve for the test camera) gives an ICC profile that LittleCMS
 # opens; "Walk DCP" gives a DCP that exiftool reads. No QML ReferenceError or
-# TypeError may appear. Screenshots of every page stay in the output folder;
-# the walk time from the drop to quality control is printed.
+# TypeError may appear. On the way the ICC walk builds a job with NEW while the
+# window is resized (the job edited stays the new one) and asks for the report
+# in a read-only folder first (refused; OK keeps quality control); the DCP walk
+# ends on the front page, where the job just used leads the dots and a dot
+# makes its own job current. Screenshots of every page stay in the output
+# folder; the walk time from the drop to quality control is printed.
 # OSTREL_WALK_SHOT_SIZE (WIDTHxHEIGHT) changes the size of the rendered shot.
 set -uo pipefail
 
@@ -83,12 +87,16 @@ walk() {
 walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
-for page in select-targets targets-overview film-curve-missing film-curve-extraction; do
+for page in select-targets targets-overview film-curve-missing film-curve-extraction resized-while-editing \
+    save-new-job report-not-written; do
     ls "$out/icc/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
 done
 
-walk "Walk DCP" dcp
+walk "Walk DCP" dcp OSTREL_WALK_FRONT_AFTER=1
 case "$profile" in *.dcp) ;; *) fail "the DCP job gave '$profile', no DCP" ;; esac
+for page in front-after-profile dot-chosen; do
+    ls "$out/dcp/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
+done
 model=$(exiftool -s -s -s -UniqueCameraModel "$profile")
 [ -n "$model" ] || fail "exiftool reads no camera model in $profile: $(exiftool "$profile" 2>&1 | head -5)"
 echo "exiftool: the DCP is for \"$model\", profile name \"$(exiftool -s -s -s -ProfileName "$profile")\""
