@@ -3,9 +3,10 @@
 // loop runs it renders a chart shot, drops it on the named job's card, waits
 // for the grid, clicks NEXT / START PROFILING, answers the save dialogs,
 // follows the progress page to the success alert, hovers a patch on the
-// quality page, writes the PDF report through its file dialog (a bare name
-// typed at home; the report of an earlier walk there is replaced after the
-// question) and quits with QUIT. Screenshots of the screen (ImageMagick import) are taken on the way.
+// quality page, writes the PDF report through its file dialog (named in the
+// home folder without ".pdf"; the report of an earlier walk there is replaced
+// after the question) and quits with QUIT. Screenshots of the screen
+// (ImageMagick import) are taken on the way.
 //
 // Environment:
 //   OSTREL_WALK_JOB         display name of the job (required)
@@ -171,7 +172,6 @@ void Walk::start()
     QDir().mkpath(m_out);
     // A shot of its own per job: a stored grid of an earlier walk is not taken.
     m_shot = QDir(m_out).filePath(m_job + QStringLiteral(" ColorChecker.dng"));
-    // Typed as a bare name into the dialog, which starts at home.
     m_report = QDir::home().filePath(QStringLiteral("report.pdf"));
     m_replaceReport = QFileInfo::exists(m_report);
     buildSteps();
@@ -686,7 +686,8 @@ void Walk::buildSteps()
                 return;
             }
         }
-        // The name typed as a user would, without the extension.
+        // Typed as a user would: the whole path, in the home folder whose name
+        // has a dot, without the extension.
         QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
@@ -694,7 +695,7 @@ void Walk::buildSteps()
             fail(QStringLiteral("the report dialog has no name field or no Save button"));
             return;
         }
-        name->setText(QFileInfo(m_report).completeBaseName());
+        name->setText(m_report.left(m_report.size() - QStringLiteral(".pdf").size()));
         clickWidget(save);
     });
     if (m_replaceReport) {
