@@ -124,7 +124,8 @@ void OstrelQt::overwriteAllTargetReferenceFilesWithJob(ox_Job* j)
             continue;
         qDebug() << "looking for target:" << entry->name;
         ox_targetInfo* available = findTargetObject(entry->name);
-        if (!available)
+        // A link that gives no reference data would leave the chart without one in every job.
+        if (!available || !entry->hasUsableReference())
             continue;
         // A proper file URL: "file:///" before an absolute path would make a path starting "//".
         const QString address = QUrl::fromLocalFile(entry->referenceFilePath).toString();

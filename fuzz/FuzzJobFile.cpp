@@ -1,5 +1,6 @@
 // Job files: the reader, then every rendering of what it read (job file, user
-// interface, shots) and the current target's chart.
+// interface, shots) and the current target's chart, loaded with the layout
+// the file gives and with the reference re-ordered.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     job.makeUIXMLString();
     job.targetMetaData();
     job.chartImageFileNames();
+    job.updateTarget();
     job.loadTarget(true);
     return 0;
 }

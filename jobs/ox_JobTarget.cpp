@@ -74,6 +74,15 @@ int storedPosition(bool fromRight, int rows, int columns, int r, int c)
     return (fromRight ? columns - 1 - c : c) * rows + r;
 }
 
+// Number of patches of the chart model.
+qint64 patchCount(const TargetIF* model)
+{
+    qint64 count = 0;
+    while (model->patch(static_cast<unsigned int>(count)))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 void ox_Job::cleanupCGATS(QString& text)
@@ -124,7 +133,8 @@ bool ox_Job::convertDefToTLC(const QString& layout, QString& text) const
 }
 
 // Ignored patches have no reference line: their cells are skipped both when
-// reading (column by column) and when writing (row by row).
+// reading (column by column) and when writing (row by row). A layout whose
+// rows x columns is not the chart's patch count is left alone.
 bool ox_Job::convertRefToTLC(const QString& layout, QString& text)
 {
     if (layout != QLatin1String(kLayoutTLR))
@@ -132,7 +142,7 @@ bool ox_Job::convertRefToTLC(const QString& layout, QString& text)
     TargetIF* model = target();
     const int rows = model->rows();
     const int columns = model->columns();
-    if (rows <= 0 || columns <= 0)
+    if (rows <= 0 || columns <= 0 || static_cast<qint64>(rows) * columns != patchCount(model))
         return false;
 
     auto measured = [model](int c, int r) {

@@ -17,7 +17,9 @@
 
 #include "PlatformFileNames.h"
 #include "ox_Application.h"
+#include "ox_Job.h"
 #include "ox_XmlText.h"
+#include "target.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ const int kEmbeddedPictureQuality = 50;
 // Reference data with this many fields or more is spectral.
 const int kSpectralFieldCount = 20;
 const char kFieldCountKeyword[] = "NUMBER_OF_FIELDS";
+// Modes of the chart model's reference loader: count the data sets, then
+// read the colour columns (for no patches: only find them).
+const unsigned int kCountReferenceSets = 1;
+const unsigned int kReadReferenceColours = 2;
 
 // The line break and indentation that the job-file block puts around a
 // multi-line text, taken off again on reading so that a text read and
@@ -64,6 +70,15 @@ bool isReadableFile(const QString& path, qint64 maxSize)
 {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.size() <= maxSize;
+}
+
+// Whether the text loads as a chart's reference: data sets with colour columns.
+bool isChartReference(QString text)
+{
+    ox_Job::cleanupCGATS(text);
+    Target probe;
+    return probe.refIsISO12642(text) && probe.loadReferenceFromISO12642(text, kCountReferenceSets) == 0 &&
+           probe.referenceLines() > 0 && probe.loadReferenceFromISO12642(text, kReadReferenceColours) == 0;
 }
 
 QString element(const char* indent, const char* tag, const QString& text)
@@ -155,23 +170,14 @@ void ox_targetInfo::readFromXML(QDomElement element)
     if (!text.isEmpty())
         referenceName = text;
 
-    // The reference file of a job or template file is looked for inside the
-    // templates folder only: a file handed around must not make the program
-    // read (and embed into the next job file) anything else.
+    // A reference folder outside the templates folder (one the user chose) is
+    // kept as linked; readRefData takes such a file only as chart reference data.
     if (!referencePath.isEmpty() && !referenceName.isEmpty() && platform::isValidFileName(referenceName)) {
-        const QString templates = ox_Application::templatesDirPath();
-        const QString inTemplates = templates + QLatin1Char('/') + referencePath;
-        QString candidate;
+        const QString inTemplates = ox_Application::templatesDirPath() + QLatin1Char('/') + referencePath;
         if (QFileInfo(inTemplates).isDir())
-            candidate = inTemplates + QLatin1Char('/') + referenceName;
+            referenceFilePath = inTemplates + QLatin1Char('/') + referenceName;
         else if (QFileInfo::exists(referencePath))
-            candidate = referencePath + QLatin1Char('/') + referenceName;
-        if (!candidate.isEmpty()) {
-            const QString folder = QFileInfo(candidate).absolutePath();
-            const bool fileOk = !QFileInfo::exists(candidate) || isInside(candidate, templates);
-            if (isInside(folder, templates) && fileOk)
-                referenceFilePath = candidate;
-        }
+            referenceFilePath = referencePath + QLatin1Char('/') + referenceName;
     }
 
     text = checkAndReadTagToText(element, QStringLiteral("patches"));
@@ -276,13 +282,26 @@ QString ox_targetInfo::readRefData() const
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    return QString::fromUtf8(bytes);
+    const QString text = QString::fromUtf8(bytes);
+    // A job file handed around may name any file: outside the templates folder
+    // only chart reference data is taken (and later embedded into job files).
+    if (!isInside(referenceFilePath, ox_Application::templatesDirPath()) && !isChartReference(text))
+        return QString();
+    return text;
+}
+
+bool ox_targetInfo::hasUsableReference() const
+{
+    return !referenceFilePath.isEmpty() && !readRefData().isEmpty();
 }
 
 void ox_targetInfo::changeReferenceFile(QString pathOrUrl)
 {
     const QUrl url(pathOrUrl, QUrl::TolerantMode);
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    // No file name: the reference stays as it is.
+    if (path.isEmpty())
+        return;
     referenceFilePath = path;
     const QFileInfo info(path);
     const QString templates = ox_Application::templatesDirPath();

@@ -17,7 +17,7 @@ public:
     static const qint64 kMaxPictureFileSize = 64 * 1024 * 1024;
 
     // Fills fields from the element's descendants (each tag once, at any
-    // depth). Reference folders resolve inside the templates folder only.
+    // depth). A reference folder resolves in the templates folder first.
     void readFromXML(QDomElement element);
     // Parses the file and reads its root element; a file that cannot be
     // opened leaves the entry unchanged.
@@ -33,9 +33,13 @@ public:
     // count is no number.
     bool referenceIsSpectral(bool& failed) const;
     // The reference file's text (UTF-8 up to a zero byte); empty when it is
-    // no readable regular file or too large.
+    // no readable regular file, too large, or outside the templates folder
+    // and no chart reference data.
     QString readRefData() const;
-    // Takes a file URL or path as the new reference file and reads its text.
+    // Whether the reference file gives reference data (readRefData).
+    bool hasUsableReference() const;
+    // Takes a file URL or path as the new reference file and reads its text;
+    // an empty one changes nothing.
     void changeReferenceFile(QString pathOrUrl);
 
     QString makeUIXMLString(bool wrap, bool current, int index, bool tint) const;

@@ -161,7 +161,9 @@ public:
     void cancelProfiling();
     // The alert (if any) for a result of the job's prepare; profileFileName is what prepare stored.
     void reportPrepareResult(int code, const QString& profileFileName);
-    // Asks for the report's file name, then writeReportTo.
+    // Asks for the report's file name (".pdf" added where it does not end so;
+    // an existing file is replaced only when the user says so), then
+    // writeReportTo.
     void writeReport();
     // Writes the view's report record as PDF to path and shows it; a failure
     // is a critical alert and nothing is shown. False when nothing was written.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "OstrelQt.h"
@@ -39,6 +41,29 @@ const int kErrorBufferNotWritten = 1002;
 
 const char kReportCaption[] = "PDF Report File Name";
 const char kReportFilter[] = "PDF Documents (*.pdf)";
+const char kReportSuffix[] = ".pdf";
+
+// The chosen path, with ".pdf" added when its file name does not end so (a
+// profile name such as "Mk.II" is no extension).
+QString reportFilePath(const QString& chosen)
+{
+    if (chosen.isEmpty() || chosen.endsWith(QLatin1String(kReportSuffix), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QLatin1String(kReportSuffix);
+}
+
+// Asks before a report replaces an existing file.
+bool confirmReplaceReport(const QString& path)
+{
+    QMessageBox box(QMessageBox::Warning, QLatin1String(kReportCaption),
+                    CppImageWidget::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setObjectName(QStringLiteral("reportReplaceQuestion"));
+    box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("reportReplaceYes"));
+    box.button(QMessageBox::No)->setObjectName(QStringLiteral("reportReplaceNo"));
+    return box.exec() == QMessageBox::Yes;
+}
 
 } // namespace
 
@@ -223,14 +248,24 @@ void CppImageWidget::writeReport()
     QString folder = ox_Application::desktopDirPath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString start = folder + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
-    QFileDialog dialog(nullptr, QLatin1String(kReportCaption), start, QLatin1String(kReportFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without an extension names a PDF file, and the dialog's
-    // question before replacing a file asks about that name.
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        writeReportTo(dialog.selectedFiles().constFirst());
+    QString start = folder + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
+    for (;;) {
+        QFileDialog dialog(nullptr, QLatin1String(kReportCaption), start, QLatin1String(kReportFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The dialog's default suffix is added only where the whole path has
+        // no dot, and its question would be about the name as typed: both are
+        // done here instead.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString path = reportFilePath(dialog.selectedFiles().constFirst());
+        if (!QFileInfo::exists(path) || confirmReplaceReport(path)) {
+            writeReportTo(path);
+            return;
+        }
+        // Not replaced: the dialog again, on that name.
+        start = path;
+    }
 }
 
 bool CppImageWidget::writeReportTo(const QString& path)

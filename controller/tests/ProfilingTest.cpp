@@ -5,13 +5,21 @@
 // of the new profile and the reveal of written files.
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -89,6 +97,72 @@ void writeInputProfile(const QString& path, const char* description)
     EXPECT_TRUE(cmsSaveProfileToFile(profile, QFile::encodeName(path).constData()));
     cmsCloseProfile(profile);
 }
+
+// Answers the report's dialogs in turn as a user: types a name into the file
+// dialog and presses Enter, cancels it, or clicks a button of the question.
+// A dialog no step expects is closed and recorded.
+class DialogUser : public QObject
+{
+public:
+    enum Kind { Type, Cancel, Yes, No };
+    struct Step
+    {
+        Kind kind;
+        QString text;
+    };
+
+    explicit DialogUser(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &DialogUser::poll);
+        m_timer.start();
+    }
+
+    QStringList questions;
+    QStringList unexpected;
+    int left() const { return m_steps.size(); }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const bool fits = !m_steps.isEmpty() && (m_steps.first().kind == Type || m_steps.first().kind == Cancel
+                                                     ? dialog != nullptr
+                                                     : box != nullptr);
+        if (!fits) {
+            unexpected << QString::fromLatin1(modal->metaObject()->className()) +
+                              (box ? QStringLiteral(": ") + box->text() : QString());
+            modal->close();
+            return;
+        }
+        const Step step = m_steps.takeFirst();
+        if (step.kind == Cancel) {
+            dialog->reject();
+        } else if (step.kind == Type) {
+            QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                unexpected << QStringLiteral("no name field");
+                dialog->reject();
+                return;
+            }
+            name->selectAll();
+            QTest::keyClicks(name, step.text);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            questions << box->text();
+            QAbstractButton* button = box->button(step.kind == Yes ? QMessageBox::Yes : QMessageBox::No);
+            QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        }
+    }
+
+    QList<Step> m_steps;
+    QTimer m_timer;
+};
 
 class Profiling : public ::testing::Test
 {
@@ -244,6 +318,83 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
     EXPECT_FALSE(QFileInfo::exists(missing));
     QCoreApplication::processEvents();
     EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+// The report's name as typed in the dialog, in folders with and without a dot:
+// ".pdf" is added where the name does not end so, and an existing file is
+// replaced only after the question.
+TEST_F(Profiling, ReportNameGetsItsExtensionAndReplacingIsAsked)
+{
+    start();
+    dropShot();
+    const QString plain = wbtest::root() + QStringLiteral("/reports");
+    const QString dotted = wbtest::root() + QStringLiteral("/ann.lee/reports.d");
+    const QByteArray old = "old report";
+    const QString question = QStringLiteral("report.pdf already exists.\nDo you want to replace it?");
+    using S = DialogUser::Step;
+    struct Case
+    {
+        const char* name;
+        QString existing; // a file there before, with the old bytes
+        QList<S> steps;
+        QString written;  // the PDF written, or empty for none
+        int questions;
+    };
+    const QList<Case> cases = {
+        { "plain folder", {}, { S{ DialogUser::Type, plain + QStringLiteral("/report") } },
+          plain + QStringLiteral("/report.pdf"), 0 },
+        { "dotted folder", {}, { S{ DialogUser::Type, dotted + QStringLiteral("/report") } },
+          dotted + QStringLiteral("/report.pdf"), 0 },
+        { "extension typed", {}, { S{ DialogUser::Type, dotted + QStringLiteral("/Studio 2.PDF") } },
+          dotted + QStringLiteral("/Studio 2.PDF"), 0 },
+        { "dot in the name", {}, { S{ DialogUser::Type, dotted + QStringLiteral("/Canon Mk.II") } },
+          dotted + QStringLiteral("/Canon Mk.II.pdf"), 0 },
+        { "dotted folder, replaced", dotted + QStringLiteral("/report.pdf"),
+          { S{ DialogUser::Type, dotted + QStringLiteral("/report") }, S{ DialogUser::Yes, {} } },
+          dotted + QStringLiteral("/report.pdf"), 1 },
+        { "dotted folder, not replaced", dotted + QStringLiteral("/report.pdf"),
+          { S{ DialogUser::Type, dotted + QStringLiteral("/report") }, S{ DialogUser::No, {} },
+            S{ DialogUser::Cancel, {} } },
+          {}, 1 },
+        { "plain folder, not replaced, another name", plain + QStringLiteral("/report.pdf"),
+          { S{ DialogUser::Type, plain + QStringLiteral("/report") }, S{ DialogUser::No, {} },
+            S{ DialogUser::Type, plain + QStringLiteral("/other") } },
+          plain + QStringLiteral("/other.pdf"), 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(plain).removeRecursively();
+        QDir(dotted).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(plain));
+        ASSERT_TRUE(QDir().mkpath(dotted));
+        if (!c.existing.isEmpty()) {
+            ASSERT_TRUE(wbtest::writeFile(c.existing, old));
+        }
+        DialogUser user(c.steps);
+        item->setAction(QStringLiteral("writeReport"));
+        EXPECT_EQ(user.left(), 0);
+        EXPECT_TRUE(user.unexpected.isEmpty()) << qPrintable(user.unexpected.join(QLatin1Char('|')));
+        EXPECT_EQ(user.questions.size(), c.questions);
+        for (const QString& asked : user.questions)
+            EXPECT_EQ(asked, question);
+        QStringList files = QDir(plain).entryList(QDir::Files) + QDir(dotted).entryList(QDir::Files);
+        QStringList expected;
+        if (!c.written.isEmpty()) {
+            QFile pdf(c.written);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(pdf.read(5) == "%PDF-");
+            expected << QFileInfo(c.written).fileName();
+        }
+        if (!c.existing.isEmpty() && c.existing != c.written) {
+            QFile kept(c.existing);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), old);
+            expected << QFileInfo(c.existing).fileName();
+        }
+        files.sort();
+        expected.sort();
+        EXPECT_EQ(files, expected);
+    }
 }
 
 TEST_F(Profiling, CancelGivesTheAbortedAlertAndLeavesNoProfile)

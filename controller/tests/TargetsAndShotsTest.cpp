@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -163,6 +165,99 @@ TEST_F(TargetsAndShots, ReferenceFileChangesReachTargetsAndJob)
     EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"))->referenceFilePath,
               ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"));
     EXPECT_TRUE(QFile::exists(other));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A reference the user chose outside the templates folder: kept by the saved
+// job, after a restart and when the job is made current, and handed to the chart.
+TEST_F(TargetsAndShots, ReferenceOutsideTheTemplatesSurvivesSaveAndRestart)
+{
+    const QString folder = wbtest::root() + QStringLiteral("/my refs.d");
+    const QString mine = folder + QStringLiteral("/Studio CC.cie");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"), mine));
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.changeTargetReferenceFile(QStringLiteral("ColorChecker"), QUrl::fromLocalFile(mine).toString());
+    OstrelSingleton.saveCurrentJob(false);
+    const QByteArray saved = fileBytes(ox_Application::jobsDirPath() + QStringLiteral("/Studio.xml"));
+    EXPECT_TRUE(saved.contains("<ReferencePath>" + folder.toUtf8() + "</ReferencePath>")) << saved.constData();
+
+    wbtest::shutdownController();
+    wbtest::initController();
+    makeCurrent(QStringLiteral("Studio"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->m_targets.getTargetInfo(QStringLiteral("ColorChecker"))->referenceFilePath, mine);
+    EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"))->referenceFilePath, mine);
+    EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
+        QStringLiteral("<referenceFolder>file:///") + folder + QStringLiteral("</referenceFolder>")));
+    EXPECT_TRUE(current()->updateTarget());
+}
+
+// A job whose reference link is broken or names a file that is no reference:
+// made current, it leaves the chart's own reference alone, loads its target
+// from the reference data it holds (if any), and its saved file keeps the link
+// and embeds nothing from the named file.
+TEST_F(TargetsAndShots, UnusableReferenceLinksLeaveTheChartsReference)
+{
+    const QString keys = wbtest::root() + QStringLiteral("/keys");
+    ASSERT_TRUE(wbtest::writeFile(keys + QStringLiteral("/id_ed25519"),
+                                  "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n"
+                                  "-----END OPENSSH PRIVATE KEY-----\n"));
+    struct Case {
+        const char* name;
+        QString folder, file;
+        bool keepsData;
+    };
+    const Case cases[] = {
+        { "broken link", wbtest::root() + QStringLiteral("/gone"), QStringLiteral("ColorChecker.cie"), true },
+        { "private key", keys, QStringLiteral("id_ed25519"), false },
+    };
+    const QString templateReference = ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie");
+    const QByteArray templateData = fileBytes(templateReference);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wbtest::shutdownController();
+        const QString path = ox_Application::jobsDirPath() + QStringLiteral("/Linked.xml");
+        wbtest::writeJob(QStringLiteral("Linked"), { QStringLiteral("ColorChecker") });
+        wbtest::writeJob(QStringLiteral("Pass"), { QStringLiteral("Passport") });
+        QString text = QString::fromUtf8(fileBytes(path));
+        text.replace(QStringLiteral("<ReferencePath>References</ReferencePath>"),
+                     QStringLiteral("<ReferencePath>") + c.folder + QStringLiteral("</ReferencePath>"));
+        text.replace(QStringLiteral("<ReferenceName>ColorChecker.cie</ReferenceName>"),
+                     QStringLiteral("<ReferenceName>") + c.file + QStringLiteral("</ReferenceName>"));
+        if (!c.keepsData)
+            text.remove(QRegularExpression(QStringLiteral("<ReferenceData>.*</ReferenceData>"),
+                                           QRegularExpression::DotMatchesEverythingOption));
+        ASSERT_TRUE(wbtest::writeFile(path, text.toUtf8()));
+        wbtest::initController();
+
+        makeCurrent(QStringLiteral("Linked"));
+        ASSERT_NE(current(), nullptr);
+        const ox_targetInfo* chart = OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"));
+        EXPECT_EQ(chart->referenceFilePath, templateReference);
+        EXPECT_EQ(chart->readRefData().toUtf8(), templateData);
+        EXPECT_EQ(current()->updateTarget(), c.keepsData);
+
+        OstrelSingleton.saveCurrentJob(false);
+        const QByteArray saved = fileBytes(path);
+        EXPECT_TRUE(saved.contains("<ReferencePath>" + c.folder.toUtf8() + "</ReferencePath>"));
+        EXPECT_EQ(saved.contains("<ReferenceData>"), c.keepsData);
+        EXPECT_FALSE(saved.contains("PRIVATE KEY"));
+        EXPECT_FALSE(saved.contains("b3BlbnNzaC1rZXkt"));
+
+        // Another job that takes the chart afterwards gets its reference.
+        makeCurrent(QStringLiteral("Pass"));
+        OstrelSingleton.targetSelected(QStringLiteral("ColorChecker"));
+        const ox_targetInfo* added = current()->m_targets.getTargetInfo(QStringLiteral("ColorChecker"));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->referenceFilePath, templateReference);
+        EXPECT_EQ(added->readRefData().toUtf8(), templateData);
+    }
 }
 
 TEST_F(TargetsAndShots, CustomIlluminantsByBaseName)

@@ -128,6 +128,44 @@ TEST(TargetLayout, ReferenceSkipsIgnoredPatches)
     EXPECT_FALSE(fixture.job.convertRefToTLC(QStringLiteral("TRR"), text));
 }
 
+// A layout that is not the chart's 6 patches leaves the reference alone, also
+// where rows x columns is huge or overflows an int.
+TEST(TargetLayout, ReferenceLeftAloneWhenTheLayoutIsNotThePatchCount)
+{
+    struct Case
+    {
+        const char* name;
+        int rows, columns;
+    } cases[] = {
+        { "one cell more", 2, 4 },
+        { "one cell fewer", 1, 5 },
+        { "huge", 50000, 50000 },
+        { "product past the int range", 65536, 65537 },
+        { "largest rows", 2147483647, 2 },
+    };
+    LayoutJob fixture(2, 3, 6);
+    QStringList definition;
+    for (int i = 0; i < 6; ++i)
+        definition << QString::number(i + 1);
+    TargetIF* model = fixture.job.target();
+    ASSERT_EQ(model->loadDefFromISO12642(cgatsText(QStringLiteral("SAMPLE_ID"), definition)), 0);
+    const QString original = cgatsText(QStringLiteral("SAMPLE_ID LAB_L"), kSix);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->rows(c.rows);
+        model->columns(c.columns);
+        QString text = original;
+        EXPECT_FALSE(fixture.job.convertRefToTLC(QStringLiteral("TLR"), text));
+        EXPECT_EQ(text, original);
+    }
+    // The fitting layout re-orders.
+    model->rows(2);
+    model->columns(3);
+    QString text = original;
+    ASSERT_TRUE(fixture.job.convertRefToTLC(QStringLiteral("TLR"), text));
+    EXPECT_EQ(dataBlock(text), (QStringList{ "a", "c", "e", "b", "d", "f" }));
+}
+
 TEST(TargetLayout, CleanupRemovesEdgeQuotesAndDoubledQuotes)
 {
     QString text = QStringLiteral("\"IS12642\"\r\n\r\nDESCRIPTOR \"a \"\"quoted\"\" word\"\r\"x\"\"\n");

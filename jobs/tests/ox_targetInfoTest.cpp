@@ -160,44 +160,78 @@ TEST_F(TargetInfo, SpectralTestOnReferenceTexts)
     EXPECT_TRUE(failed);
 }
 
-TEST_F(TargetInfo, ReferenceFolderResolvesInsideTemplatesOnly)
+// A reference folder outside the templates folder stays linked, but its file
+// is read (and embedded into job files) only when it is chart reference data.
+TEST_F(TargetInfo, ReferenceOutsideTemplatesIsReadOnlyAsChartData)
 {
-    const QString outside = home.root + QStringLiteral("/outside");
+    const QString outside = home.root + QStringLiteral("/outside.d");
     ASSERT_TRUE(QDir().mkpath(outside));
-    ASSERT_TRUE(writeFile(outside + QStringLiteral("/secret.txt"), "NUMBER_OF_FIELDS 40\n"));
+    const QByteArray secret = "NUMBER_OF_FIELDS 40\nsecret words\n";
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/secret.txt"), secret));
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/id_ed25519"),
+                          "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n"
+                          "-----END OPENSSH PRIVATE KEY-----\n"));
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/no colours.cie"),
+                          "CGATS.17\nNUMBER_OF_FIELDS 2\nBEGIN_DATA_FORMAT\nSAMPLE_ID SECRET\nEND_DATA_FORMAT\n"
+                          "NUMBER_OF_SETS 1\nBEGIN_DATA\n1 words\nEND_DATA\n"));
+    ASSERT_TRUE(QFile::copy(reference, outside + QStringLiteral("/My CC.cie")));
     ASSERT_EQ(::symlink((outside + QStringLiteral("/secret.txt")).toLocal8Bit().constData(),
                         (home.templates + QStringLiteral("/References/link.cie")).toLocal8Bit().constData()),
               0);
+    const QString climbing = QStringLiteral("../../../../outside.d");
+    ASSERT_TRUE(QFileInfo(home.templates + QLatin1Char('/') + climbing).isDir());
     struct Case {
         const char* name;
         QString path, file;
         QString expected;
+        bool read;
     };
     const std::vector<Case> cases = {
-        {"relative folder", QStringLiteral("References"), QStringLiteral("ColorChecker.cie"), reference},
+        {"relative folder", QStringLiteral("References"), QStringLiteral("ColorChecker.cie"), reference, true},
         {"absolute folder inside", home.templates + QStringLiteral("/References"), QStringLiteral("ColorChecker.cie"),
-         reference},
+         reference, true},
         {"missing file in a good folder", QStringLiteral("References"), QStringLiteral("new.cie"),
-         home.templates + QStringLiteral("/References/new.cie")},
-        {"absolute folder outside", outside, QStringLiteral("secret.txt"), QString()},
-        {"climbing out", QStringLiteral("../../../../outside"), QStringLiteral("secret.txt"), QString()},
-        {"name with a path", QStringLiteral("References"), QStringLiteral("../../../../outside/secret.txt"),
-         QString()},
-        {"link to a file outside", QStringLiteral("References"), QStringLiteral("link.cie"), QString()},
-        {"folder exists nowhere", QStringLiteral("Nowhere"), QStringLiteral("x.cie"), QString()},
+         home.templates + QStringLiteral("/References/new.cie"), false},
+        {"chart reference outside", outside, QStringLiteral("My CC.cie"), outside + QStringLiteral("/My CC.cie"), true},
+        {"text outside", outside, QStringLiteral("secret.txt"), outside + QStringLiteral("/secret.txt"), false},
+        {"private key outside", outside, QStringLiteral("id_ed25519"), outside + QStringLiteral("/id_ed25519"), false},
+        {"data without colours outside", outside, QStringLiteral("no colours.cie"),
+         outside + QStringLiteral("/no colours.cie"), false},
+        {"climbing out", climbing, QStringLiteral("secret.txt"),
+         home.templates + QLatin1Char('/') + climbing + QStringLiteral("/secret.txt"), false},
+        {"name with a path", QStringLiteral("References"), QStringLiteral("../../../../outside.d/secret.txt"),
+         QString(), false},
+        {"link to a file outside", QStringLiteral("References"), QStringLiteral("link.cie"),
+         home.templates + QStringLiteral("/References/link.cie"), false},
+        {"folder exists nowhere", QStringLiteral("Nowhere"), QStringLiteral("x.cie"), QString(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ox_targetInfo t;
         readXml(t, QStringLiteral("<targetdescription><ReferencePath>%1</ReferencePath>"
                                   "<ReferenceName>%2</ReferenceName></targetdescription>")
-                       .arg(c.path, c.file));
+                       .arg(c.path.toHtmlEscaped(), c.file.toHtmlEscaped()));
         EXPECT_EQ(t.referenceFilePath, c.expected);
-        if (c.expected.isEmpty()) {
-            EXPECT_TRUE(t.readRefData().isEmpty());
-            EXPECT_FALSE(t.makeExportXMLString(true).contains(QStringLiteral("ReferenceData")));
-        }
+        EXPECT_EQ(t.readRefData().isEmpty(), !c.read);
+        EXPECT_EQ(t.hasUsableReference(), c.read);
+        const QString block = t.makeExportXMLString(true);
+        EXPECT_EQ(block.contains(QStringLiteral("<ReferenceData>")), c.read);
+        EXPECT_TRUE(block.contains(QStringLiteral("<ReferencePath>") + c.path.toHtmlEscaped() +
+                                   QStringLiteral("</ReferencePath>")));
     }
+
+    // A link to a file that is no reference keeps the link and the reference
+    // data the job file holds.
+    ox_targetInfo t;
+    readXml(t, QStringLiteral("<targetdescription><ReferencePath>%1</ReferencePath>"
+                              "<ReferenceName>secret.txt</ReferenceName>"
+                              "<ReferenceData>\nCGATS.17 kept\n\t\t\t\t\t</ReferenceData></targetdescription>")
+                   .arg(outside));
+    EXPECT_EQ(t.referenceData, QStringLiteral("CGATS.17 kept"));
+    const QString block = t.makeExportXMLString(true);
+    EXPECT_TRUE(block.contains(QStringLiteral("<ReferenceData>\nCGATS.17 kept\n")));
+    EXPECT_FALSE(block.contains(QStringLiteral("secret words")));
+    EXPECT_TRUE(block.contains(QStringLiteral("<ReferenceName>secret.txt</ReferenceName>")));
 }
 
 TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
@@ -360,6 +394,17 @@ TEST_F(TargetInfo, ChangeReferenceFile)
     t.changeReferenceFile(home.root + QStringLiteral("/none.cie"));
     EXPECT_TRUE(t.referenceData.isEmpty());
     EXPECT_EQ(t.referencePath, home.root);
+
+    // No file name changes nothing (not the folder either).
+    t.changeReferenceFile(QStringLiteral("file://") + reference);
+    for (const char* empty : {"", "file://"}) {
+        SCOPED_TRACE(empty);
+        t.changeReferenceFile(QLatin1String(empty));
+        EXPECT_EQ(t.referenceFilePath, reference);
+        EXPECT_EQ(t.referencePath, QStringLiteral("References"));
+        EXPECT_EQ(t.referenceName, QStringLiteral("ColorChecker.cie"));
+        EXPECT_EQ(t.referenceData.toUtf8(), readFile(reference));
+    }
     ox_targetInfo empty;
     EXPECT_EQ(empty.getReferenceFileUrl(true), QStringLiteral("file:///"));
 }
@@ -377,8 +422,9 @@ TEST_F(TargetInfo, OversizedOrSpecialReferenceFilesAreNotRead)
     t.changeReferenceFile(home.templates + QStringLiteral("/References"));
     EXPECT_TRUE(t.readRefData().isEmpty());
 
-    ASSERT_TRUE(writeFile(home.root + QStringLiteral("/zero.cie"), QByteArray("NUMBER_OF_FIELDS 4\n\0tail", 24)));
-    t.changeReferenceFile(home.root + QStringLiteral("/zero.cie"));
+    const QString zero = home.templates + QStringLiteral("/References/zero.cie");
+    ASSERT_TRUE(writeFile(zero, QByteArray("NUMBER_OF_FIELDS 4\n\0tail", 24)));
+    t.changeReferenceFile(zero);
     EXPECT_EQ(t.referenceData, QStringLiteral("NUMBER_OF_FIELDS 4\n"));
 }
 

@@ -3,12 +3,14 @@
 // loop runs it renders a chart shot, drops it on the named job's card, waits
 // for the grid, clicks NEXT / START PROFILING, answers the save dialogs,
 // follows the progress page to the success alert, hovers a patch on the
-// quality page, writes the PDF report through its file dialog and quits with
-// QUIT. Screenshots of the screen (ImageMagick import) are taken on the way.
+// quality page, writes the PDF report through its file dialog (named in the
+// home folder without ".pdf"; the report of an earlier walk there is replaced
+// after the question) and quits with QUIT. Screenshots of the screen
+// (ImageMagick import) are taken on the way.
 //
 // Environment:
 //   OSTREL_WALK_JOB         display name of the job (required)
-//   OSTREL_WALK_OUT         folder for the shot, screenshots and report (required)
+//   OSTREL_WALK_OUT         folder for the shot and screenshots (required)
 //   OSTREL_WALK_SHOT_SIZE   shot size as WIDTHxHEIGHT (3000x2000)
 //   OSTREL_WALK_FILM_CURVE  camera name: a linear film curve is written for it first
 //   OSTREL_WALK_SIDE_TRIPS  1: also shows the target and film-curve pages, builds a
@@ -21,18 +23,20 @@
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -113,6 +117,7 @@ private:
     bool shown(const QString& name) const;
     QQuickItem* childOfType(QQuickItem* root, const char* typePrefix) const;
     void clickItem(QQuickItem* target);
+    void clickWidget(QWidget* target);
     void click(const QString& name);
     void clickVisibleChild(QQuickItem* root, const QString& name);
     QVariant eval(const QString& expression);
@@ -145,6 +150,7 @@ private:
     QSize m_windowSize;
     QString m_chosenJob;
     QString m_report;
+    bool m_replaceReport = false;
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -184,7 +190,8 @@ void Walk::start()
     QDir().mkpath(m_out);
     // A shot of its own per job: a stored grid of an earlier walk is not taken.
     m_shot = QDir(m_out).filePath(m_job + QStringLiteral(" ColorChecker.dng"));
-    m_report = QDir(m_out).filePath(QStringLiteral("report.pdf"));
+    m_report = QDir::home().filePath(QStringLiteral("report.pdf"));
+    m_replaceReport = QFileInfo::exists(m_report);
     buildSteps();
     m_stepClock.start();
     m_timer.start();
@@ -311,6 +318,20 @@ void Walk::clickItem(QQuickItem* target)
     QTimer::singleShot(0, qApp, [w, centre]() {
         if (w)
             QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    });
+}
+
+void Walk::clickWidget(QWidget* target)
+{
+    if (!target || !target->isVisible()) {
+        fail(QStringLiteral("no visible button to click"));
+        return;
+    }
+    // Posted, as in clickItem.
+    QPointer<QWidget> w = target;
+    QTimer::singleShot(0, qApp, [w]() {
+        if (w)
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
     });
 }
 
@@ -734,10 +755,57 @@ void Walk::buildSteps()
     wait(QStringLiteral("report dialog"), []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
     settleAndShoot(QStringLiteral("report-dialog"));
     then(QStringLiteral("report file name"), [this]() {
-        QFile::remove(m_report);
-        answerReportDialog(m_report.left(m_report.size() - int(std::strlen(".pdf"))));
+        QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            fail(QStringLiteral("the report dialog is gone"));
+            return;
+        }
+        // The walk's home has no desktop folder: the dialog starts at home,
+        // whose folder name has a dot.
+        const QString home = QDir(QDir::homePath()).canonicalPath();
+        if (QDir(dialog->directory()).canonicalPath() != home) {
+            fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
+                 + QStringLiteral(", not in ") + home);
+            return;
+        }
+        // The report of an earlier walk is asked about; its bytes tell it from the new one.
+        if (m_replaceReport) {
+            QFile old(m_report);
+            if (!old.open(QIODevice::WriteOnly | QIODevice::Truncate) || old.write("earlier report") <= 0) {
+                fail(QStringLiteral("cannot mark the earlier report ") + m_report);
+                return;
+            }
+        }
+        // Typed as a user would: the whole path, in the home folder whose name
+        // has a dot, without the extension.
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!name || !save) {
+            fail(QStringLiteral("the report dialog has no name field or no Save button"));
+            return;
+        }
+        name->setText(m_report.left(m_report.size() - QStringLiteral(".pdf").size()));
+        clickWidget(save);
     });
-    wait(QStringLiteral("report written"), [this]() { return QFileInfo(m_report).size() > 0 && !QApplication::activeModalWidget(); });
+    if (m_replaceReport) {
+        wait(QStringLiteral("replace question"),
+             []() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; });
+        settleAndShoot(QStringLiteral("report-replace"));
+        then(QStringLiteral("replace the earlier report"), [this]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                fail(QStringLiteral("no question before replacing ") + m_report);
+                return;
+            }
+            say(QStringLiteral("WALK: asked \"%1\"").arg(box->text().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            clickWidget(box->button(QMessageBox::Yes));
+        });
+    }
+    wait(QStringLiteral("report written"), [this]() {
+        QFile pdf(m_report);
+        return !QApplication::activeModalWidget() && pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-";
+    });
     then(QStringLiteral("report"), [this]() { say(QStringLiteral("WALK REPORT ") + m_report); });
     then(QStringLiteral("profile file"), [this]() { checkProfile(); });
     settleAndShoot(QStringLiteral("after-report"));

@@ -6,7 +6,9 @@
 # are walked from the front page: a rendered raw shot is dropped on the job's
 # card, the grid is found, profiling is started from the grid page, the
 # progress page leads to quality control, whose patch card shows the mean
-# delta E, and the PDF report is written. "Walk ICC" (Capture One output, with
+# delta E, and the PDF report is written (named without ".pdf" in the home
+# folder, whose name has a dot; the second walk replaces the first's report
+# after the question). "Walk ICC" (Capture One output, with
 # a linear film curve for the test camera) gives an ICC profile that LittleCMS
 # opens; "Walk DCP" gives a DCP that exiftool reads. No QML ReferenceError or
 # TypeError may appear. On the way the ICC walk builds a job with NEW while the
@@ -30,7 +32,9 @@ need xvfb-run xvfb; need xauth xauth; need import imagemagick; need exiftool lib
 need pdfinfo poppler-utils
 
 rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
-home=$(mktemp -d)
+# The home folder's name has a dot, as many do: the report is named there
+# without its extension.
+home=$(mktemp -d "${TMPDIR:-/tmp}/ostrel.walk-XXXXXX")
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
@@ -78,6 +82,7 @@ walk() {
     profile=$(sed -n 's/^WALK PROFILE //p' "$log")
     pages=$(pdfinfo "$report" 2>/dev/null | sed -n 's/^Pages: *//p')
     [ "${pages:-0}" -ge 1 ] || fail "the report '$report' is no PDF"
+    cp "$report" "$out/$name/" || fail "cannot keep the report '$report'"
     grep -q "^WALK MEAN DELTA E [0-9]" "$log" || fail "no mean delta E on the quality page"
     for page in front-page loading place-the-grid progress success quality-control report-dialog; do
         ls "$out/$name/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
@@ -92,7 +97,10 @@ for page in select-targets targets-overview film-curve-missing film-curve-extrac
     ls "$out/icc/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
 done
 
+# The second walk names its report as the first did: it is asked before replacing it.
 walk "Walk DCP" dcp OSTREL_WALK_FRONT_AFTER=1
+ls "$out/dcp/"*"-report-replace.png" >/dev/null 2>&1 || fail "no screenshot of the question before replacing the report"
+grep -q '^WALK: asked "report.pdf already exists' "$out/dcp.log" || fail "no question before replacing report.pdf"
 case "$profile" in *.dcp) ;; *) fail "the DCP job gave '$profile', no DCP" ;; esac
 for page in front-after-profile dot-chosen; do
     ls "$out/dcp/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
