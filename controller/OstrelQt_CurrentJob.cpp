@@ -199,8 +199,13 @@ void OstrelQt::catchC1TifProgress(double value)
 
 void OstrelQt::catchImageLoading(bool loading)
 {
-    if (!loading)
-        currentJob.insert(QStringLiteral("imageProgress"), kProgressScale);
+    if (loading)
+        return;
+    currentJob.insert(QStringLiteral("imageProgress"), kProgressScale);
+    // A shot that failed to load has left its target's list.
+    if (m_imageWidget && m_currentJob && sender() == m_currentJob)
+        currentJob.insert(QStringLiteral("currentTargetShots"),
+                          m_currentJob->makeUIXMLString4CurrentTargetShots(m_imageWidget->getCurrentShotIndex()));
 }
 
 void OstrelQt::processCommandLineArgs()

@@ -364,7 +364,10 @@ void OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
     QString error;
     const bool written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error);
     if (written) {
+        // Reading back makes new target entries; the shots loaded so far stay with their targets.
+        const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
         m_currentJob->readFromXML(path);
+        m_currentJob->m_targets.restoreShotLists(shots);
     } else {
         alertCritical(tr("Save Job"), tr("The job file \"%1\" could not be written. %2").arg(path, error));
     }

@@ -47,7 +47,8 @@ void OstrelQt::dropShot(QString shotPath)
     entry->addShot(shotPath);
     if (!m_imageWidget)
         return;
-    m_imageWidget->addShot(entry->shots.first());
+    // The shot just chosen is the one loaded, whatever the list held before.
+    m_imageWidget->addShot(shotPath);
     currentJob.insert(QStringLiteral("targets"), j->m_targets.makeUIXMLString(t));
     currentJob.insert(QStringLiteral("currentTargetShots"),
                       j->makeUIXMLString4CurrentTargetShots(m_imageWidget->getCurrentShotIndex()));

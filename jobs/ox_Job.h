@@ -202,6 +202,8 @@ private:
     void initDefaultCurves();
     void readTargetsFromXML(const QDomElement& root);
     const ox_targetInfo* currentTargetInfo() const;
+    // Takes a shot that failed to load (local path) off the current target's shot list.
+    void forgetFailedShot(const QString& path);
     bool filmCurveGateOpen() const;
     // The job makes a DCP: all chart shots raw and not Capture One mode, or a DCP chart text.
     bool makesDCPNow() const;

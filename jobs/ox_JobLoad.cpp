@@ -7,6 +7,7 @@
 
 #include <QMutexLocker>
 #include <QThread>
+#include <QUrl>
 
 #include "PlatformPaths.h"
 #include "kvlr_ColorCurve.h"
@@ -154,6 +155,9 @@ void ox_Job::catchChartImageLoaded(bool success)
     m_gammaCurve.clear();
     QString missingCurve;
     success = success && m_chartImageWorker && m_chartImageWorker->deliver();
+    // A load given up for a newer one is no failure of its shot.
+    if (!success && m_chartImageWorker && !m_chartImageWorker->isCancelRequested())
+        forgetFailedShot(m_chartImageWorker->filePath());
     if (success) {
         m_chartImages[m_currentTarget].swap(m_chartLoadImage);
         const bool txtForDCP = isChartImageFileTxtForDCP();
@@ -210,6 +214,19 @@ void ox_Job::catchChartImageLoaded(bool success)
     if (success)
         emit chartImageProgress(1.0);
     emit chartImageLoaded(success, missingCurve);
+}
+
+void ox_Job::forgetFailedShot(const QString& path)
+{
+    ox_targetInfo* info = m_targets.at(m_currentTarget);
+    if (!info || path.isEmpty())
+        return;
+    // The list holds shots as they were dropped, plain paths or file URLs.
+    for (int i = info->shots.size() - 1; i >= 0; --i) {
+        const QUrl url(info->shots.at(i));
+        if ((url.isLocalFile() ? url.toLocalFile() : info->shots.at(i)) == path)
+            info->shots.removeAt(i);
+    }
 }
 
 void ox_Job::catchChartC1TifLoaded(bool success)

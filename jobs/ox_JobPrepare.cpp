@@ -149,13 +149,16 @@ bool ox_Job::makeRefAndPixNames(const QString& profileFileName, QString& referen
         base.remove(QLatin1String(extension));
     if (base.isEmpty())
         return false;
-    // The files go to the private work folder only (made 0700, ours, no
-    // link), never bare into the current folder.
+    // The files go to this process's folder in the private work folder only
+    // (made 0700, ours, no link), never bare into the current folder; another
+    // copy of the program writes the same names into a folder of its own.
     const QString work = Config::instance()->vessikPath();
     const QString made = platform::privateWorkFolderPath();
     if (work.isEmpty() || made.isEmpty() || QDir::cleanPath(made) != QDir::cleanPath(work))
         return false;
-    const QString folder = work + QLatin1Char('/');
+    const QString folder = platform::privateProcessFolderPath();
+    if (folder.isEmpty())
+        return false;
     referencePath = folder + base + QLatin1String(kReferenceSuffix);
     measurementPath = folder + base + QLatin1String(kMeasurementSuffix);
     return true;
@@ -281,8 +284,9 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     const QByteArray measurement = QFile::encodeName(measurementPath);
     const QByteArray profile = QFile::encodeName(QDir::toNativeSeparators(destination) + profileFileName);
     const QByteArray camera = cameraUniqueName().toUtf8();
-    // The work folder is a path: the file-system encoding, as for the other paths.
-    const QByteArray work = QFile::encodeName(config->vessikPath());
+    // The engine's work folder is the one of the input files: the file-system
+    // encoding, as for the other paths.
+    const QByteArray work = QFile::encodeName(QDir::cleanPath(QFileInfo(referencePath).absolutePath()));
     const QByteArray copyright = config->copyRightStr().toLatin1();
     const QByteArray imageInfo = imageInfoXml().toUtf8();
     const QByteArray jobData = jobDataXml(true).toUtf8();

@@ -33,6 +33,7 @@ public:
     ~ox_LoadImageWorker() override;
 
     bool isCancelRequested();
+    const QString& filePath() const { return m_filePath; }
     // Owner's thread, after success(true) and before the worker is deleted:
     // swaps the loaded image into the target image. False when nothing was loaded.
     bool deliver();

@@ -13,6 +13,7 @@
 
 #include "Config.h"
 #include "CreateScanProfileRun.h"
+#include "PlatformFolders.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ bool isInFolder(const QString& path, const QString& folder)
     if (path.isEmpty() || folder.isEmpty())
         return false;
     return QDir::cleanPath(QFileInfo(path).absolutePath()) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+// This process's folder in the work folder, where its runs' files lie;
+// empty before the work folder is configured.
+QString runFolder()
+{
+    if (Config::instance()->vessikPath().isEmpty())
+        return QString();
+    return QFile::decodeName(QByteArray::fromStdString(platform::processWorkFolderPath()));
 }
 
 } // namespace
@@ -139,7 +149,7 @@ void ox_ProfilingThreadMgr::setMakeProfileFunction(MyThread::MakeProfileFunction
 
 void ox_ProfilingThreadMgr::cleanup(const QString& profilePath) const
 {
-    const QString work = Config::instance()->vessikPath();
+    const QString work = runFolder();
     if (work.isEmpty())
         return;
     QString name = profilePath.contains(QLatin1Char('/')) ? QFileInfo(profilePath).fileName() : profilePath;
@@ -173,7 +183,7 @@ ox_ProfilingThreadMgr::FileStamp ox_ProfilingThreadMgr::stampOf(const QString& p
 
 void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
 {
-    const QString work = Config::instance()->vessikPath();
+    const QString work = runFolder();
     for (const RunFiles& files : m_runFiles) {
         if (files.profile.isEmpty())
             continue;
@@ -190,15 +200,31 @@ void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
             if (isInFolder(path, work))
                 removeIfThere(path);
         }
-        if (aborted) {
-            // A profile written by the aborted run is not its result.
-            const FileStamp now = stampOf(files.profile);
-            const FileStamp& before = files.profileAtStart;
-            if (now.exists && (!before.exists || now.device != before.device || now.inode != before.inode ||
-                               now.modifiedNs != before.modifiedNs))
-                QFile::remove(files.profile);
-        }
+        // A new profile written by the aborted run is not its result; one that
+        // replaced an older profile stays, since the older one is gone.
+        if (aborted && !files.profileAtStart.exists && profileWritten(files))
+            QFile::remove(files.profile);
     }
+}
+
+bool ox_ProfilingThreadMgr::profileWritten(const RunFiles& files)
+{
+    const FileStamp now = stampOf(files.profile);
+    const FileStamp& before = files.profileAtStart;
+    return now.exists && (!before.exists || now.device != before.device || now.inode != before.inode ||
+                          now.modifiedNs != before.modifiedNs);
+}
+
+bool ox_ProfilingThreadMgr::allProfilesWritten() const
+{
+    // The first run's profile is the one a finished run reports.
+    if (m_runFiles.empty() || m_runFiles.front().profile.isEmpty())
+        return false;
+    for (const RunFiles& files : m_runFiles) {
+        if (!files.profile.isEmpty() && !profileWritten(files))
+            return false;
+    }
+    return true;
 }
 
 void ox_ProfilingThreadMgr::customEvent(QEvent* event)
@@ -221,12 +247,23 @@ void ox_ProfilingThreadMgr::customEvent(QEvent* event)
             emit signalProfileCreationDone(done->path());
         break;
     }
-    case kMyAbortEventType:
+    case kMyAbortEventType: {
         m_thread.wait();
+        // A cancel that came after the engine put every profile in place is
+        // too late: the run is done and its profiles are the result.
+        if (allProfilesWritten()) {
+            const QString path = QDir::fromNativeSeparators(m_runFiles.front().profile);
+            cleanup(path);
+            cleanupRun(false);
+            m_endPending = false;
+            emit signalProfileCreationDone(path);
+            break;
+        }
         cleanupRun(true);
         m_endPending = false;
         emit signalProfileCreationAborted();
         break;
+    }
     case kMyTextEventType:
         break;
     default:

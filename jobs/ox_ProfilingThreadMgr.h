@@ -39,8 +39,8 @@ public:
                                 const TransferFunction* transferCurves, const TARGET_DEFINITIONS* targetDefinitions,
                                 const EXPERT_SETTINGS* expertSettings, const char* workFolder,
                                 const char* copyrightText, const char* imageInfo, const char* jobData);
-    // Removes <name>.pix, <name>.cie, <name>_out.cie and "CamData.CIE" from the
-    // work folder, name being the profile's file name without one ".dcp",
+    // Removes <name>.pix, <name>.cie, <name>_out.cie and "CamData.CIE" from this
+    // process's folder in the work folder, name being the profile's file name without one ".dcp",
     // ".icc" or ".icm" (any letter case). Missing files are skipped.
     void cleanup(const QString& profilePath) const;
 
@@ -74,8 +74,13 @@ private:
     ~ox_ProfilingThreadMgr() override;
 
     static FileStamp stampOf(const QString& path);
+    // Whether the run put a profile at its path since it started.
+    static bool profileWritten(const RunFiles& files);
+    // The first run has a profile path and every run with one has written it.
+    bool allProfilesWritten() const;
     // The work files of every stored run, including its own input files when
-    // they lie in the work folder; after an abort also a profile the run wrote.
+    // they lie in the work folder; after an abort also a profile the run wrote
+    // where there was none.
     void cleanupRun(bool aborted);
 
     MyThread m_thread;

@@ -66,12 +66,7 @@ void ox_jobTargets::removeTargetInfo(int index)
 
 void ox_jobTargets::cloneTargets(bool dualIlluminant)
 {
-    // Shots by (name, ordinal among the entries of that name).
-    QHash<QPair<QString, int>, QStringList> savedShots;
-    QHash<QString, int> ordinal;
-    for (const ox_targetInfo* t : qAsConst(targets))
-        savedShots.insert(qMakePair(t->name, ordinal[t->name]++), t->shots);
-
+    const ShotLists savedShots = shotLists();
     uncloneTargets();
 
     QVector<ox_targetInfo*> rebuilt;
@@ -88,12 +83,24 @@ void ox_jobTargets::cloneTargets(bool dualIlluminant)
         }
     }
     targets = rebuilt;
+    restoreShotLists(savedShots);
+}
 
-    ordinal.clear();
+ox_jobTargets::ShotLists ox_jobTargets::shotLists() const
+{
+    ShotLists lists;
+    QHash<QString, int> ordinal;
+    for (const ox_targetInfo* t : qAsConst(targets))
+        lists.insert(qMakePair(t->name, ordinal[t->name]++), t->shots);
+    return lists;
+}
+
+void ox_jobTargets::restoreShotLists(const ShotLists& lists)
+{
+    QHash<QString, int> ordinal;
     for (ox_targetInfo* t : qAsConst(targets)) {
-        const auto key = qMakePair(t->name, ordinal[t->name]++);
-        const auto saved = savedShots.constFind(key);
-        if (saved != savedShots.cend())
+        const auto saved = lists.constFind(qMakePair(t->name, ordinal[t->name]++));
+        if (saved != lists.cend())
             t->shots = saved.value();
     }
 }

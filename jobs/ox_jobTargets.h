@@ -1,7 +1,10 @@
 #ifndef OX_JOBTARGETS_H
 #define OX_JOBTARGETS_H
 
+#include <QHash>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class ox_targetInfo;
@@ -43,6 +46,12 @@ public:
     // dualIlluminant, else uncloneTargets.
     void checkClones(bool dualIlluminant);
     void freeTargets();
+
+    // The shots of every entry by (name, ordinal among the entries of that name).
+    using ShotLists = QHash<QPair<QString, int>, QStringList>;
+    ShotLists shotLists() const;
+    // Gives each entry the shots of its (name, ordinal) key; others keep theirs.
+    void restoreShotLists(const ShotLists& lists);
 
     // "<targets>\n", every entry wrapped (current when its index is current),
     // "</targets>\n".

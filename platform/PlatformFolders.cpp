@@ -1,10 +1,14 @@
 #include "PlatformFolders.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,6 +26,7 @@ const char kDcpSub[] = "/OstrelRAW/CameraProfiles/";
 const char kStandardIccSub[] = "/OstrelRAW/icc/";
 const char kWorkName[] = "tmpostrel";
 const mode_t kWorkMode = 0700;
+const char kProcessFolderPrefix[] = "/run-";
 
 std::string absoluteEnv(const char* name)
 {
@@ -39,6 +44,50 @@ bool fail(std::string* error, const std::string& text)
     if (error)
         *error = text;
     return false;
+}
+
+// Creates folder with the work mode when missing; refused when it is a
+// symbolic link, not a folder or another user's. A wider mode is narrowed.
+bool preparePrivateFolder(const std::string& folder, std::string* error)
+{
+    if (::mkdir(folder.c_str(), kWorkMode) != 0 && errno != EEXIST)
+        return fail(error, "cannot create " + folder + ": " + std::strerror(errno));
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return fail(error, "cannot inspect " + folder + ": " + std::strerror(errno));
+    if (S_ISLNK(st.st_mode))
+        return fail(error, folder + " is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return fail(error, folder + " is not a folder");
+    if (st.st_uid != geteuid())
+        return fail(error, folder + " belongs to another user");
+    if ((st.st_mode & 07777) != kWorkMode && ::chmod(folder.c_str(), kWorkMode) != 0)
+        return fail(error, "cannot restrict " + folder + ": " + std::strerror(errno));
+    return true;
+}
+
+// The process folder to remove at exit: plain storage, still there when the
+// exit handler runs.
+std::mutex sProcessFolderMutex;
+char sProcessFolder[PATH_MAX] = {};
+
+// Exit handler: the files of the process folder (it holds no folders), then
+// the folder itself. Nothing below it is followed.
+void removeProcessFolder()
+{
+    std::lock_guard<std::mutex> lock(sProcessFolderMutex);
+    if (!sProcessFolder[0])
+        return;
+    if (DIR* dir = ::opendir(sProcessFolder)) {
+        const int fd = ::dirfd(dir);
+        while (const struct dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(sProcessFolder);
+    sProcessFolder[0] = '\0';
 }
 
 } // namespace
@@ -117,19 +166,35 @@ std::string workFolderPath()
 bool preparePrivateWorkFolder(std::string* path, std::string* error)
 {
     const std::string folder = workFolderPath();
-    if (::mkdir(folder.c_str(), kWorkMode) != 0 && errno != EEXIST)
-        return fail(error, "cannot create " + folder + ": " + std::strerror(errno));
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0)
-        return fail(error, "cannot inspect " + folder + ": " + std::strerror(errno));
-    if (S_ISLNK(st.st_mode))
-        return fail(error, folder + " is a symbolic link");
-    if (!S_ISDIR(st.st_mode))
-        return fail(error, folder + " is not a folder");
-    if (st.st_uid != geteuid())
-        return fail(error, folder + " belongs to another user");
-    if ((st.st_mode & 07777) != kWorkMode && ::chmod(folder.c_str(), kWorkMode) != 0)
-        return fail(error, "cannot restrict " + folder + ": " + std::strerror(errno));
+    if (!preparePrivateFolder(folder, error))
+        return false;
+    if (path)
+        *path = folder + "/";
+    return true;
+}
+
+std::string processWorkFolderPath()
+{
+    return workFolderPath() + kProcessFolderPrefix + std::to_string(long(getpid()));
+}
+
+bool prepareProcessWorkFolder(std::string* path, std::string* error)
+{
+    if (!preparePrivateWorkFolder(nullptr, error))
+        return false;
+    const std::string folder = processWorkFolderPath();
+    if (folder.size() >= sizeof sProcessFolder)
+        return fail(error, folder + " is too long");
+    if (!preparePrivateFolder(folder, error))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(sProcessFolderMutex);
+        if (folder != sProcessFolder) {
+            static const bool registered = std::atexit(removeProcessFolder) == 0;
+            (void)registered;
+            std::memcpy(sProcessFolder, folder.c_str(), folder.size() + 1);
+        }
+    }
     if (path)
         *path = folder + "/";
     return true;

@@ -31,4 +31,13 @@ std::string workFolderPath();
 // belongs to another user. A folder of ours with a wider mode is narrowed.
 bool preparePrivateWorkFolder(std::string* path, std::string* error = nullptr);
 
+// This process's own folder in the work folder, <work folder>/run-<pid>, for
+// the files that two copies of the program would otherwise write under the
+// same names. The path only; nothing is created.
+std::string processWorkFolderPath();
+// Prepares the work folder, then creates this process's folder in it with
+// mode 0700 and checks it the same way. The folder made last, with the files
+// in it, is removed when the process exits.
+bool prepareProcessWorkFolder(std::string* path, std::string* error = nullptr);
+
 } // namespace platform

@@ -189,7 +189,9 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 5000);
         ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
         EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QLatin1String(c.job));
-        EXPECT_EQ(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots.size(), c.shots);
+        // Handed to the workbench once; these files do not exist, so once their
+        // load has failed they leave the target's list again.
+        EXPECT_EQ(item->shots().size(), c.shots);
         // Once per process: another front-page choice does not drop it again.
         wbtest::takeDebugMessages();
         OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("FrontPage"), true);

@@ -97,6 +97,37 @@ TEST_F(JobListManagement, SaveInPlaceRewritesTheFileAndTheModifiedCheckFollows)
     EXPECT_TRUE(c->isJobModified(QStringLiteral("Alpha")));
 }
 
+TEST_F(JobListManagement, SaveInPlaceKeepsTheShotsOfEveryTarget)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    ox_Job* alpha = c->currentJobPtr();
+    // ColorChecker, IT8 and the copy of IT8, each with its own shots.
+    const QVector<QStringList> shots = { { QStringLiteral("/shots/cc 1.dng"), QStringLiteral("/shots/cc 2.dng") },
+                                         { QStringLiteral("/shots/it8.dng") },
+                                         { QStringLiteral("/shots/it8 copy.dng") } };
+    ASSERT_EQ(alpha->m_targets.size(), shots.size());
+    for (int i = 0; i < shots.size(); ++i)
+        for (const QString& shot : shots.at(i))
+            alpha->m_targets.at(i)->addShot(shot);
+    alpha->selectTarget(1);
+
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("1.5"), false);
+    c->saveCurrentJob(false);
+    ASSERT_EQ(c->currentJobPtr(), alpha);
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha")));
+    EXPECT_TRUE(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha"))).contains("1.5"));
+    ASSERT_EQ(alpha->m_targets.size(), shots.size());
+    for (int i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alpha->m_targets.at(i)->shots, shots.at(i));
+    }
+    // The pages list the current target's shots.
+    c->refreshCurrentJob4UI();
+    EXPECT_TRUE(c->currentJob.value(QStringLiteral("currentTargetShots")).toString().contains(
+        QStringLiteral("/shots/it8.dng")));
+}
+
 TEST_F(JobListManagement, SaveAsNewJobCopiesSettingsAndTargetsWithoutShots)
 {
     auto c = start();

@@ -296,7 +296,7 @@ TEST_F(TargetsAndShots, DropFilterTakesRawShotsOnly)
     }
 }
 
-TEST_F(TargetsAndShots, DropAppendsAndLoadsTheFirstShot)
+TEST_F(TargetsAndShots, DropAppendsAndLoadsTheChosenShot)
 {
     item.reset(new RecordingWorkbench);
     makeCurrent(QStringLiteral("Studio"));
@@ -304,10 +304,58 @@ TEST_F(TargetsAndShots, DropAppendsAndLoadsTheFirstShot)
     OstrelSingleton.dropShot(QStringLiteral("/shots/second.dng"));
     EXPECT_EQ(current()->m_targets.at(0)->shots,
               (QStringList{ QStringLiteral("/shots/first.dng"), QStringLiteral("/shots/second.dng") }));
-    EXPECT_EQ(item->getShot(), QStringLiteral("/shots/first.dng"));
-    EXPECT_EQ(current()->chartImageFilePath(-1), QStringLiteral("/shots/first.dng"));
+    EXPECT_EQ(item->getShot(), QStringLiteral("/shots/second.dng"));
+    EXPECT_EQ(current()->chartImageFilePath(-1), QStringLiteral("/shots/second.dng"));
     EXPECT_EQ(key("currentTargetShots").count(QStringLiteral("<index>")), 2);
-    EXPECT_TRUE(key("currentTargetShots").startsWith(QStringLiteral("<shots>\n<shot current='true'>\n<index>1</index>")));
+    EXPECT_TRUE(key("currentTargetShots").contains(QStringLiteral("<shot current='true'>\n<index>2</index>")))
+        << qPrintable(key("currentTargetShots"));
+}
+
+TEST_F(TargetsAndShots, AShotThatFailsToLoadLeavesItsTarget)
+{
+    const QString good = wbtest::root() + QStringLiteral("/shots/good shot.dng");
+    wbtest::writeColorCheckerShot(good, 0.5);
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = goodFile.readAll();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool asUrl; // dropped as a file URL, as the pages give it
+    };
+    const Case cases[] = {
+        { "not a raw file", QByteArray("just some text\n"), false },
+        { "truncated raw", goodBytes.left(256), true },
+        { "empty", QByteArray(), false },
+    };
+    item.reset(new RecordingWorkbench);
+    makeCurrent(QStringLiteral("Studio"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        const QString broken = wbtest::root() + QStringLiteral("/shots/broken %1.dng").arg(QLatin1String(c.name));
+        ASSERT_TRUE(wbtest::writeFile(broken, c.bytes));
+        QSignalSpy loading(current(), &ox_JobIF::chartImageLoading);
+        OstrelSingleton.dropShot(c.asUrl ? QUrl::fromLocalFile(broken).toString() : broken);
+        // The end of the load that started after the drop (an earlier one may still end first).
+        const auto started = [&loading] {
+            for (const QList<QVariant>& signal : loading)
+                if (signal.at(0).toBool())
+                    return true;
+            return false;
+        };
+        while (!started() || loading.last().at(0).toBool())
+            ASSERT_TRUE(loading.wait(60000));
+        ASSERT_TRUE(current()->m_targets.at(0)->shots.isEmpty()) << qPrintable(current()->m_targets.at(0)->shots.join('|'));
+        EXPECT_FALSE(key("currentTargetShots").contains(QStringLiteral("broken")));
+
+        // The next shot chosen is the one loaded.
+        OstrelSingleton.dropShot(good);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        EXPECT_EQ(current()->m_targets.at(0)->shots, QStringList(good));
+        EXPECT_EQ(current()->chartImageFilePath(-1), good);
+        EXPECT_FALSE(current()->chartPixmap().isNull());
+    }
 }
 
 TEST_F(TargetsAndShots, NextTargetDrivesTheAnimation)

@@ -777,18 +777,20 @@ const unsigned kWholeSpectrumLimit = 121;
 const unsigned kFirstStride = 5;
 const unsigned kMaxStrideSteps = 119;
 
-// A folder is the private work folder when it is the same directory.
+// A folder is private when it is the private work folder or this process's
+// folder in it (the same directory).
 bool IsPrivateWorkFolder(const char* folder)
 {
     if (!folder || !*folder)
         return false;
+    char given[PATH_MAX], known[PATH_MAX];
+    if (!realpath(folder, given))
+        return false;
     std::string work;
-    if (!platform::preparePrivateWorkFolder(&work))
-        return false;
-    char a[PATH_MAX], b[PATH_MAX];
-    if (!realpath(folder, a) || !realpath(work.c_str(), b))
-        return false;
-    return std::strcmp(a, b) == 0;
+    if (platform::preparePrivateWorkFolder(&work) && realpath(work.c_str(), known) && std::strcmp(given, known) == 0)
+        return true;
+    return platform::prepareProcessWorkFolder(&work) && realpath(work.c_str(), known) &&
+           std::strcmp(given, known) == 0;
 }
 
 } // namespace

@@ -138,8 +138,8 @@ typedef int (*MakeProfileAbortProc)();
 // One complete camera profile (ICC or DCP) from a reference and a measurement
 // CGATS file. Holds the engine mutex for the whole run. Returns 0 or the
 // first failing stage's code; kEngineBadWorkFolder for a temporary folder
-// that is not the private work folder; kDCPNoCameraName for a DCP without a
-// camera name.
+// that is neither the private work folder nor this process's folder in it;
+// kDCPNoCameraName for a DCP without a camera name.
 int makeProfile(const char* referencePath, const char* measurementPath, const char* profilePath,
                 bool transparency, bool negative, bool maintainOriginalGray, bool whiteToL100, bool xyzSpace,
                 bool makeDCP, bool writeP1MX, int deltaEFormula, const char* cameraName,

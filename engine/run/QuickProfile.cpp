@@ -458,10 +458,11 @@ int CreateInputProfile(unsigned char** buffer, unsigned long* size, const char* 
     PROGRESS progress = {CreateInputProfileProgressProc, CreateInputProfileAbortProc, 0, kQuickProgressTotal,
                          kQuickProgressTotal};
     cf.copyright = copyright;
-    // The matrix pipeline writes its chart file into the private work folder.
+    // The matrix pipeline writes its chart file into this process's folder in
+    // the private work folder, apart from another copy of the program.
     std::string workFolder;
     if (!polynomial) {
-        if (!platform::preparePrivateWorkFolder(&workFolder))
+        if (!platform::prepareProcessWorkFolder(&workFolder))
             return kEngineBadWorkFolder;
         cf.tempFolder = workFolder.c_str();
     }

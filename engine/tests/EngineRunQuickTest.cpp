@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <algorithm>
 #include <vector>
+
+#include <unistd.h>
 
 #include "EngineLock.h"
 #include "EngineRunTestSupport.h"
@@ -186,8 +189,9 @@ TEST(EngineRunQuick, MatrixPipelineIntoBuffer)
     EXPECT_NEAR(mean, profileMean, 0.01);
     EXPECT_NEAR(max, profileMax, 0.01);
     std::free(buffer);
-    // Its chart file went to the private work folder.
-    EXPECT_TRUE(FileExists(runtime + "/tmpostrel/CamData.CIE"));
+    // Its chart file went to this process's folder in the private work folder.
+    EXPECT_TRUE(FileExists(runtime + "/tmpostrel/run-" + std::to_string(getpid()) + "/CamData.CIE"));
+    EXPECT_FALSE(FileExists(runtime + "/tmpostrel/CamData.CIE"));
     unsetenv("XDG_RUNTIME_DIR");
     std::system(("rm -rf '" + runtime + "'").c_str());
 }

@@ -14,6 +14,7 @@
 #include "Config.h"
 #include "DngWriter.h"
 #include "PatchGridIF.h"
+#include "PlatformFolders.h"
 #include "RawImageIF.h"
 #include "TestTools.h"
 #include "ox_Job.h"
@@ -260,9 +261,13 @@ RunResult waitForRun(int timeoutMs)
 
 QStringList runFilesInWorkFolder()
 {
-    const QString work = Config::instance()->vessikPath();
-    return QDir(work).entryList({QStringLiteral("*.cie"), QStringLiteral("*.pix"), QStringLiteral("*.CIE")},
-                                QDir::Files | QDir::Hidden);
+    QStringList found;
+    const QString folders[] = {Config::instance()->vessikPath(),
+                               QFile::decodeName(QByteArray::fromStdString(platform::processWorkFolderPath()))};
+    for (const QString& folder : folders)
+        found += QDir(folder).entryList({QStringLiteral("*.cie"), QStringLiteral("*.pix"), QStringLiteral("*.CIE")},
+                                        QDir::Files | QDir::Hidden);
+    return found;
 }
 
 } // namespace profiletest

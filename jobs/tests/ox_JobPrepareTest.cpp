@@ -5,20 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include "ColorSync_Utils.h"
 #include "Config.h"
 #include "JobTestSupport.h"
+#include "PlatformFolders.h"
 #include "PlatformPaths.h"
 #include "ProfileTestSupport.h"
 #include "RunRecords.h"
@@ -109,6 +116,36 @@ int recordingEngine(const char* ref, const char* meas, const char* profile, bool
     return gResult;
 }
 
+// A copy of the test program started by TwoCopiesProfileAtOnce: the shared
+// runtime folder of the first program, and which copy it is.
+const char kSharedRuntimeVariable[] = "OSTREL_TEST_SHARED_RUNTIME";
+const char kCopyVariable[] = "OSTREL_TEST_COPY";
+const char kCopyReady[] = "copy ready";
+const int kMixedUp = 77;
+
+// The engine of one copy: notes its input files and writes its own
+// "CamData.CIE", says it is ready and waits for a line on its input, then
+// finds whether everything it was given is still its own.
+int copyEngine(const char* ref, const char* meas, const char*, bool, bool, bool, bool, bool, bool, bool, int,
+               const char*, const csSpectrum*, MAKE_PROFILE_PREFS*, const transferFunction*, void (*)(int, int),
+               int (*)(), TARGET_DEFINITIONS*, EXPERT_SETTINGS*, const char* work, const char*, const char*,
+               const char*)
+{
+    const QByteArray reference = jobtest::readFile(QFile::decodeName(ref));
+    const QByteArray measurement = jobtest::readFile(QFile::decodeName(meas));
+    const QString camData = QDir(QFile::decodeName(work)).filePath(QStringLiteral("CamData.CIE"));
+    const QByteArray mine = QByteArray::number(qint64(QCoreApplication::applicationPid()));
+    if (reference.isEmpty() || measurement.isEmpty() || !jobtest::writeFile(camData, mine))
+        return kMixedUp;
+    std::printf("%s\n", kCopyReady);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    const bool own = jobtest::readFile(QFile::decodeName(ref)) == reference &&
+                     jobtest::readFile(QFile::decodeName(meas)) == measurement && jobtest::readFile(camData) == mine;
+    return own ? 0 : kMixedUp;
+}
+
 std::vector<ChartPatch> colorChecker()
 {
     return enginerun::ColorChecker();
@@ -132,7 +169,7 @@ public:
     void SetUp() override
     {
         Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c) T\u00e9st"));
-        work = platform::privateWorkFolderPath();
+        work = platform::privateProcessFolderPath();
         ASSERT_FALSE(work.isEmpty());
         manager = ox_ProfilingThreadMgr::instance();
         manager->setMakeProfileFunction(recordingEngine);
@@ -227,7 +264,7 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
         EXPECT_EQ(s.options[i], options[i]) << "option " << i + 1;
     EXPECT_EQ(s.formula, 2);
     EXPECT_EQ(s.camera, job->cameraUniqueName().toStdString());
-    EXPECT_EQ(s.work, Config::instance()->vessikPath().toStdString());
+    EXPECT_EQ(s.work + '/', work.toStdString());
     EXPECT_EQ(s.copyright, std::string("(c) T\xe9st"));
     EXPECT_EQ(s.imageInfo, job->imageInfoXml().toStdString());
     EXPECT_EQ(s.jobData, job->jobDataXml(true).toStdString());
@@ -647,13 +684,14 @@ TEST_F(JobPrepare, FailedAndAbortedRunsLeaveNoWorkFiles)
     EXPECT_EQ(r.code, 5);
     EXPECT_TRUE(profiletest::runFilesInWorkFolder().isEmpty()) << qPrintable(profiletest::runFilesInWorkFolder().join(' '));
 
-    // Aborted after the engine wrote the profile: that profile goes too.
+    // Cancelled after the engine wrote the profile: too late, the run is done
+    // and its profile stays.
     gResult = 0;
     gProfileBytes = "new profile";
     gAbortAfterReturn = true;
     ASSERT_EQ(prepare(), ox_JobIF::ePrepareStarted);
-    EXPECT_EQ(profiletest::waitForRun().end, profiletest::kAborted);
-    EXPECT_FALSE(QFile::exists(profile));
+    EXPECT_EQ(profiletest::waitForRun().end, profiletest::kDone);
+    EXPECT_EQ(jobtest::readFile(profile), QByteArray("new profile"));
     EXPECT_TRUE(profiletest::runFilesInWorkFolder().isEmpty());
 
     // Aborted before writing: an older profile of the same name stays.
@@ -670,6 +708,75 @@ TEST_F(JobPrepare, FailedAndAbortedRunsLeaveNoWorkFiles)
     EXPECT_EQ(jobtest::readFile(profile), QByteArray("old profile"));
     EXPECT_TRUE(profiletest::runFilesInWorkFolder().isEmpty());
     QFile::remove(profile);
+}
+
+// Two copies of the program profile at once with the same work folder and
+// profile name: each run keeps its own input and engine files, and each
+// copy's folder goes when it ends.
+TEST_F(JobPrepare, TwoCopiesProfileAtOnce)
+{
+    QProcess copies[2];
+    QByteArray output[2];
+    qint64 pids[2] = {0, 0};
+    const auto waitUntilReady = [&](int i) {
+        while (!output[i].contains(kCopyReady)) {
+            if (!copies[i].waitForReadyRead(120000))
+                return false;
+            output[i] += copies[i].readAllStandardOutput();
+        }
+        return true;
+    };
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kSharedRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        environment.insert(QLatin1String(kCopyVariable), QString::number(i + 1));
+        copies[i].setProcessEnvironment(environment);
+        copies[i].setProcessChannelMode(QProcess::MergedChannels);
+        copies[i].start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=JobPrepare.OneOfTwoCopies")});
+        ASSERT_TRUE(copies[i].waitForStarted(120000));
+        pids[i] = copies[i].processId();
+        // The second copy prepares while the first is in its engine.
+        ASSERT_TRUE(waitUntilReady(i)) << output[i].constData();
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i + 1);
+        copies[i].write("go\n");
+        ASSERT_TRUE(copies[i].waitForFinished(120000));
+        output[i] += copies[i].readAllStandardOutput();
+        EXPECT_EQ(copies[i].exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copies[i].exitCode(), 0) << output[i].constData();
+        EXPECT_FALSE(output[i].contains("SKIPPED")) << output[i].constData();
+    }
+    const QString shared = QFile::decodeName(QByteArray::fromStdString(platform::workFolderPath()));
+    for (qint64 pid : pids)
+        EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/run-%1").arg(pid))) << pid;
+    EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.cie"), QStringLiteral("*.pix"), QStringLiteral("*.CIE")},
+                                       QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
+
+// One copy of TwoCopiesProfileAtOnce: a run of its own values in the shared work folder.
+TEST_F(JobPrepare, OneOfTwoCopies)
+{
+    const QByteArray runtime = qgetenv(kSharedRuntimeVariable);
+    const int copy = qEnvironmentVariableIntValue(kCopyVariable);
+    if (runtime.isEmpty() || copy < 1)
+        GTEST_SKIP() << "started by TwoCopiesProfileAtOnce only";
+    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1), 0);
+    Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c)"));
+    manager->setMakeProfileFunction(copyEngine);
+    // Values of its own, so that the two copies' input files differ.
+    addTarget(QStringLiteral("A"), false);
+    std::vector<ChartPatch> values = patches;
+    for (ChartPatch& p : values)
+        for (double& channel : p.rgb)
+            channel = channel * (0.5 + 0.2 * copy);
+    profiletest::measureDirectly(*job, values);
+    ASSERT_EQ(prepare(), ox_JobIF::ePrepareStarted);
+    const profiletest::RunResult r = profiletest::waitForRun(120000);
+    EXPECT_EQ(r.end, profiletest::kDone) << "error code " << r.code;
+    EXPECT_TRUE(profiletest::runFilesInWorkFolder().isEmpty()) << qPrintable(profiletest::runFilesInWorkFolder().join(' '));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "ColorSync_Utils.h"
 #include "Config.h"
 #include "JobTestSupport.h"
+#include "MyThread.h"
 #include "MyThreadEvents.h"
 #include "PlatformPaths.h"
 #include "ProfileTestSupport.h"
@@ -40,13 +42,35 @@ int heldEngine(const char*, const char*, const char*, bool, bool, bool, bool, bo
     return 0;
 }
 
+std::atomic<bool> gCancelAfterWrite{false};
+
+// Cancelled by the user at the engine's last moment: before or after it put
+// its profile in place (a complete file renamed over the old one).
+int cancelledEngine(const char*, const char*, const char* profile, bool, bool, bool, bool, bool, bool, bool, int,
+                    const char*, const csSpectrum*, MAKE_PROFILE_PREFS*, const transferFunction*, void (*)(int, int),
+                    int (*mustAbort)(), TARGET_DEFINITIONS*, EXPERT_SETTINGS*, const char*, const char*, const char*,
+                    const char*)
+{
+    ++gCalls;
+    if (!gCancelAfterWrite) {
+        MyThread::sActiveThread->abort();
+        return mustAbort() ? -1 : 0;
+    }
+    const QString path = QFile::decodeName(profile);
+    const QString written = path + QStringLiteral(".part");
+    if (!jobtest::writeFile(written, "new") || std::rename(QFile::encodeName(written).constData(), profile) != 0)
+        return 1001;
+    MyThread::sActiveThread->abort();
+    return 0;
+}
+
 class ProfilingThreadMgr : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c)"));
-        work = platform::privateWorkFolderPath();
+        work = platform::privateProcessFolderPath();
         ASSERT_FALSE(work.isEmpty());
         manager = ox_ProfilingThreadMgr::instance();
         manager->setMakeProfileFunction(heldEngine);
@@ -203,6 +227,52 @@ TEST_F(ProfilingThreadMgr, StartAbortAndRefusalsWhileRunning)
     gRelease = true;
     ASSERT_TRUE(manager->threadStart());
     EXPECT_EQ(profiletest::waitForRun(20000).end, profiletest::kDone);
+}
+
+TEST_F(ProfilingThreadMgr, CancelAtTheEndKeepsOneProfile)
+{
+    struct Case
+    {
+        const char* name;
+        bool oldProfile;
+        bool cancelAfterWrite;
+        profiletest::RunEnd end;
+        const char* left; // the profile's content afterwards, null: no file
+    };
+    const Case cases[] = {
+        {"replacing, cancel before the write", true, false, profiletest::kAborted, "old"},
+        {"replacing, cancel after the write", true, true, profiletest::kDone, "new"},
+        {"new, cancel before the write", false, false, profiletest::kAborted, nullptr},
+        {"new, cancel after the write", false, true, profiletest::kDone, "new"},
+    };
+    manager->setMakeProfileFunction(cancelledEngine);
+    const QString profile = jobtest::root() + QStringLiteral("/Late Cancel.icc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(profile);
+        if (c.oldProfile) {
+            ASSERT_TRUE(jobtest::writeFile(profile, "old"));
+        }
+        gCancelAfterWrite = c.cancelAfterWrite;
+        touch(QStringLiteral("Run.cie"));
+        touch(QStringLiteral("Run.pix"));
+        ASSERT_TRUE(manager->threadSetNumberOfJobs(1));
+        ASSERT_TRUE(fill(profile));
+        ASSERT_TRUE(manager->threadStart());
+        const profiletest::RunResult r = profiletest::waitForRun(20000);
+        EXPECT_EQ(r.end, c.end);
+        if (c.end == profiletest::kDone) {
+            EXPECT_EQ(r.path, profile);
+        }
+        if (c.left)
+            EXPECT_EQ(jobtest::readFile(profile), QByteArray(c.left));
+        else
+            EXPECT_FALSE(QFile::exists(profile));
+        // Either way the run's input files are gone.
+        EXPECT_FALSE(inWork(QStringLiteral("Run.cie")));
+        EXPECT_FALSE(inWork(QStringLiteral("Run.pix")));
+    }
+    QFile::remove(profile);
 }
 
 TEST_F(ProfilingThreadMgr, RunningUntilItsEndIsHandled)

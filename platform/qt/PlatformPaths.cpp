@@ -84,4 +84,16 @@ QString privateWorkFolderPath(QString* error)
     return fromLocal(path);
 }
 
+QString privateProcessFolderPath(QString* error)
+{
+    std::string path;
+    std::string why;
+    if (!prepareProcessWorkFolder(&path, &why)) {
+        if (error)
+            *error = QString::fromStdString(why);
+        return QString();
+    }
+    return fromLocal(path);
+}
+
 } // namespace platform

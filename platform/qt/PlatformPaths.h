@@ -28,5 +28,9 @@ bool createJobFolders(QString* error = nullptr);
 // The private work folder, created with mode 0700; empty (reason in error)
 // when it is a symbolic link, not a folder or another user's.
 QString privateWorkFolderPath(QString* error = nullptr);
+// This process's own folder in the private work folder (see
+// prepareProcessWorkFolder), created and checked; empty (reason in error)
+// when it cannot be had.
+QString privateProcessFolderPath(QString* error = nullptr);
 
 } // namespace platform

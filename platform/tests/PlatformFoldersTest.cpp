@@ -112,6 +112,32 @@ TEST_F(platform_Folders, WorkFolderRefusesLinksFilesAndOtherUsers)
     }
 }
 
+TEST_F(platform_Folders, ProcessFolderIsPrivateInsideTheWorkFolder)
+{
+    const std::string expected = mRoot + "/run/tmpostrel/run-" + std::to_string(getpid());
+    EXPECT_EQ(platform::processWorkFolderPath(), expected);
+    std::string path, error;
+    ASSERT_TRUE(platform::prepareProcessWorkFolder(&path, &error)) << error;
+    EXPECT_EQ(path, expected + "/");
+    struct stat st;
+    ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    // Checked as the work folder is: no link, no file in its place.
+    const std::string elsewhere = mRoot + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(rmdir(expected.c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), expected.c_str()), 0);
+    path = "unchanged";
+    EXPECT_FALSE(platform::prepareProcessWorkFolder(&path, &error));
+    EXPECT_EQ(path, "unchanged");
+    EXPECT_NE(error.find("symbolic link"), std::string::npos);
+    ASSERT_EQ(unlink(expected.c_str()), 0);
+    std::ofstream(expected) << "x";
+    EXPECT_FALSE(platform::prepareProcessWorkFolder(&path, &error));
+}
+
 TEST_F(platform_Folders, AtomicWriteReplacesOrLeavesTheOldFile)
 {
     const std::string file = mRoot + "/f.txt";
