@@ -189,7 +189,8 @@ public slots:
     // Job list management: enable, order, move, save, duplicate, reload, delete.
     void jobEnabled(QString name);
     void jobDisabled(QString name);
-    void saveCurrentJob(bool isC1InsteadOfDCP);
+    // False when nothing was saved (refused name, file not written); the alert says why.
+    bool saveCurrentJob(bool isC1InsteadOfDCP);
     bool doesJobExist(QString name);
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
@@ -212,7 +213,8 @@ public slots:
 
     // Expert-settings sets (files of the sets folder).
     void applySet(QString name);
-    void saveSet(QString name);
+    // False when the set was not written (the alert says why).
+    bool saveSet(QString name);
     void duplicateSet(QString name, QString newName);
     bool doesSetExist(QString name);
     void deleteSet(QString name);
@@ -282,6 +284,8 @@ public:
     QQmlPropertyMap qaColorPicker;
 
 private:
+    bool saveCurrentJobAs(const QString& name, const QString& path, bool isC1InsteadOfDCP, QString* error);
+
     ox_Job* m_currentJob;
     ox_Job* m_defaultJob;
     CppImageWidget* m_imageWidget;

@@ -318,7 +318,7 @@ bool OstrelQt::isJobD65StdAWithoutSpectral(QString)
     return j->expertSettings()->illuminantCameraVal() == kDualIlluminant && !j->isReferenceSpectral();
 }
 
-void OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
+bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
 {
     QMutexLocker lock(&m_mutex);
     const QString name = currentJob.value(QStringLiteral("name")).toString();
@@ -331,21 +331,36 @@ void OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         alertWarning(tr("Save Job"), tr("\"%1\" cannot be the name of a job: a name may not be empty, contain "
                                         "\".\", \"/\", \"\\\" or control characters.")
                                          .arg(name));
-        return;
+        return false;
     }
     if (!m_jobList || !m_defaultJob)
-        return;
+        return false;
 
-    if (!inPlace) {
-        ox_Job* source = m_currentJob ? m_currentJob : m_defaultJob;
-        m_jobList->addJob();
-        ox_Job* created = m_jobList->getJob(m_jobList->size() - 1);
+    const QString path = jobFilePathFor(name);
+    QString error;
+    bool written = false;
+    if (inPlace) {
+        m_currentJob->setC1InsteadOfDCP(isC1InsteadOfDCP);
+        m_currentJob->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
+        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error);
+        if (written) {
+            // Reading back makes new target entries; the shots loaded so far stay with their targets.
+            const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
+            m_currentJob->readFromXML(path);
+            m_currentJob->m_targets.restoreShotLists(shots);
+        }
+    } else if (m_currentJob) {
+        written = saveCurrentJobAs(name, path, isC1InsteadOfDCP, &error);
+    } else {
+        // A job built with NEW: a copy of the default job, listed once its file is written.
+        std::unique_ptr<ox_Job> created(
+            new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
         created->setJobID(name);
         created->setHumandReadableJobName(name);
-        created->setExpertSetName(source->expertSetName());
-        *created->expertSettings() = *source->expertSettings();
-        created->m_jobInfo = source->m_jobInfo;
-        for (const ox_targetInfo* entry : source->m_targets) {
+        created->setExpertSetName(m_defaultJob->expertSetName());
+        *created->expertSettings() = *m_defaultJob->expertSettings();
+        created->m_jobInfo = m_defaultJob->m_jobInfo;
+        for (const ox_targetInfo* entry : m_defaultJob->m_targets) {
             // Copies stand for their target; the new job makes its own.
             if (!entry || entry->isClone)
                 continue;
@@ -354,42 +369,82 @@ void OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
             created->m_targets.setTargetInfo(copy);
         }
         created->initFromFirstTargetInfo();
-        m_currentJob = created;
-        currentJob.insert(QStringLiteral("index"), m_jobList->size() - 1);
-    }
-
-    m_currentJob->setC1InsteadOfDCP(isC1InsteadOfDCP);
-    m_currentJob->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
-    const QString path = jobFilePathFor(m_currentJob->humanReadableJobName());
-    QString error;
-    const bool written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error);
-    if (written) {
-        // Reading back makes new target entries; the shots loaded so far stay with their targets.
-        const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
-        m_currentJob->readFromXML(path);
-        m_currentJob->m_targets.restoreShotLists(shots);
-    } else {
-        alertCritical(tr("Save Job"), tr("The job file \"%1\" could not be written. %2").arg(path, error));
-    }
-
-    saveSortedJobsList();
-    if (!inPlace) {
-        saveDisabledJobsList(false);
-        // A job whose file was not written stays in the list as it is.
-        if (written)
-            rebuildJobsList();
-        loadAndApplyDisabledJobsList();
-        loadAndApplySortedJobsList(false);
-        // The block of an earlier save is for the pages, not for this call.
-        afterSaveBlock = false;
-        setCurrentJob(name, QLatin1String(kOriginSaveNew), true);
+        created->setC1InsteadOfDCP(isC1InsteadOfDCP);
+        created->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
+        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*created), &error);
         if (written) {
-            afterSaveTimer = QTime::currentTime();
-            afterSaveBlock = true;
+            saveDisabledJobsList(false);
+            rebuildJobsList();
+            loadAndApplyDisabledJobsList();
+            saveSortedJobsList();
+            loadAndApplySortedJobsList(false);
+            // The block of an earlier save is for the pages, not for this call.
+            afterSaveBlock = false;
+            setCurrentJob(name, QLatin1String(kOriginSaveNew), true);
         }
-    } else {
+    }
+    if (!written) {
+        // Nothing changed: the job being edited keeps its name and stays current.
+        alertWarning(tr("Save Job"), tr("The job file \"%1\" could not be written. %2").arg(path, error));
+        return false;
+    }
+
+    if (inPlace) {
+        saveSortedJobsList();
         m_currentJob->checkCloneTargets();
+    } else {
+        afterSaveTimer = QTime::currentTime();
+        afterSaveBlock = true;
     }
     qDebug() << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
     refreshJobs4UI();
+    return true;
+}
+
+// The current job is saved under a new name: it becomes that job and keeps
+// what was loaded for it (shots, grid, the workbench's binding), so that a
+// run started right after the save finds it. The job under its old name is
+// read again from its file; a job listed under the new name is replaced.
+bool OstrelQt::saveCurrentJobAs(const QString& name, const QString& path, bool isC1InsteadOfDCP, QString* error)
+{
+    ox_Job* j = m_currentJob;
+    const QString oldName = j->humanReadableJobName();
+    const QString oldID = j->jobID();
+    const QString oldPath = j->jobFilePath();
+    const bool oldC1 = j->isC1InsteadOfDCP();
+    j->setJobID(name);
+    j->setHumandReadableJobName(name);
+    j->setC1InsteadOfDCP(isC1InsteadOfDCP);
+    if (path.isEmpty() || !platform::saveFileAtomically(path, jobFileBytes(*j), error)) {
+        j->setJobID(oldID);
+        j->setHumandReadableJobName(oldName);
+        j->setC1InsteadOfDCP(oldC1);
+        return false;
+    }
+    j->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
+    j->setJobFilePath(path);
+    for (int i = m_jobList->size() - 1; i >= 0; --i) {
+        ox_Job* other = m_jobList->getJob(i);
+        if (other == j || other->humanReadableJobName() != name)
+            continue;
+#ifdef OSTREL_HAVE_WORKBENCH_ITEM
+        if (m_imageWidget && m_imageWidget->job() == other)
+            m_imageWidget->setJobByName(QString());
+#endif
+        m_jobList->removeJob(i);
+    }
+    if (!oldPath.isEmpty() && isInJobsFolder(oldPath) && QFileInfo(oldPath).isFile()) {
+        m_jobList->addJob();
+        m_jobList->getJob(m_jobList->size() - 1)->readFromXML(oldPath);
+    }
+    saveDisabledJobsList(false);
+    loadAndApplyDisabledJobsList();
+    saveSortedJobsList();
+    loadAndApplySortedJobsList(false);
+    int index = -1;
+    int enabledIndex = -1;
+    findJob(name, index, enabledIndex);
+    currentJob.insert(QStringLiteral("index"), index);
+    emit currentJobNameChanged();
+    return true;
 }

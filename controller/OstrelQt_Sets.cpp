@@ -127,15 +127,16 @@ bool OstrelQt::writeSetFile(const QString& newName)
     return written;
 }
 
-void OstrelQt::saveSet(QString name)
+bool OstrelQt::saveSet(QString name)
 {
     const QString setName = withoutChangedMarker(name);
     if (!writeSetFile(setName))
-        return;
+        return false;
     if (ox_Job* j = job()) {
         j->setExpertSetName(setName);
         currentJob.insert(QStringLiteral("expertSetName"), setName);
     }
+    return true;
 }
 
 // The set is written from the job's settings as they are now: those of the

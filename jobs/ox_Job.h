@@ -127,6 +127,7 @@ public:
     const QString& expertSetName() const { return m_expertSetName; }
     // The file this job was last read from; empty for a job never read.
     const QString& jobFilePath() const { return m_jobFilePath; }
+    void setJobFilePath(const QString& path) { m_jobFilePath = path; }
     void setC1InsteadOfDCP(bool c1);
     void initFromFirstTargetInfo();
     bool isReferenceSpectral() const;

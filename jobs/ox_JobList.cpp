@@ -121,6 +121,14 @@ void ox_JobList::addJob(const QString& profileName, const QString& chartImagePat
     m_jobs.append(new ox_Job(m_filmCurvesFolder, m_tempFolder, profileName, chartImagePath, whiteImagePath));
 }
 
+bool ox_JobList::removeJob(int index)
+{
+    if (index < 0 || index >= m_jobs.size())
+        return false;
+    delete m_jobs.takeAt(index);
+    return true;
+}
+
 // A name given twice places the next job of that name, so every job stays in the list once.
 void ox_JobList::sortJobList(const QStringList& names)
 {

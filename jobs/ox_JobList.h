@@ -31,6 +31,7 @@ public:
     bool moveJobInList(int from, int to) override;
     void addJob() override;
     void addJob(const QString& profileName, const QString& chartImagePath, const QString& whiteImagePath) override;
+    bool removeJob(int index) override;
     void sortJobList(const QStringList& names) override;
 
 private:

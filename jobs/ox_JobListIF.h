@@ -39,6 +39,8 @@ public:
     virtual bool moveJobInList(int from, int to) = 0;
     virtual void addJob() = 0;
     virtual void addJob(const QString& profileName, const QString& chartImagePath, const QString& whiteImagePath) = 0;
+    // Deletes the job at that position; false (nothing removed) outside the list.
+    virtual bool removeJob(int index) = 0;
     // Jobs named in names first, in that order; the others after them in their order.
     virtual void sortJobList(const QStringList& names) = 0;
 

@@ -24,6 +24,9 @@ ApplicationWindow {
     property int mb_add: qmlMenuShown ? 20 : 0
     property real usableHeight: height - mb_add
     property alias mainTitle: mainBar.title
+    // The name of the job being edited, as the controller last made it
+    // current: a save that does not happen gives it back to currentJob.name.
+    property string editedJobName: ""
 
     title: "OstrelRAW"
     visible: true
@@ -59,6 +62,7 @@ ApplicationWindow {
     Connections {
         target: OstrelQt
         function onSetShowIntroMessage(show) { mainRect.setShowIntro(show) }
+        function onCurrentJobNameChanged() { mainRect.editedJobName = currentJob.name }
     }
 
     FontLoader { id: robotoBold; source: "qrc:/assets/fonts/Roboto-Bold.ttf" }
@@ -72,6 +76,12 @@ ApplicationWindow {
         id: qmlMenu
         Menu {
             title: "OstrelRAW"
+            MenuItem {
+                objectName: "manageJobsMenuItem"
+                text: qsTr("Manage Jobs...")
+                onTriggered: Script.goManageJobs()
+            }
+            MenuSeparator {}
             MenuItem {
                 objectName: "preferencesMenuItem"
                 text: qsTr("Preferences...")
@@ -215,6 +225,7 @@ ApplicationWindow {
         saveOnly: true
         simplestSave: true
         superItem: renameHandler
+        onCancelled: Script.saveStopped()
     }
     QtObject {
         id: renameHandler
@@ -229,6 +240,48 @@ ApplicationWindow {
         id: alertGeneric
         objectName: "alertGeneric"
         z: 100
+    }
+
+    // The controller's alerts on every page; the profiling pages show their
+    // own, whose OK also moves on.
+    readonly property bool pageShowsAlerts: !profilingPage.visible && !profilingProgress.visible
+    AlertJobCompleted {
+        objectName: "windowWarningAlert"
+        z: 300
+        showSuccess: false
+        showMark: false
+        visible: mainRect.pageShowsAlerts && currentJob.alertWarningTitle !== undefined
+                 && currentJob.alertWarningTitle !== ""
+        titleText: currentJob.alertWarningTitle === undefined ? "" : currentJob.alertWarningTitle
+        messageText: currentJob.alertWarningMessage === undefined ? "" : currentJob.alertWarningMessage
+        superItem: QtObject {
+            function onClicked() { currentJob.alertWarningTitle = "" }
+        }
+    }
+    AlertJobCompleted {
+        objectName: "windowCriticalAlert"
+        z: 300
+        showSuccess: false
+        showMark: false
+        visible: mainRect.pageShowsAlerts && currentJob.alertCriticalTitle !== undefined
+                 && currentJob.alertCriticalTitle !== ""
+        titleText: currentJob.alertCriticalTitle === undefined ? "" : currentJob.alertCriticalTitle
+        messageText: currentJob.alertCriticalMessage === undefined ? "" : currentJob.alertCriticalMessage
+        superItem: QtObject {
+            function onClicked() { currentJob.alertCriticalTitle = "" }
+        }
+    }
+    AlertJobCompleted {
+        objectName: "windowInformationAlert"
+        z: 300
+        showSuccess: true
+        visible: mainRect.pageShowsAlerts && currentJob.alertInformationTitle !== undefined
+                 && currentJob.alertInformationTitle !== ""
+        titleText: currentJob.alertInformationTitle === undefined ? "" : currentJob.alertInformationTitle
+        messageText: currentJob.alertInformationMessage === undefined ? "" : currentJob.alertInformationMessage
+        superItem: QtObject {
+            function onClicked() { currentJob.alertInformationTitle = "" }
+        }
     }
 
     // Tests drive the window through a script named in the environment.

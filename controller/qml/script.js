@@ -193,9 +193,11 @@ function saveCurrentJob(checkExist, assumeModified, nextUI, targetObj) {
         alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' "
                 + qsTr("requires spectral reference")
         alertGeneric.visible = true
+        saveStopped()
         return
     }
     var isC1 = currentJob.isC1InsteadOfDCP === true
+    var saved = true
     if (checkExist) {
         if (OstrelQt.doesJobExist(currentJob.name)) {
             if (OstrelQt.isJobModified(currentJob.name) || assumeModified) {
@@ -205,10 +207,15 @@ function saveCurrentJob(checkExist, assumeModified, nextUI, targetObj) {
                 return
             }
         } else {
-            OstrelQt.saveCurrentJob(isC1)
+            saved = OstrelQt.saveCurrentJob(isC1)
         }
     } else {
-        OstrelQt.saveCurrentJob(isC1)
+        saved = OstrelQt.saveCurrentJob(isC1)
+    }
+    // Not saved: the controller's alert says why, and the user stays where he is.
+    if (saved === false) {
+        saveStopped()
+        return
     }
 
     var jobName = currentJob.name
@@ -221,6 +228,14 @@ function saveCurrentJob(checkExist, assumeModified, nextUI, targetObj) {
         targetObj.startProfiling()
         goProfilingProgress(targetObj)
     }
+}
+
+// A save that did not happen: the job keeps the name it has, the window the
+// title it had before the save dialog.
+function saveStopped() {
+    if (mainRect.editedJobName !== "")
+        currentJob.name = mainRect.editedJobName
+    resetMainTitle()
 }
 
 // ------------------------------------------------------------ option lists

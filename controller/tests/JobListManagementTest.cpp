@@ -32,6 +32,14 @@ QStringList listOrder(const OstrelQt& c)
     return names;
 }
 
+ox_Job* jobNamed(const OstrelQt& c, const QString& name)
+{
+    for (int i = 0; i < c.jobList()->size(); ++i)
+        if (c.jobList()->getJob(i)->humanReadableJobName() == name)
+            return c.jobList()->getJob(i);
+    return nullptr;
+}
+
 QString alertTitle(const OstrelQt& c, const char* kind)
 {
     return c.currentJob.value(QStringLiteral("alert%1Title").arg(QLatin1String(kind))).toString();
@@ -128,31 +136,42 @@ TEST_F(JobListManagement, SaveInPlaceKeepsTheShotsOfEveryTarget)
         QStringLiteral("/shots/it8.dng")));
 }
 
-TEST_F(JobListManagement, SaveAsNewJobCopiesSettingsAndTargetsWithoutShots)
+TEST_F(JobListManagement, SaveAsNewJobKeepsTheWorkAndLeavesTheOldJobAsStored)
 {
     auto c = start();
     makeCurrent(*c, QStringLiteral("Alpha"));
-    c->currentJobPtr()->m_targets.at(0)->addShot(QStringLiteral("/shots/one.dng"));
+    ox_Job* alpha = c->currentJobPtr();
+    alpha->m_targets.at(0)->addShot(QStringLiteral("/shots/one.dng"));
     c->expertParamChanged(QStringLiteral("observer"), QStringLiteral("10-Degree"), false);
     c->infoParamChanged(QStringLiteral("CREATOR"), QStringLiteral("Ann & Bob"));
     const QByteArray alphaBefore = mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha")));
 
     c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Alpha Two"));
-    c->saveCurrentJob(false);
+    EXPECT_TRUE(c->saveCurrentJob(false));
 
     EXPECT_EQ(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha"))), alphaBefore);
     EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
                                            QStringLiteral("Alpha Two") }));
+    // The job worked on is the new job: its loaded shots stay for a run started now.
     ox_Job* created = c->currentJobPtr();
-    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(created, alpha);
     EXPECT_EQ(created->humanReadableJobName(), QStringLiteral("Alpha Two"));
     EXPECT_EQ(created->jobID(), QStringLiteral("Alpha Two"));
+    EXPECT_EQ(created->jobFilePath(), mgtest::jobPath(QStringLiteral("Alpha Two")));
     EXPECT_EQ(created->expertSettings()->observer(), QStringLiteral("10-Degree"));
     EXPECT_EQ(created->m_jobInfo.creator, QStringLiteral("Ann & Bob"));
     ASSERT_EQ(created->m_targets.size(), 3);
-    for (const ox_targetInfo* entry : created->m_targets)
-        EXPECT_TRUE(entry->shots.isEmpty());
+    EXPECT_EQ(created->m_targets.at(0)->shots, QStringList({ QStringLiteral("/shots/one.dng") }));
+    EXPECT_EQ(c->currentJob.value(QStringLiteral("index")).toInt(), 3);
     EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha Two")));
+    EXPECT_FALSE(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha Two"))).contains("one.dng"));
+    // Alpha is the job of its file again, without the changes and the shot.
+    ox_Job* stored = jobNamed(*c, QStringLiteral("Alpha"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, created);
+    EXPECT_EQ(stored->expertSettings()->observer(), QStringLiteral("2-Degree"));
+    EXPECT_TRUE(stored->m_targets.at(0)->shots.isEmpty());
+    EXPECT_FALSE(c->isJobModified(QStringLiteral("Alpha")));
     QString lint;
     EXPECT_TRUE(ctltest::xmllintAccepts(QString::fromUtf8(mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha Two")))),
                                         &lint))
@@ -280,27 +299,54 @@ TEST_F(JobListManagement, ReloadPublishesTheJobsTargetsAgain)
     }
 }
 
-TEST_F(JobListManagement, UnwritableJobFileRaisesAnAlertAndTheJobStays)
+TEST_F(JobListManagement, UnwritableJobFileRaisesAnAlertAndNothingChanges)
 {
     auto c = start();
     makeCurrent(*c, QStringLiteral("Beta"));
+    ox_Job* beta = c->currentJobPtr();
     // A folder where the file should go: the write fails whoever runs the test.
     ASSERT_TRUE(QDir().mkpath(mgtest::jobPath(QStringLiteral("Beta New"))));
     c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Beta New"));
-    c->saveCurrentJob(false);
-    EXPECT_FALSE(alertTitle(*c, "Critical").isEmpty());
-    ASSERT_NE(c->currentJobPtr(), nullptr);
-    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Beta New"));
-    EXPECT_TRUE(listOrder(*c).contains(QStringLiteral("Beta New")));
+    EXPECT_FALSE(c->saveCurrentJob(false));
+    EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
+    EXPECT_EQ(c->currentJobPtr(), beta);
+    EXPECT_EQ(beta->humanReadableJobName(), QStringLiteral("Beta"));
+    EXPECT_EQ(beta->jobFilePath(), mgtest::jobPath(QStringLiteral("Beta")));
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    EXPECT_FALSE(c->afterSaveBlock);
 
-    c->currentJob.insert(QStringLiteral("alertCriticalTitle"), QString());
+    // A job built with NEW is not listed while its file is not written.
+    c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+    c->setCurrentJob(QStringLiteral("Beta New"), QStringLiteral("new job"), true);
+    EXPECT_FALSE(c->saveCurrentJob(false));
+    EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
+    EXPECT_EQ(c->currentJobPtr(), nullptr);
+    EXPECT_EQ(listOrder(*c).size(), 3);
+
+    c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
     makeCurrent(*c, QStringLiteral("Gamma"));
     ASSERT_TRUE(QFile::remove(mgtest::jobPath(QStringLiteral("Gamma"))));
     ASSERT_TRUE(QDir().mkpath(mgtest::jobPath(QStringLiteral("Gamma"))));
-    c->saveCurrentJob(false);
-    EXPECT_FALSE(alertTitle(*c, "Critical").isEmpty());
+    EXPECT_FALSE(c->saveCurrentJob(false));
+    EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
     EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Gamma"));
     EXPECT_TRUE(listOrder(*c).contains(QStringLiteral("Gamma")));
+}
+
+TEST_F(JobListManagement, SaveAsTheNameOfAnotherJobReplacesThatJob)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    ox_Job* alpha = c->currentJobPtr();
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("2"), false);
+    c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Beta"));
+    EXPECT_TRUE(c->saveCurrentJob(false));
+
+    EXPECT_EQ(listOrder(*c), QStringList({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+    EXPECT_EQ(c->currentJobPtr(), alpha);
+    EXPECT_EQ(jobNamed(*c, QStringLiteral("Beta")), alpha);
+    EXPECT_TRUE(mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta"))).contains("<ExpertExposureOffset>2<"));
+    EXPECT_EQ(jobNamed(*c, QStringLiteral("Alpha"))->expertSettings()->exposureOffset(), QStringLiteral("None"));
 }
 
 TEST_F(JobListManagement, HostileNamesAreRefusedAndNothingIsTouched)

@@ -243,7 +243,7 @@ TEST_F(Sets, BadSetFilesChangeNoSettingButNameTheJob)
 
 TEST_F(Sets, HostileSetNamesAreRefusedAndNothingIsTouched)
 {
-    c->saveSet(QStringLiteral("Kept"));
+    EXPECT_TRUE(c->saveSet(QStringLiteral("Kept")));
     ASSERT_TRUE(ctltest::writeFile(ox_Application::templatesDirPath() + QStringLiteral("/outside.xml"),
                                    "<Set><ExpertSettings><ExpertExposureOffset>2</ExpertExposureOffset>"
                                    "</ExpertSettings></Set>"));
@@ -255,7 +255,7 @@ TEST_F(Sets, HostileSetNamesAreRefusedAndNothingIsTouched)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
-        c->saveSet(name);
+        EXPECT_FALSE(c->saveSet(name));
         EXPECT_FALSE(key("alertWarningTitle").isEmpty());
         c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
         c->duplicateSet(QStringLiteral("Kept"), name);

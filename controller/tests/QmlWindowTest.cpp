@@ -59,6 +59,20 @@ protected:
 
     QObject* find(const char* name) const { return window->findChild<QObject*>(QLatin1String(name)); }
 
+    // A click at the centre of the item, through the window.
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    bool shown(const char* name) const
+    {
+        QObject* o = find(name);
+        return o && o->property("visible").toBool();
+    }
+
     std::unique_ptr<OstrelQt> controller;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
@@ -101,10 +115,38 @@ TEST_F(QmlWindow, MenuEntriesInTheWindowReachTheController)
     EXPECT_FALSE(introPage->property("visible").toBool());
     EXPECT_FALSE(ox_Settings::instance()->showIntro());
 
+    // Manage Jobs... opens the job manager.
+    QObject* manage = find("manageJobsMenuItem");
+    ASSERT_NE(manage, nullptr);
+    QMetaObject::invokeMethod(manage, "trigger");
+    EXPECT_TRUE(shown("manageJobs"));
+    EXPECT_FALSE(shown("frontPage"));
+    EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral("  Manage your Jobs"));
+
     // Quit ends the event loop.
     QSignalSpy quitting(engine.get(), &QQmlEngine::quit);
     QMetaObject::invokeMethod(quit, "trigger");
     EXPECT_EQ(quitting.count(), 1);
+}
+
+TEST_F(QmlWindow, WithoutJobsTheFrontPageLeadsToTheJobManagerAndBack)
+{
+    controller->jobDisabled(QStringLiteral("Alpha"));
+    controller->jobDisabled(QStringLiteral("Gamma"));
+    auto* button = qobject_cast<QQuickItem*>(find("noJobsManageButton"));
+    ASSERT_NE(button, nullptr);
+    // The list model reads the XML asynchronously.
+    for (int i = 0; i < 200 && !button->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(button->isVisible());
+    click(button);
+    EXPECT_TRUE(shown("manageJobs"));
+    EXPECT_FALSE(shown("frontPage"));
+
+    click(qobject_cast<QQuickItem*>(find("manageBackButton")));
+    EXPECT_TRUE(shown("frontPage"));
+    EXPECT_FALSE(shown("manageJobs"));
+    EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral("  Select your Job"));
 }
 
 } // namespace

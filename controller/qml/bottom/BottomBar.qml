@@ -2,7 +2,7 @@ import QtQuick 2.3
 import "qrc:/qml/script.js" as Script
 import "../misc"
 
-// The manage page's bottom bar: the sort toggle and NEW.
+// The manage page's bottom bar: back to the job choice, the sort toggle and NEW.
 Rectangle {
     id: bar
 
@@ -11,8 +11,21 @@ Rectangle {
 
     Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: "#E3E7EC" }
 
-    SortToggle {
+    BasicButton {
+        id: backButton
+        objectName: "manageBackButton"
         x: props.u60
+        anchors.verticalCenter: parent.verticalCenter
+        label: qsTr("BACK")
+        icon: "qrc:/assets/back-arrow.png"
+        iconLeft: true
+        function onClicked() {
+            Script.goFrontPage(true)
+        }
+    }
+
+    SortToggle {
+        x: backButton.x + backButton.width + props.u40
         anchors.verticalCenter: parent.verticalCenter
     }
 

@@ -1,4 +1,6 @@
 import QtQuick 2.3
+import "qrc:/qml/script.js" as Script
+import "../misc"
 
 // The front page: the enabled jobs as a carousel of drop cards with the dot
 // navigation below. Moving the carousel makes its job the current job.
@@ -36,8 +38,11 @@ Rectangle {
     }
 
     // A dot of the navigation was chosen.
+    property bool navigating: false
     function navigationSelected(index) {
+        navigating = true
         carousel.currentIndex = index
+        navigating = false
     }
 
     JobsXmlModel {
@@ -88,6 +93,13 @@ Rectangle {
         onCurrentItemChanged: {
             if (!page.visible || currentIndex < 0 || currentIndex === allEnabledJobs.currentIndex)
                 return
+            // A reloaded job list moves the index too: only a swipe or a dot chooses a job.
+            if (!moving && !page.navigating) {
+                if (allEnabledJobs.currentIndex !== undefined && allEnabledJobs.currentIndex >= 0
+                        && allEnabledJobs.currentIndex < count)
+                    currentIndex = allEnabledJobs.currentIndex
+                return
+            }
             navigation.showIndex(currentIndex)
             page.selectJob()
         }
@@ -108,19 +120,34 @@ Rectangle {
         onCountChanged: {
             if (count === 0 || (allEnabledJobs.currentIndex !== undefined && allEnabledJobs.currentIndex >= 0))
                 return
+            // A job being built with NEW is no job of the list: it stays the job edited.
+            if (manageJobs.visible || selectTargets.visible || targetsOverview.visible)
+                return
             navigation.showIndex(Math.max(0, currentIndex))
             page.selectJob()
         }
     }
 
-    Text {
+    Column {
         anchors.centerIn: carousel
         visible: jobsModel.count === 0 && jobsModel.status === 1
-        text: qsTr("NO JOBS - OPEN MANAGE YOUR JOBS TO CREATE ONE")
-        color: "#A8A8A8"
-        font.family: robotoBold.name
-        font.bold: true
-        font.pixelSize: props.FT_18
+        spacing: props.u30
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("NO JOBS - OPEN MANAGE YOUR JOBS TO CREATE ONE")
+            color: "#A8A8A8"
+            font.family: robotoBold.name
+            font.bold: true
+            font.pixelSize: props.FT_18
+        }
+        BasicButton {
+            objectName: "noJobsManageButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: qsTr("MANAGE YOUR JOBS")
+            function onClicked() {
+                Script.goManageJobs()
+            }
+        }
     }
 
     JobsNavigation {

@@ -84,7 +84,9 @@ Rectangle {
                 setExistsAlert.visible = true
                 return
             }
-            OstrelQt.saveSet(name)
+            // Not saved: the controller's alert says why; the bar stays as it was.
+            if (OstrelQt.saveSet(name) === false)
+                return
             setBar.init(name)
             page.setJustSelected(name)
         }
@@ -95,7 +97,8 @@ Rectangle {
         }
         // OVERWRITE.
         function onOK() {
-            OstrelQt.saveSet(pendingName)
+            if (OstrelQt.saveSet(pendingName) === false)
+                return
             setBar.init(pendingName)
             page.setJustSelected(pendingName)
         }

@@ -6,8 +6,11 @@ AlertBase {
 
     property var superItem: null
     property bool showSuccess: true
+    // The mark needs the room of a message of two lines at most.
+    property bool showMark: true
 
     Image {
+        visible: alert.showMark
         x: alert.dialogLeft + (alert.dialogWidth - width) / 2
         // Between the message and the button row, clear of a two-line message.
         y: alert.dialogTop + props.u355 - height - props.u10

@@ -14,6 +14,9 @@ AlertBase {
     property bool simplestSave: false
     property bool startProfiling: false
 
+    // CANCEL: nothing is saved.
+    signal cancelled()
+
     titleText: qsTr("TYPE JOBNAME TO SAVE")
 
     function show() {
@@ -52,7 +55,10 @@ AlertBase {
             width: alert.dialogWidth / 2
             label: qsTr("CANCEL")
             icon: "qrc:/assets/icon-close.png"
-            onClicked: alert.hide(true)
+            onClicked: {
+                alert.hide(true)
+                alert.cancelled()
+            }
         }
         AlertButton {
             objectName: "alertSaveJobSave"
@@ -79,12 +85,17 @@ AlertBase {
         x: alert.dialogLeft
         y: alert.dialogTop + props.u355
         AlertButton {
+            objectName: "alertSaveJobCancelChoice"
             width: alert.dialogWidth / 3
             label: qsTr("CANCEL")
             wrap: true
-            onClicked: alert.hide(true)
+            onClicked: {
+                alert.hide(true)
+                alert.cancelled()
+            }
         }
         AlertButton {
+            objectName: "alertSaveJobStart"
             width: alert.dialogWidth / 3
             label: qsTr("START PROFILING")
             wrap: true
@@ -96,6 +107,7 @@ AlertBase {
             }
         }
         AlertButton {
+            objectName: "alertSaveJobAddNew"
             width: alert.dialogWidth / 3
             label: qsTr("ADD NEW JOB")
             wrap: true

@@ -54,7 +54,8 @@ Rectangle {
     Text {
         id: titleText
         objectName: "mainTitle"
-        anchors { left: productName.right; right: viewButton.left; verticalCenter: parent.verticalCenter
+        anchors { left: productName.right; right: manageButton.visible ? manageButton.left : viewButton.left
+                  verticalCenter: parent.verticalCenter
                   leftMargin: props.u20; rightMargin: props.u20 }
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
@@ -63,6 +64,18 @@ Rectangle {
         font.family: robotoMedium.name
         font.weight: Font.Medium
         font.pixelSize: props.FT_14
+    }
+
+    // The way to the job manager from the job choice.
+    BasicButton {
+        id: manageButton
+        objectName: "manageJobsButton"
+        visible: viewButton.visible
+        anchors { right: viewButton.left; rightMargin: props.u20; verticalCenter: parent.verticalCenter }
+        label: qsTr("MANAGE JOBS")
+        function onClicked() {
+            Script.goManageJobs()
+        }
     }
 
     ToolButton {

@@ -14,6 +14,7 @@ Item {
         property string mainTitle: ""
         property bool locked: false
         property var introShown: undefined
+        property string editedJobName: "Alpha"
         function setFixedWindowMode(fixed) { locked = fixed }
         function setShowIntro(show) { introShown = show }
     }
@@ -204,16 +205,30 @@ Item {
                 { tag: "overwrite", d65: false, exists: true, modified: true,
                   check: false, assume: false, next: "profile", saved: true, alert: "", page: "profilingProgress" },
                 { tag: "unknown next page", d65: false, exists: false, modified: false,
-                  check: false, assume: false, next: "", saved: true, alert: "", page: "intro" }
+                  check: false, assume: false, next: "", saved: true, alert: "", page: "intro" },
+                { tag: "refused by the controller", d65: false, exists: false, modified: false, refused: true,
+                  check: true, assume: true, next: "front", saved: true, alert: "", page: "intro" },
+                { tag: "not written at START", d65: false, exists: true, modified: true, refused: true,
+                  check: false, assume: false, next: "profile", saved: true, alert: "", page: "intro" }
             ]
         }
         function test_saveFlow(data) {
             OstrelQt.d65WithoutSpectral = data.d65
             OstrelQt.jobExists = data.exists
             OstrelQt.jobModified = data.modified
+            OstrelQt.saveResult = data.refused !== true
             workbench.starts = 0
+            // The name typed in the save dialog, which stored the page's title.
+            currentJob.name = "Typed"
+            mainRect.mainTitle = "  Save Job"
+            OstrelQt.previousMainTitle = "  Alpha - Select your Target"
             Script.saveCurrentJob(data.check, data.assume, data.next, workbench)
             compare(OstrelQt.calls.indexOf("saveCurrentJob:true") >= 0, data.saved)
+            // A save that did not happen gives the job its name and the page its title back.
+            var stopped = data.d65 || data.refused === true
+            compare(currentJob.name, stopped ? "Alpha" : "Typed")
+            if (stopped)
+                compare(mainRect.mainTitle, "  Alpha - Select your Target")
             compare(alertGeneric.visible, data.alert === "generic")
             compare(alertJobExists.visible, data.alert === "exists")
             compare(visiblePages(), [data.page])
@@ -226,7 +241,7 @@ Item {
                 compare(alertJobExists.targetObj, workbench)
             }
             if (data.next === "front" && data.page === "frontPage")
-                verify(OstrelQt.calls.indexOf("setCurrentJob:Alpha,afterSave,false") >= 0)
+                verify(OstrelQt.calls.indexOf("setCurrentJob:Typed,afterSave,false") >= 0)
             compare(workbench.starts, data.next === "profile" && data.page === "profilingProgress" ? 1 : 0)
         }
 

@@ -18,6 +18,12 @@
 //                           asks for the report in a folder that cannot take it
 //   OSTREL_WALK_FRONT_AFTER 1: ends on the front page (START) and chooses a job by
 //                           its navigation dot, in place of QUIT
+//   OSTREL_WALK_SAVE_AS     RENAME:<new name> or OVERWRITE: a temporary expert
+//                           change first, then that answer to "job exists" at START
+//   OSTREL_WALK_MODE        jobs: instead of a profile, the job manager is walked:
+//                           its toolbar entry, NEW, a target, SAVE JOB (a refused
+//                           name first), the new job on the front page, a refused
+//                           duplicate and BACK
 //
 // Lines on standard output: "WALK: ..." progress, "WALK PROFILE <path>",
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms", and
@@ -120,6 +126,12 @@ private:
     void clickWidget(QWidget* target);
     void click(const QString& name);
     void clickVisibleChild(QQuickItem* root, const QString& name);
+    // Replaces the text of the focused field as typed keys.
+    void typeText(const QString& text);
+    // The visible item of that name below root, else null.
+    QQuickItem* visibleChild(QQuickItem* root, const QString& name) const;
+    QString mapText(const char* key) const;
+    bool jobFileExists(const QString& name) const;
     QVariant eval(const QString& expression);
     QString title();
     void screenshot(const QString& name);
@@ -133,6 +145,9 @@ private:
     void buildNewJobWhileResizing();
     void buildUnwritableReport();
     void buildFrontPageAfterProfile();
+    void buildJobsSteps();
+    // Types a name into the visible name dialog and clicks its button.
+    void enterName(const QString& dialog, const QString& name, const QString& button);
     void renderShot();
     void writeFilmCurve();
     void dropShot();
@@ -151,6 +166,13 @@ private:
     QString m_chosenJob;
     QString m_report;
     bool m_replaceReport = false;
+    QString m_mode;
+    // "RENAME" or "OVERWRITE"; empty: the job is used as it is.
+    QString m_saveAs;
+    QString m_renameTo;
+    bool m_renameTyped = false;
+    // The dialog last answered: not answered again while it is still shown.
+    QString m_answered;
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -177,12 +199,23 @@ Walk::Walk()
     m_filmCurveCamera = qEnvironmentVariable("OSTREL_WALK_FILM_CURVE");
     m_sideTrips = qEnvironmentVariable("OSTREL_WALK_SIDE_TRIPS") == QLatin1String("1");
     m_frontAfter = qEnvironmentVariable("OSTREL_WALK_FRONT_AFTER") == QLatin1String("1");
+    m_mode = qEnvironmentVariable("OSTREL_WALK_MODE");
+    const QString saveAs = qEnvironmentVariable("OSTREL_WALK_SAVE_AS");
+    m_saveAs = saveAs.section(QLatin1Char(':'), 0, 0);
+    m_renameTo = saveAs.section(QLatin1Char(':'), 1);
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, qApp, [this]() { poll(); });
 }
 
 void Walk::start()
 {
+    if (m_mode == QLatin1String("jobs") && !m_out.isEmpty()) {
+        QDir().mkpath(m_out);
+        buildJobsSteps();
+        m_stepClock.start();
+        m_timer.start();
+        return;
+    }
     if (m_job.isEmpty() || m_out.isEmpty()) {
         fail(QStringLiteral("OSTREL_WALK_JOB and OSTREL_WALK_OUT are needed"));
         return;
@@ -353,6 +386,53 @@ void Walk::clickVisibleChild(QQuickItem* root, const QString& name)
             if (i->objectName() == name && i->isVisible())
                 target = i;
     clickItem(target);
+}
+
+QQuickItem* Walk::visibleChild(QQuickItem* root, const QString& name) const
+{
+    if (root)
+        for (QQuickItem* i : itemsBelow(root))
+            if (i->objectName() == name && i->isVisible())
+                return i;
+    return nullptr;
+}
+
+void Walk::typeText(const QString& text)
+{
+    QPointer<QQuickWindow> w = window();
+    QTimer::singleShot(0, qApp, [w, text]() {
+        if (!w)
+            return;
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(w, c.toLatin1());
+    });
+}
+
+QString Walk::mapText(const char* key) const
+{
+    return OstrelSingleton.currentJob.value(QLatin1String(key)).toString();
+}
+
+bool Walk::jobFileExists(const QString& name) const
+{
+    return QFileInfo(ox_Application::jobsDirPath() + QLatin1Char('/') + name + QStringLiteral(".xml")).isFile();
+}
+
+void Walk::enterName(const QString& dialog, const QString& name, const QString& button)
+{
+    then(QStringLiteral("click the name field of ") + dialog,
+         [this, dialog]() { clickItem(visibleChild(item(dialog), QStringLiteral("nameInput"))); });
+    then(QStringLiteral("type ") + name, [this, name]() { typeText(name); });
+    // The keys arrive through the window's event queue.
+    wait(QStringLiteral("the name typed"), [this, dialog, name]() {
+        QQuickItem* field = visibleChild(item(dialog), QStringLiteral("nameInput"));
+        return field && field->property("text").toString() == name;
+    });
+    settleAndShoot(dialog + QStringLiteral("-") + QString(name).replace(QLatin1Char(' '), QLatin1Char('-')), 200);
+    then(QStringLiteral("click ") + button, [this, dialog, button]() {
+        clickItem(visibleChild(item(dialog), button));
+    });
 }
 
 QVariant Walk::eval(const QString& expression)
@@ -654,6 +734,15 @@ void Walk::buildSteps()
                                                                            OstrelSingleton.imageWidget()->getDeltaEValue()));
     });
     settleAndShoot(QStringLiteral("place-the-grid"));
+    if (!m_saveAs.isEmpty()) {
+        // Set-up: a temporary change of an expert setting, as the expert step
+        // makes it; the job then differs from its file.
+        then(QStringLiteral("a temporary expert change"), [this]() {
+            eval(QStringLiteral("OstrelQt.expertParamChanged(\"observer\", \"10-Degree\", true)"));
+            if (!OstrelSingleton.isJobModified(m_job))
+                fail(QStringLiteral("the temporary change leaves the job as stored"));
+        });
+    }
 
     if (m_sideTrips) {
         // The loupe over the shot, then off again by a click on it; not part of the walk time.
@@ -691,12 +780,36 @@ void Walk::buildSteps()
              if (now - m_lastActionMs < 600)
                  return false;
              m_lastActionMs = now;
+             if (!m_answered.isEmpty() && shown(m_answered))
+                 return false;
+             m_answered.clear();
              QQuickItem* start = item(QStringLiteral("startProfilingButton"));
              if (shown(QStringLiteral("alertJobExists"))) {
+                 m_answered = QStringLiteral("alertJobExists");
                  screenshot(QStringLiteral("save-job"));
-                 say(QStringLiteral("WALK: the job exists: OVERWRITE"));
-                 clickVisibleChild(item(QStringLiteral("alertJobExists")), QStringLiteral("alertOK"));
+                 const bool rename = m_saveAs == QLatin1String("RENAME");
+                 say(QStringLiteral("WALK: the job exists: ") + (rename ? QStringLiteral("RENAME") : QStringLiteral("OVERWRITE")));
+                 clickVisibleChild(item(QStringLiteral("alertJobExists")),
+                                   rename ? QStringLiteral("alertCancel") : QStringLiteral("alertOK"));
+             } else if (shown(QStringLiteral("alertRenameSaveJob"))) {
+                 // Click the field, type the new name, then SAVE: one per turn.
+                 QQuickItem* dialog = item(QStringLiteral("alertRenameSaveJob"));
+                 QQuickItem* field = visibleChild(dialog, QStringLiteral("nameInput"));
+                 if (field && field->property("text").toString() == m_renameTo) {
+                     m_answered = QStringLiteral("alertRenameSaveJob");
+                     screenshot(QStringLiteral("rename-job"));
+                     say(QStringLiteral("WALK: SAVE as ") + m_renameTo);
+                     clickItem(visibleChild(dialog, QStringLiteral("alertSaveJobSave")));
+                 } else if (field && field->hasActiveFocus()) {
+                     // The keys arrive through the event queue: typed once, then awaited.
+                     if (!m_renameTyped)
+                         typeText(m_renameTo);
+                     m_renameTyped = true;
+                 } else {
+                     clickItem(field);
+                 }
              } else if (shown(QStringLiteral("saveProfileAlert"))) {
+                 m_answered = QStringLiteral("saveProfileAlert");
                  screenshot(QStringLiteral("save-profile-exists"));
                  say(QStringLiteral("WALK: the profile exists: OVERWRITE"));
                  clickVisibleChild(item(QStringLiteral("saveProfileAlert")), QStringLiteral("alertOK"));
@@ -741,6 +854,21 @@ void Walk::buildSteps()
         if (!hoverPatch()) {
             fail(QStringLiteral("no patch card over the shot"));
             return;
+        }
+        if (!m_saveAs.isEmpty()) {
+            // The job saved at START is the job of the run, bound to the workbench.
+            const QString expected = m_saveAs == QLatin1String("RENAME") ? m_renameTo : m_job;
+            const QString bound = OstrelSingleton.imageWidget()->jobByName();
+            if (mapText("name") != expected || bound != expected || !jobFileExists(expected) || !jobFileExists(m_job)) {
+                fail(QStringLiteral("after %1 the current job is \"%2\", the workbench's \"%3\", job files of \"%4\": %5, "
+                                    "of \"%6\": %7")
+                         .arg(m_saveAs, mapText("name"), bound, expected)
+                         .arg(jobFileExists(expected))
+                         .arg(m_job)
+                         .arg(jobFileExists(m_job)));
+                return;
+            }
+            say(QStringLiteral("WALK: quality control of the job \"%1\" after %2").arg(expected, m_saveAs));
         }
         QQuickItem* valueText = item(QStringLiteral("qaDeltaEValue"));
         say(QStringLiteral("WALK MEAN DELTA E %1 (patch card; bar value \"%2\")")
@@ -973,6 +1101,132 @@ void Walk::buildFrontPageAfterProfile()
     });
     settleAndShoot(QStringLiteral("dot-chosen"));
     then(QStringLiteral("quit"), []() {
+        say(QStringLiteral("WALK OK"));
+        QCoreApplication::quit();
+    });
+}
+
+// The job manager walked by clicking: its entry in the toolbar, NEW, a
+// target, SAVE JOB under a refused and then a new name, the new job on the
+// front page, a duplicate onto an existing name and BACK.
+void Walk::buildJobsSteps()
+{
+    const QString newJob = QStringLiteral("Walk New Job");
+    wait(QStringLiteral("front page"), [this]() {
+        return window() && window()->isExposed() && shown(QStringLiteral("frontPage")) && !mapText("name").isEmpty();
+    });
+    settleAndShoot(QStringLiteral("front-page"));
+    then(QStringLiteral("MANAGE JOBS"), [this]() { click(QStringLiteral("manageJobsButton")); });
+    wait(QStringLiteral("manage page"), [this]() {
+        QQuickItem* grid = item(QStringLiteral("manageGrid"));
+        return shown(QStringLiteral("manageJobs")) && title() == QLatin1String("Manage your Jobs") && grid
+               && grid->property("count").toInt() > 0;
+    });
+    settleAndShoot(QStringLiteral("manage"));
+
+    then(QStringLiteral("NEW"), [this]() { click(QStringLiteral("newJobButton")); });
+    wait(QStringLiteral("target selection"), [this]() {
+        QQuickItem* list = item(QStringLiteral("targetList"));
+        return shown(QStringLiteral("selectTargets")) && list && list->property("count").toInt() > 0
+               && title() == QLatin1String("New Job - Select your Target");
+    });
+    then(QStringLiteral("point at the first target"), [this]() {
+        QQuickItem* panel = item(QStringLiteral("selectionPanel"));
+        if (!panel) {
+            fail(QStringLiteral("no target to select"));
+            return;
+        }
+        QTest::mouseMove(window(), panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 3)).toPoint());
+    });
+    wait(QStringLiteral("SELECT shown"), [this]() { return shown(QStringLiteral("selectionPanel")); });
+    then(QStringLiteral("SELECT"), [this]() {
+        QQuickItem* panel = item(QStringLiteral("selectionPanel"));
+        QPointer<QQuickWindow> w = window();
+        const QPoint p = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 3)).toPoint();
+        QTimer::singleShot(0, qApp, [w, p]() {
+            if (w)
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
+        });
+    });
+    wait(QStringLiteral("a target in the job"), [this]() {
+        QQuickItem* save = item(QStringLiteral("targetsSaveButton"));
+        return OstrelSingleton.currentJob.value(QStringLiteral("targetCount")).toInt() > 0 && save
+               && !save->property("disabled").toBool();
+    });
+    settleAndShoot(QStringLiteral("target-selected"));
+
+    // A name with "." is refused where the user is: the message on the page,
+    // the page, its title and the job's name stay.
+    then(QStringLiteral("SAVE JOB"), [this]() { click(QStringLiteral("targetsSaveButton")); });
+    wait(QStringLiteral("save dialog"), [this]() { return shown(QStringLiteral("selectTargetsSaveAlert")); });
+    enterName(QStringLiteral("selectTargetsSaveAlert"), QStringLiteral("Walk.Job"), QStringLiteral("alertSaveJobStart"));
+    wait(QStringLiteral("the refusal"), [this]() {
+        if (m_stepClock.elapsed() < 1000)
+            return false;
+        if (!shown(QStringLiteral("windowWarningAlert")))
+            fail(QStringLiteral("no message in the window for a refused job name (pages shown: front %1, targets %2)")
+                     .arg(shown(QStringLiteral("frontPage")))
+                     .arg(shown(QStringLiteral("selectTargets"))));
+        return true;
+    });
+    then(QStringLiteral("the target page stays"), [this]() {
+        if (!shown(QStringLiteral("selectTargets")) || title() != QLatin1String("New Job - Select your Target")
+            || mapText("name") != QLatin1String("New Job") || jobFileExists(QStringLiteral("Walk.Job")))
+            fail(QStringLiteral("after the refusal: targets page %1, title \"%2\", job name \"%3\"")
+                     .arg(shown(QStringLiteral("selectTargets")))
+                     .arg(title(), mapText("name")));
+        say(QStringLiteral("WALK: refused: ") + mapText("alertWarningMessage"));
+    });
+    settleAndShoot(QStringLiteral("refused-job-name"));
+    then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("windowWarningAlert")), "AlertButton")); });
+    wait(QStringLiteral("message gone"), [this]() { return !shown(QStringLiteral("windowWarningAlert")) && shown(QStringLiteral("selectTargets")); });
+
+    then(QStringLiteral("SAVE JOB again"), [this]() { click(QStringLiteral("targetsSaveButton")); });
+    wait(QStringLiteral("save dialog again"), [this]() { return shown(QStringLiteral("selectTargetsSaveAlert")); });
+    enterName(QStringLiteral("selectTargetsSaveAlert"), newJob, QStringLiteral("alertSaveJobStart"));
+    wait(QStringLiteral("the new job on the front page"), [this, newJob]() {
+        QQuickItem* carousel = item(QStringLiteral("jobsCarousel"));
+        QObject* card = carousel ? carousel->property("currentItem").value<QObject*>() : nullptr;
+        return shown(QStringLiteral("frontPage")) && mapText("name") == newJob && card
+               && card->property("jobName").toString() == newJob && jobFileExists(newJob);
+    });
+    settleAndShoot(QStringLiteral("new-job-on-front-page"));
+
+    // A duplicate onto the name of an existing job is refused on the manage page.
+    then(QStringLiteral("MANAGE JOBS again"), [this]() { click(QStringLiteral("manageJobsButton")); });
+    wait(QStringLiteral("the new job's tile on the manage page"), [this, newJob]() {
+        if (!shown(QStringLiteral("manageJobs")))
+            return false;
+        for (QQuickItem* cell : itemsBelow(item(QStringLiteral("manageGrid"))))
+            if (cell->objectName() == QLatin1String("jobTileCell") && cell->property("jobName").toString() == newJob) {
+                QTest::mouseMove(window(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
+                return true;
+            }
+        return false;
+    });
+    wait(QStringLiteral("tile toolbar"), [this]() { return shown(QStringLiteral("tile_duplicate")); });
+    then(QStringLiteral("duplicate"), [this]() { click(QStringLiteral("tile_duplicate")); });
+    wait(QStringLiteral("duplicate dialog"), [this]() { return shown(QStringLiteral("duplicateJobAlert")); });
+    enterName(QStringLiteral("duplicateJobAlert"), m_job, QStringLiteral("AlertDuplicateJobSave"));
+    wait(QStringLiteral("the duplicate refused"), [this]() {
+        if (m_stepClock.elapsed() < 1000)
+            return false;
+        if (!shown(QStringLiteral("windowWarningAlert")) || !shown(QStringLiteral("manageJobs")))
+            fail(QStringLiteral("a duplicate onto an existing name: message %1, manage page %2")
+                     .arg(shown(QStringLiteral("windowWarningAlert")))
+                     .arg(shown(QStringLiteral("manageJobs"))));
+        say(QStringLiteral("WALK: refused: ") + mapText("alertWarningMessage"));
+        return true;
+    });
+    settleAndShoot(QStringLiteral("refused-duplicate"));
+    then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("windowWarningAlert")), "AlertButton")); });
+    wait(QStringLiteral("message gone"), [this]() { return !shown(QStringLiteral("windowWarningAlert")) && shown(QStringLiteral("manageJobs")); });
+    then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("manageBackButton")); });
+    wait(QStringLiteral("front page after BACK"), [this]() {
+        return shown(QStringLiteral("frontPage")) && title() == QLatin1String("Select your Job");
+    });
+    settleAndShoot(QStringLiteral("back-to-front-page"));
+    then(QStringLiteral("end"), []() {
         say(QStringLiteral("WALK OK"));
         QCoreApplication::quit();
     });

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The road of one profile through the window, under Xvfb:
-#   walk_test.sh <OstrelRAW_walk> <ostrel_firstrun> <output folder>
+#   walk_test.sh <OstrelRAW_walk> <ostrel_firstrun> <output folder> [profile|jobs]
 # On a data folder made by the set-up tool (chart templates with the
 # ColorChecker reference of argyll-ref), two jobs with one ColorChecker each
 # are walked from the front page: a rendered raw shot is dropped on the job's
@@ -18,6 +18,11 @@
 # makes its own job current. Screenshots of every page stay in the output
 # folder; the walk time from the drop to quality control is printed.
 # OSTREL_WALK_SHOT_SIZE (WIDTHxHEIGHT) changes the size of the rendered shot.
+# With "jobs": two runs of a job with a named set and a temporary expert
+# change whose START answers "job exists" with RENAME and with OVERWRITE, each
+# ending in quality control of the saved job; then the job manager walked
+# from its toolbar entry (NEW, a target, SAVE JOB under a refused and a new
+# name, the new job on the front page, a refused duplicate, BACK).
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,6 +31,7 @@ need() { command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (Debian package 
 program=$1
 firstrun=$2
 out=$3
+set=${4:-profile}
 [ -x "$program" ] || fail "no program at $program"
 [ -x "$firstrun" ] || fail "no set-up tool at $firstrun"
 need xvfb-run xvfb; need xauth xauth; need import imagemagick; need exiftool libimage-exiftool-perl
@@ -50,14 +56,21 @@ unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
 "$firstrun" >/dev/null || fail "the set-up tool failed"
 jobs="$XDG_DATA_HOME/Korvelmark Jobs/Jobs OstrelRAW/Jobs"
 [ -s "$jobs/Demo.xml" ] || fail "no Demo job from the set-up tool"
-make_job() { # name, Capture One output (true/false)
+make_job() { # name, Capture One output (true/false), expert set name
     sed -e "s|<Job_HumanReadable>Demo<|<Job_HumanReadable>$1<|" -e "s|<Job_ID>Demo<|<Job_ID>$1<|" \
-        -e "s|<Job_IsC1InsteadOfDCP>[a-z]*<|<Job_IsC1InsteadOfDCP>$2<|" "$jobs/Demo.xml" >"$jobs/$1.xml" \
+        -e "s|<Job_IsC1InsteadOfDCP>[a-z]*<|<Job_IsC1InsteadOfDCP>$2<|" \
+        -e "s|<Job_ExpertSetName>[^<]*<|<Job_ExpertSetName>${3:-}<|" "$jobs/Demo.xml" >"$jobs/$1.xml" \
         || fail "cannot write the job $1"
     grep -q "<Job_IsC1InsteadOfDCP>$2<" "$jobs/$1.xml" || fail "the job $1 has no output flag"
+    grep -q "<Job_ExpertSetName>${3:-}<" "$jobs/$1.xml" || fail "the job $1 has no set name"
 }
-make_job "Walk ICC" true
-make_job "Walk DCP" false
+if [ "$set" = jobs ]; then
+    make_job "Walk Rename" false "Studio Set"
+    make_job "Walk Overwrite" false "Studio Set"
+else
+    make_job "Walk ICC" true
+    make_job "Walk DCP" false
+fi
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
 printf '[General]\nshowIntro=false\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
@@ -88,6 +101,36 @@ walk() {
         ls "$out/$name/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
     done
 }
+
+if [ "$set" = jobs ]; then
+    walk "Walk Rename" rename OSTREL_WALK_SAVE_AS="RENAME:Walk Renamed" OSTREL_WALK_SHOT_SIZE=1800x1200
+    grep -q "^WALK: quality control of the job \"Walk Renamed\" after RENAME" "$out/rename.log" \
+        || fail "RENAME did not lead to quality control of the renamed job"
+    grep -q "<Job_HumanReadable>Walk Renamed<" "$jobs/Walk Renamed.xml" || fail "no job file of the renamed job"
+    grep -q "<Job_ExpertSetName>Studio Set<" "$jobs/Walk Rename.xml" || fail "RENAME changed the job it started from"
+    walk "Walk Overwrite" overwrite OSTREL_WALK_SAVE_AS=OVERWRITE OSTREL_WALK_SHOT_SIZE=1800x1200
+    grep -q "^WALK: quality control of the job \"Walk Overwrite\" after OVERWRITE" "$out/overwrite.log" \
+        || fail "OVERWRITE did not lead to quality control of the job"
+
+    # The job manager after them: the new job it makes is not in their way.
+    log="$out/jobs.log"
+    OSTREL_WALK_MODE=jobs OSTREL_WALK_JOB=Demo OSTREL_WALK_OUT="$out/jobs" \
+        timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" "$program" -walk >"$log" 2>&1
+    rc=$?
+    echo "--- walk of the job manager"
+    grep -a "^WALK" "$log"
+    if [ "$rc" -ne 0 ] || ! grep -q "^WALK OK" "$log"; then
+        echo "--- program output"; tail -n 80 "$log"
+        fail "the walk of the job manager ended with code $rc"
+    fi
+    ! grep -a -E "ReferenceError|TypeError" "$log" || fail "QML errors in the walk of the job manager"
+    [ -s "$jobs/Walk New Job.xml" ] || fail "no job file of the new job"
+    [ ! -e "$jobs/Walk.Job.xml" ] || fail "a refused name was saved"
+    [ -s "$jobs/Demo.xml" ] || fail "the Demo job is gone"
+
+    echo "screenshots: $out/jobs, $out/rename, $out/overwrite"
+    exit 0
+fi
 
 walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac

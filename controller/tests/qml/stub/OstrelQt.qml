@@ -9,6 +9,7 @@ QtObject {
     property bool jobExists: false
     property bool jobModified: false
     property bool d65WithoutSpectral: false
+    property bool saveResult: true
 
     function record(call) {
         var list = calls.slice()
@@ -21,6 +22,7 @@ QtObject {
         jobExists = false
         jobModified = false
         d65WithoutSpectral = false
+        saveResult = true
         customIlluminants = ""
     }
 
@@ -33,6 +35,6 @@ QtObject {
     function isJobD65StdAWithoutSpectral(name) { return d65WithoutSpectral }
     function doesJobExist(name) { return jobExists }
     function isJobModified(name) { return jobModified }
-    function saveCurrentJob(isC1) { record("saveCurrentJob:" + isC1) }
+    function saveCurrentJob(isC1) { record("saveCurrentJob:" + isC1); return saveResult }
     function setCurrentJob(name, origin, force) { record("setCurrentJob:" + name + "," + origin + "," + force); return false }
 }
