@@ -168,6 +168,10 @@ TEST_F(TargetInfo, ReferenceFolderResolvesInsideTemplatesOnly)
     ASSERT_EQ(::symlink((outside + QStringLiteral("/secret.txt")).toLocal8Bit().constData(),
                         (home.templates + QStringLiteral("/References/link.cie")).toLocal8Bit().constData()),
               0);
+    // A folder beside the templates whose name starts like theirs.
+    const QString sibling = home.templates + QStringLiteral("2/References");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    ASSERT_TRUE(writeFile(sibling + QStringLiteral("/secret.txt"), "NUMBER_OF_FIELDS 40\n"));
     struct Case {
         const char* name;
         QString path, file;
@@ -180,6 +184,9 @@ TEST_F(TargetInfo, ReferenceFolderResolvesInsideTemplatesOnly)
         {"missing file in a good folder", QStringLiteral("References"), QStringLiteral("new.cie"),
          home.templates + QStringLiteral("/References/new.cie")},
         {"absolute folder outside", outside, QStringLiteral("secret.txt"), QString()},
+        {"folder beside the templates", sibling, QStringLiteral("secret.txt"), QString()},
+        {"climbing into the folder beside", QStringLiteral("../Templates2/References"), QStringLiteral("secret.txt"),
+         QString()},
         {"climbing out", QStringLiteral("../../../../outside"), QStringLiteral("secret.txt"), QString()},
         {"name with a path", QStringLiteral("References"), QStringLiteral("../../../../outside/secret.txt"),
          QString()},
@@ -205,6 +212,8 @@ TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
     makePicture(QStringLiteral("a.png"), 10, 10);
     const QString outside = home.root + QStringLiteral("/outside.png");
     QImage(10, 10, QImage::Format_RGB32).save(outside, "PNG");
+    ASSERT_TRUE(QDir().mkpath(home.templates + QStringLiteral("2")));
+    ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(home.templates + QStringLiteral("2/b.png"), "PNG"));
     struct Case {
         const char* name;
         QString rel;
@@ -212,6 +221,7 @@ TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
     };
     const std::vector<Case> cases = {
         {"picture", QStringLiteral("Targets/a.png"), true},
+        {"picture in a folder beside named like the templates", QStringLiteral("../Templates2/b.png"), false},
         {"folder", QStringLiteral("Targets"), false},
         {"empty", QString(), false},
         {"missing", QStringLiteral("Targets/none.png"), false},

@@ -478,7 +478,12 @@ TEST_F(ChartView, MetamorfozeVerdict)
 
 TEST_F(ChartView, HoverReportsThePatchUnderTheCursor)
 {
-    load();
+    // D02 shot 4 redder and 2 bluer than its reference.
+    reference = viewtest::colorCheckerLab();
+    shot.lab = reference;
+    shot.lab[19].a += 4.0;
+    shot.lab[19].b -= 2.0;
+    loadTarget(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")));
     view->doMeasurement();
     useShotProfile();
     paint();
@@ -494,7 +499,12 @@ TEST_F(ChartView, HoverReportsThePatchUnderTheCursor)
     EXPECT_TRUE(args.at(3).toBool()); // D02 is a grey-balance patch
     EXPECT_NEAR(args.at(6).toDouble(), reference[19].L, 1e-4);
     EXPECT_NEAR(args.at(11).toDouble(), reference[19].L, 0.5);
-    EXPECT_LT(args.at(21).toDouble(), 1.0);
+    EXPECT_NEAR(args.at(12).toDouble(), reference[19].a + 4.0, 0.5);
+    EXPECT_NEAR(args.at(13).toDouble(), reference[19].b - 2.0, 0.5);
+    // Delta a* and b*: measured minus reference.
+    EXPECT_NEAR(args.at(17).toDouble(), 4.0, 0.5);
+    EXPECT_NEAR(args.at(18).toDouble(), -2.0, 0.5);
+    EXPECT_GT(args.at(21).toDouble(), 1.0);
     EXPECT_EQ(args.at(22).toDouble(), 0.0);
     EXPECT_EQ(picker.count(), 1);
 
