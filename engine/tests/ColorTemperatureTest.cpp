@@ -107,8 +107,8 @@ TEST(ColorTemperature, RobertsonAgreesWithLittleCMS)
 
     // Tint is 3000 x the published distance from the Planckian locus in the
     // 1960 UCS (Duv, positive above the locus, towards green): the daylight
-    // whites lie about 0.0032 above it, illuminant A on it. The whites are
-    // LittleCMS's daylight and black-body points.
+    // whites (LittleCMS's daylight locus) lie about 0.0032 above it,
+    // illuminant A on it.
     const struct {
         const char* name;
         double K;
