@@ -640,8 +640,9 @@ void CppImageWidget::selectShot(const QString& path, kvlr_ColorimetryIF::eIllumi
                             m_currentStatistics->quantile(kHighQuantile), m_metamorfozePassed,
                             m_metamorfozeChecked);
     }
+    // The shot was measured at its stored angle: its samples stay for the statistics.
     if (m_view && m_shotRotations.contains(path))
-        m_view->setRotationAngle(m_shotRotations.value(path));
+        m_view->restoreRotationAngle(m_shotRotations.value(path));
     updatePixmapToImage(illuminant);
 }
 

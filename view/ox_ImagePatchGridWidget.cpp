@@ -343,7 +343,8 @@ void ox_ImagePatchGridWidget::doMeasurement(float* avgDeltaE)
         grid->setTargetSize(unsigned(target->rows()), unsigned(target->columns()));
         result = measurePatches(grid, target, true);
         measurePatchGrid(false);
-        m_reportDue = true;
+        // The statistics and the report record follow the new samples.
+        updateStatistics();
     }
     if (avgDeltaE)
         *avgDeltaE = result;

@@ -647,6 +647,17 @@ void ox_ImageWidget::setRotationAngle(int angle)
     requestRepaint();
 }
 
+void ox_ImageWidget::restoreRotationAngle(int angle)
+{
+    const int normalised = ((angle % 360) + 360) % 360;
+    if (normalised == m_rotationAngle)
+        return;
+    m_rotationAngle = normalised;
+    resetQuickProfile();
+    scalePixmap();
+    requestRepaint();
+}
+
 void ox_ImageWidget::setRotateCW()
 {
     setRotationAngle(m_rotationAngle + 90);

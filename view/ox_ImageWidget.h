@@ -72,6 +72,9 @@ public:
     QString defaultRGBProfilePath() const { return m_defaultRGBProfilePath; }
     bool isImageMovable() const { return m_imageMovable; }
     int rotationAngle() const { return m_rotationAngle; }
+    // Back to the angle a shot was measured at: unlike setRotationAngle the
+    // current target is not reloaded, so its samples stay.
+    void restoreRotationAngle(int angle);
     double scaleFactor() const { return m_scaleFactor; }
     ox_JobIF* job() const { return m_job.data(); }
     // Owned by the view; may be null.

@@ -61,6 +61,19 @@ int compareNumbers(const QString& a, const QString& b)
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
+// Counts a stretch that may spin a nested event loop.
+class NestedWait
+{
+public:
+    explicit NestedWait(int& count) : m_count(count) { ++m_count; }
+    ~NestedWait() { --m_count; }
+    NestedWait(const NestedWait&) = delete;
+    NestedWait& operator=(const NestedWait&) = delete;
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget* parent, kvlrFramework* f)
@@ -111,12 +124,15 @@ void UpdateDialog::setParameters(const QString& vendorName, const QString& produ
     product = productName;
     installedVersion = installed;
     productId = productIdentifier;
-    sendRequest();
-    manualCheck = manual;
-    if (manual) {
-        exec();
-        releaseIfDone();
+    {
+        // The request may wait for the keyring (proxy password).
+        const NestedWait wait(nestedWaits);
+        sendRequest();
+        manualCheck = manual;
+        if (manual)
+            exec();
     }
+    releaseIfDone();
 }
 
 void UpdateDialog::sendRequest()
@@ -132,7 +148,9 @@ void UpdateDialog::sendRequest()
 
 void UpdateDialog::releaseIfDone()
 {
-    if (deleteWhenDone && runningRequests == 0 && !isVisible())
+    // Never under a nested loop: the dialog (and a proxy dialog, its child)
+    // would go while their frames are still on the stack.
+    if (deleteWhenDone && runningRequests == 0 && nestedWaits == 0 && !isVisible())
         deleteLater();
 }
 
@@ -193,8 +211,10 @@ void UpdateDialog::updateLabel(int code)
             request = nullptr;
         answered->deleteLater();
     }
-    if (showNow)
+    if (showNow) {
+        const NestedWait wait(nestedWaits);
         exec();
+    }
     releaseIfDone();
 }
 
@@ -224,15 +244,20 @@ void UpdateDialog::autoCheckClicked()
 
 void UpdateDialog::proxyClicked()
 {
-    if (frameworkPrefs) {
-        frameworkPrefs->setValue(QStringLiteral("puseproxy"), checkBox_2->isChecked());
-        if (checkBox_2->isChecked()) {
-            ProxyDialog dialog(this, frameworkPrefs);
-            dialog.exec();
+    {
+        // The proxy dialog and the new request may wait for the keyring.
+        const NestedWait wait(nestedWaits);
+        if (frameworkPrefs) {
+            frameworkPrefs->setValue(QStringLiteral("puseproxy"), checkBox_2->isChecked());
+            if (checkBox_2->isChecked()) {
+                ProxyDialog dialog(this, frameworkPrefs);
+                dialog.exec();
+            }
+            checkBox_2->setChecked(frameworkPrefs->value(QStringLiteral("puseproxy"), false).toBool());
         }
-        checkBox_2->setChecked(frameworkPrefs->value(QStringLiteral("puseproxy"), false).toBool());
+        sendRequest();
     }
-    sendRequest();
+    releaseIfDone();
 }
 
 bool UpdateDialog::isNewerVersion(const QString& installed, const QString& latest)

@@ -66,6 +66,9 @@ private:
     bool manualCheck = false;
     QSettings* frameworkPrefs = nullptr;
     int runningRequests = 0;
+    // Nested event loops (modal runs, keyring waits) running with this
+    // dialog on the stack; it is not released while one runs.
+    int nestedWaits = 0;
     bool deleteWhenDone = false;
 };
 

@@ -53,12 +53,26 @@ TEST_F(PatchInfo, ReportFillsTheCardWithOneDecimalTexts)
         const char* key;
         const char* expected;
     } rows[] = { { "refL", "52.3" },  { "refA", "-1.3" }, { "refB", "3.0" },  { "refC", "4.0" },   { "refH", "250.0" },
-                 { "profH", "250.0" }, { "delL", "1.3" },  { "delA", "-0.3" }, { "delH", "0.0" },   { "delE", "2.5" },
-                 { "avgDE", "0.0" },   { "maxDE", "" } };
+                 { "profH", "250.0" }, { "delL", "1.3" },  { "delA", "-0.3" }, { "delB", "1.1" },   { "delH", "0.0" },
+                 { "delE", "2.5" },    { "avgDE", "0.0" }, { "maxDE", "" } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(text(row.key), QLatin1String(row.expected));
     }
+
+    // Two hexadecimal digits per component, a leading 0 below 16 only.
+    const struct
+    {
+        QColor colour;
+        const char* text;
+    } colours[] = { { QColor(0, 0, 0), "#000000" }, { QColor(15, 16, 17), "#0f1011" },
+                    { QColor(255, 240, 9), "#fff009" } };
+    for (const auto& colour : colours) {
+        SCOPED_TRACE(colour.text);
+        report(true, 40, 60, colour.colour, 0.04, 0.0);
+        EXPECT_EQ(text("refColor"), QLatin1String(colour.text));
+    }
+    report(true, 40, 60, QColor(10, 127, 255), 0.04, 0.0);
 
     // With the picker shown the card hides and keeps its readings.
     c->toggleColorPicker(true);

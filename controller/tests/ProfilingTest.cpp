@@ -36,6 +36,7 @@
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
+#include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 
 namespace {
@@ -394,6 +395,61 @@ TEST_F(Profiling, ReportNameGetsItsExtensionAndReplacingIsAsked)
         files.sort();
         expected.sort();
         EXPECT_EQ(files, expected);
+    }
+}
+
+// A "D65 + Std. Illuminant A" job whose second shot lies turned: each shot keeps
+// its statistics set and its report rows when the profile is shown over both.
+TEST_F(Profiling, TurnedShotsOfATwoIlluminantJobKeepTheirQualityData)
+{
+    wbtest::writeJob(QStringLiteral("Dual"), { QStringLiteral("ColorChecker") }, true);
+    wbtest::initController();
+    item.reset(new CppImageWidget);
+    if (OstrelSingleton.setCurrentJob(QStringLiteral("Dual"), QStringLiteral("tileView"), false))
+        OstrelSingleton.refreshCurrentJob4UI();
+    ASSERT_NE(job(), nullptr);
+    ASSERT_EQ(job()->m_targets.size(), 2);
+    const QString upright = wbtest::root() + QStringLiteral("/shots/daylight.dng");
+    const QString turned = wbtest::root() + QStringLiteral("/shots/tungsten.dng");
+    wbtest::writeColorCheckerShot(upright, 0.5);
+    wbtest::writeColorCheckerShot(turned, 90.5);
+    for (const QString& shot : { upright, turned }) {
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    }
+    ASSERT_TRUE(item->getIsLastShot());
+    EXPECT_EQ(item->shotRotations().value(upright, -1), 0);
+    EXPECT_EQ(item->shotRotations().value(turned, -1), 270);
+
+    // The quick profile of the last shot serves as the profile under test.
+    const QByteArray bytes = item->view()->quickProfileBytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString profile = wbtest::root() + QStringLiteral("/quick.icc");
+    ASSERT_TRUE(wbtest::writeFile(profile, bytes));
+    item->setImageProfile(profile);
+    ASSERT_EQ(item->statisticsSets().size(), 2);
+    for (const ox_Statistics* set : item->statisticsSets()) {
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->count(), 24);
+    }
+
+    // Each shot chosen as the pages do it: its own set, its texts, 24 report rows.
+    const QRegularExpression patchRow(QStringLiteral("^[ \\t]*\\d+[ \\t]+[A-D]\\d\\d[ \\t]"),
+                                      QRegularExpression::MultilineOption);
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        QSignalSpy texts(item.get(), &CppImageWidget::signalDeltaEChanged);
+        OstrelSingleton.selectTarget4Profiling(t);
+        EXPECT_EQ(item->view()->rotationAngle(), t == 0 ? 0 : 270);
+        ASSERT_EQ(item->currentStatistics(), item->statisticsSets().at(t));
+        EXPECT_GE(texts.count(), 1);
+        EXPECT_DOUBLE_EQ(item->medianDeltaE(), item->currentStatistics()->median());
+        EXPECT_EQ(item->view()->reportRecord().patches.size(), 24);
+        const QString report = wbtest::root() + QStringLiteral("/reports/shot %1.pdf").arg(t);
+        QDir().mkpath(QFileInfo(report).absolutePath());
+        ASSERT_TRUE(item->writeReportTo(report));
+        const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), report, QStringLiteral("-") });
+        EXPECT_EQ(text.count(patchRow), 24) << qPrintable(text);
     }
 }
 

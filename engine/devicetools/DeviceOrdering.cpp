@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,15 @@ const int kShadeNodes = kShadeNodeColumns * kShadeNodeRows;
 const float kShadeColumnPositions[kShadeNodeColumns] = {0.0f, 3.0f, 6.0f, 9.0f, 13.0f};
 const float kShadeRowPositions[kShadeNodeRows] = {0.0f, 3.0f, 6.0f, 9.0f};
 const int kShadeControlPatches[] = {43, 46, 49, 87, 90, 93};
+
+// "Shading deviation %d = %5.2f\n" in the C locale, whatever the user's.
+void printShadingDeviation(int index, double deviation)
+{
+    char number[400];
+    const auto res = std::to_chars(number, number + sizeof number, deviation, std::chars_format::fixed, 2);
+    const int len = res.ec == std::errc() ? int(res.ptr - number) : 0;
+    std::fprintf(stderr, "Shading deviation %d = %5.*s\n", index, len, number);
+}
 
 bool gridSpace(uint32_t space)
 {
@@ -476,7 +486,7 @@ int ShadeData(CollectData* control, CollectData* chart)
     for (int i = 1; i < chart->mCount; ++i) {
         const G_COLOR& e = chart->mEntries[i];
         if (std::strstr(e.control, "LC"))
-            std::fprintf(stderr, "Shading deviation %d = %5.2f\n", i, double(e.device[1] / e.device[3]));
+            printShadingDeviation(i, double(e.device[1] / e.device[3]));
     }
     return 0;
 }

@@ -164,25 +164,26 @@ int ExtractGrayBalData(CollectData* measurement, CollectData* reference, Collect
     CollectData* output = *outputp;
     setOutputHeader(measurement, output, 3);
     const uint32_t space = measurement->mDeviceSpace;
+    const int values = space == kSpaceCMYK ? 4 : (space == kSpaceRGB || space == kSpaceCMY) ? 3 : 0;
     for (int i = 0; i < measurement->mCount; ++i) {
         const G_COLOR& in = measurement->mEntries[i];
         if (!controlStarts(in.control, "GB"))
             continue;
-        int k = 0;
-        int err = appendPatch(output, &k);
-        if (err != 0)
-            return err;
-        G_COLOR& out = output->mEntries[k];
-        const int values = space == kSpaceCMYK ? 4 : (space == kSpaceRGB || space == kSpaceCMY) ? 3 : 0;
+        // Refused before the patch is added, so no half-filled patch stays.
         if (values == 0)
             return kUnsupportedDeviceSpace;
-        std::copy(in.device, in.device + values, out.device);
         if (i >= reference->mCount)
             return kResultBadIndex;
         LABCol lab;
-        err = reference->mLAB_Entry(i, &lab);
+        int err = reference->mLAB_Entry(i, &lab);
         if (err != 0)
             return err;
+        int k = 0;
+        err = appendPatch(output, &k);
+        if (err != 0)
+            return err;
+        G_COLOR& out = output->mEntries[k];
+        std::copy(in.device, in.device + values, out.device);
         err = output->mPut_LAB_Entry(k, lab);
         if (err != 0)
             return err;

@@ -357,9 +357,9 @@ int CreateChromaPlusColors(CollectData** setp, Curves** curves, SPECTRUM* illumi
                 const float* d = set->mEntries[p].device;
                 adds += full(d[c]) && std::fabs(d[3] - set->mKLevelValue[l]) <= kFullTolerance ? 1 : 0;
             }
-    const int64_t run = int64_t(set->mKLevelGrid[0]) + 1;
-    // The grown cubes, or more when the new patches would not fit in them.
-    const int64_t size = std::max(int64_t(levels) * run * run * run, int64_t(existing) + adds);
+    // Only the slots that get a patch: an empty slot would read as a black
+    // patch at device 0.
+    const int64_t size = int64_t(existing) + adds;
     if (size > INT32_MAX)
         return kResultOutOfMemory;
     err = set->mAppend(int(size));

@@ -525,20 +525,17 @@ short CS_CopyLuts(short sourceChannels, uint32_t sourceType, long sourceEntries,
             std::memcpy(d, s, size_t(sourceEntries) * sb);
             continue;
         }
+        // Resampled end to end: the first and last entries meet, so a short
+        // curve spans the whole table instead of stopping at its last step.
+        const double scale =
+            destinationEntries > 1 ? double(sourceEntries - 1) / double(destinationEntries - 1) : 0.0;
         for (long k = 0; k < destinationEntries; ++k) {
-            double v;
-            if (sourceEntries < destinationEntries) {
-                // Each source step stretched over its share of entries.
-                const double pos = double(k) * sourceEntries / destinationEntries;
-                const long i = long(pos);
-                const double f = pos - i;
-                const double a = ReadEntry(s, sb, i);
-                const double b = ReadEntry(s, sb, std::min(i + 1, sourceEntries - 1));
-                v = a + f * (b - a);
-            } else {
-                v = ReadEntry(s, sb, std::min(long(double(k) * sourceEntries / destinationEntries), sourceEntries - 1));
-            }
-            WriteEntry(d, db, k, v);
+            const double pos = double(k) * scale;
+            const long i = std::min(long(pos), sourceEntries - 1);
+            const double f = pos - double(i);
+            const double a = ReadEntry(s, sb, i);
+            const double b = ReadEntry(s, sb, std::min(i + 1, sourceEntries - 1));
+            WriteEntry(d, db, k, std::round(a + f * (b - a)));
         }
     }
     return 0;

@@ -107,8 +107,8 @@ short CS_ReadCurvesFromProfile(CMProfileRef profile, short intent, bool aToB, Pr
 // file-based profile is written back. 1 when channel counts differ.
 short CS_WriteCurvesToProfile(CMProfileRef profile, short intent, bool aToB, ProfCurves* curves);
 // Converts curve tables between formats: 'mft1' 8-bit or 'mft2' 16-bit
-// big-endian, fewer entries stretched by linear interpolation, more
-// entries sampled. 1 when the channel counts differ.
+// big-endian, resampled end to end by linear interpolation to the
+// destination's entry count. 1 when the channel counts differ.
 short CS_CopyLuts(short sourceChannels, uint32_t sourceType, long sourceEntries, const void* source,
                   short destinationChannels, uint32_t destinationType, long destinationEntries, void* destination);
 // The colour table of 'A2B0', 'A2B1', 'A2B2' for index 0, 1, 2 (3 means 1);

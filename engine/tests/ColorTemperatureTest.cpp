@@ -104,6 +104,34 @@ TEST(ColorTemperature, RobertsonAgreesWithLittleCMS)
     double K = 0.0, tint = 0.0;
     PlanckStrahlungsTemperaturRobertson(K, tint, &d65);
     EXPECT_NEAR(K, 6504.0, 5.0);
+
+    // Tint is 3000 x the published distance from the Planckian locus in the
+    // 1960 UCS (Duv, positive above the locus, towards green): the daylight
+    // whites (LittleCMS's daylight locus) lie about 0.0032 above it,
+    // illuminant A on it.
+    const struct {
+        const char* name;
+        double K;
+        bool daylight;
+        double duv;
+    } published[] = {
+        {"D50", 5003.0, true, 0.0033}, {"D65", 6504.0, true, 0.0032}, {"A", 2856.0, false, 0.0},
+    };
+    for (const auto& w : published) {
+        SCOPED_TRACE(w.name);
+        cmsCIExyY xyY = {0.0, 0.0, 1.0};
+        if (w.daylight) {
+            ASSERT_TRUE(cmsWhitePointFromTemp(&xyY, w.K));
+        } else {
+            // Illuminant A, CIE 15.
+            xyY.x = 0.44757;
+            xyY.y = 0.40745;
+        }
+        XYZCol xyz = FromxyY({float(xyY.x), float(xyY.y), 100.0f});
+        PlanckStrahlungsTemperaturRobertson(K, tint, &xyz);
+        EXPECT_NEAR(K, w.K, 0.002 * w.K);
+        EXPECT_NEAR(tint, 3000.0 * w.duv, 0.5);
+    }
 }
 
 TEST(ColorTemperature, RobertsonRoundTripsAndLocusHasNoTint)

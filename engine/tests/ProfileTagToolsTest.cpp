@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include "CmsProfile.h"
 #include "CmsStatus.h"
@@ -230,15 +231,19 @@ TEST(ProfileTagToolsLuts, CopyBetweenFormatsAndLengths)
         EXPECT_EQ(BE16(same.data(), k), unsigned(k * 256));
         EXPECT_EQ(BE16(same.data(), 256 + k), unsigned((255 - k) * 256));
     }
+    // Stretched end to end: entry 1023 is entry 255, each step over about 4 entries.
     std::vector<unsigned char> longer(2 * 1024 * 2);
     ASSERT_EQ(CS_CopyLuts(2, kMft1, 256, lut8.data(), 2, kMft2, 1024, longer.data()), 0);
-    for (int k = 0; k < 1020; ++k)
-        EXPECT_EQ(BE16(longer.data(), k), unsigned(k * 64)) << k; // each step over 4 entries
-    for (int k = 1020; k < 1024; ++k)
-        EXPECT_EQ(BE16(longer.data(), k), 255u * 256u); // the last entry repeated
-    EXPECT_EQ(BE16(longer.data(), 1024 + 2), unsigned(255 * 256 - 128));
+    for (int k = 0; k < 1024; ++k) {
+        const double at = k * 255.0 / 1023.0;
+        ASSERT_NEAR(BE16(longer.data(), k), at * 256.0, 0.5) << k;
+        ASSERT_NEAR(BE16(longer.data(), 1024 + k), (255.0 - at) * 256.0, 0.5) << k;
+    }
+    EXPECT_EQ(BE16(longer.data(), 1023), 255u * 256u);
+    EXPECT_EQ(BE16(longer.data(), 1024), 255u * 256u);
+    EXPECT_EQ(BE16(longer.data(), 2047), 0u);
 
-    // Back: every fourth entry, high bytes.
+    // Back: resampled to 256 entries, high bytes.
     std::vector<unsigned char> shorter(512);
     ASSERT_EQ(CS_CopyLuts(2, kMft2, 1024, longer.data(), 2, kMft1, 256, shorter.data()), 0);
     EXPECT_EQ(shorter, lut8);
@@ -246,6 +251,81 @@ TEST(ProfileTagToolsLuts, CopyBetweenFormatsAndLengths)
     ASSERT_EQ(CS_CopyLuts(2, kMft1, 256, lut8.data(), 2, kMft1, 256, copy.data()), 0);
     EXPECT_EQ(copy, lut8);
     EXPECT_EQ(CS_CopyLuts(2, kMft1, 256, lut8.data(), 3, kMft1, 256, copy.data()), 1);
+}
+
+TEST(ProfileTagToolsLuts, ShortCurvesSpanTheWholeTable)
+{
+    // Two-entry curves (as 'mft2' tags hold them) into longer tables.
+    const unsigned ends[3][2] = {{0, 65535}, {65535, 0}, {1000, 50000}};
+    std::vector<unsigned char> two(3 * 2 * 2);
+    for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 2; ++k) {
+            two[4 * ch + 2 * k] = static_cast<unsigned char>(ends[ch][k] >> 8);
+            two[4 * ch + 2 * k + 1] = static_cast<unsigned char>(ends[ch][k] & 0xFF);
+        }
+    struct Case {
+        const char* name;
+        uint32_t type;
+        long entries;
+    } cases[] = {{"8-bit, 256 entries", kMft1, 256}, {"16-bit, 256 entries", kMft2, 256},
+                 {"16-bit, 4096 entries", kMft2, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int bytes = c.type == kMft1 ? 1 : 2;
+        std::vector<unsigned char> table(size_t(3 * c.entries * bytes));
+        ASSERT_EQ(CS_CopyLuts(3, kMft2, 2, two.data(), 3, c.type, c.entries, table.data()), 0);
+        for (int ch = 0; ch < 3; ++ch)
+            for (long k : {0L, c.entries / 4, c.entries / 2, c.entries * 3 / 4, c.entries - 1}) {
+                const double want = ends[ch][0] + (double(ends[ch][1]) - ends[ch][0]) * k / (c.entries - 1);
+                const size_t at = size_t(ch * c.entries + k);
+                if (bytes == 1)
+                    EXPECT_NEAR(table[at], want / 256.0, 1.0) << "channel " << ch << " entry " << k;
+                else
+                    EXPECT_NEAR(BE16(table.data(), at), want, 0.5) << "channel " << ch << " entry " << k;
+            }
+    }
+}
+
+TEST_F(ProfileTagTools, TwoEntryCurvesWrittenIntoAnEightBitLut)
+{
+    // An 8-bit lut profile: an sRGB to Lab device link saved as 'mft1'.
+    const std::string path = mDir + "/lut8.icc";
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+        cmsHTRANSFORM xform = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_8, INTENT_PERCEPTUAL, 0);
+        ASSERT_NE(xform, nullptr);
+        cmsHPROFILE link = cmsTransform2DeviceLink(xform, 2.1, cmsFLAGS_8BITS_DEVICELINK);
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(cmsSaveProfileToFile(link, path.c_str()));
+        cmsCloseProfile(link);
+        cmsDeleteTransform(xform);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(srgb);
+    }
+    ASSERT_NE(Dump(path, "A2B0").find("Lut8"), std::string::npos);
+    {
+        ProfileHolder profile = Open(path);
+        ASSERT_TRUE(profile);
+        CurvesHolder set = NewCurveSet(kMft2, 3, 2);
+        unsigned char* t = ProfCurvesTables(set.get());
+        const unsigned ends[3][2] = {{0, 65535}, {65535, 0}, {1000, 50000}};
+        for (int ch = 0; ch < 3; ++ch)
+            for (int k = 0; k < 2; ++k) {
+                t[4 * ch + 2 * k] = static_cast<unsigned char>(ends[ch][k] >> 8);
+                t[4 * ch + 2 * k + 1] = static_cast<unsigned char>(ends[ch][k] & 0xFF);
+            }
+        ASSERT_EQ(CS_WriteCurvesToProfile(profile.get(), 0, true, set.get()), 0);
+    }
+    // iccdump prints the 8-bit entries as v / 255: a ramp from end to end.
+    const std::vector<std::vector<double>> in = Section(Dump(path, "A2B0"), "Input table:");
+    ASSERT_EQ(in.size(), 256u);
+    for (int k : {0, 64, 128, 192, 254, 255}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(in[size_t(k)][0] * 255.0, k, 1.0);
+        EXPECT_NEAR(in[size_t(k)][1] * 255.0, 255 - k, 1.0);
+        EXPECT_NEAR(in[size_t(k)][2] * 255.0, (1000.0 + 49000.0 * k / 255.0) / 256.0, 1.0);
+    }
 }
 
 TEST_F(ProfileTagTools, CurvesWrittenIntoLutTagsReachTheFile)

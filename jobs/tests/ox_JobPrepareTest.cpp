@@ -307,6 +307,13 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
     EXPECT_NE(s.measurementText.find("NUMBER_OF_SETS\t    48"), std::string::npos);
     EXPECT_NE(s.referenceText.find("OBSERVER\t\"2\""), std::string::npos);
     EXPECT_NE(s.referenceText.find("\n47\t"), std::string::npos);
+    // One data block in each, closed after the last chart.
+    for (const std::string* text : {&s.referenceText, &s.measurementText}) {
+        const std::string end = "\nEND_DATA\n";
+        ASSERT_GE(text->size(), end.size());
+        EXPECT_EQ(text->compare(text->size() - end.size(), end.size(), end), 0) << text->substr(text->size() > 200 ? text->size() - 200 : 0);
+        EXPECT_EQ(text->find(end), text->size() - end.size());
+    }
     // Gone after the successful run.
     EXPECT_FALSE(inWork(QStringLiteral("Studio.cie")));
     EXPECT_FALSE(inWork(QStringLiteral("Studio.pix")));

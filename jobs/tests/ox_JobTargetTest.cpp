@@ -269,6 +269,24 @@ TEST(TargetLoading, ColumnOrderedChartLoadsInRowOrder)
     EXPECT_NEAR(second->lab(0), 62.66, 1e-4); // B01 where A02 belongs
 }
 
+// A definition stored column by column from the right loads unmirrored.
+TEST(TargetLoading, RightToLeftChartLoadsInRowOrder)
+{
+    ColorCheckerJob fixture;
+    const QStringList defRows = dataBlock(fixture.info->targetDefinition.replace(QLatin1String("\r"), QString()));
+    ASSERT_EQ(defRows.size(), 24);
+    QStringList fromRight;
+    for (int c = 5; c >= 0; --c)
+        for (int r = 0; r < 4; ++r)
+            fromRight << defRows[r * 6 + c];
+    fixture.info->targetDefinition.replace(defRows.join(QLatin1Char('\n')), fromRight.join(QLatin1Char('\n')));
+    fixture.info->fieldOrder = QStringLiteral("TRR");
+    fixture.job.target()->rows(4);
+    fixture.job.target()->columns(6);
+    ASSERT_EQ(fixture.job.loadTarget(false), 0);
+    expectColorChecker(fixture.job.target());
+}
+
 TEST(TargetLoading, ResultCodes)
 {
     const QString reference = QString::fromLatin1(jobtest::readFile(jobtest::colorCheckerReferencePath()));

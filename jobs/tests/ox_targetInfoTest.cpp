@@ -180,6 +180,10 @@ TEST_F(TargetInfo, ReferenceOutsideTemplatesIsReadOnlyAsChartData)
               0);
     const QString climbing = QStringLiteral("../../../../outside.d");
     ASSERT_TRUE(QFileInfo(home.templates + QLatin1Char('/') + climbing).isDir());
+    // A folder beside the templates whose name starts like theirs.
+    const QString sibling = home.templates + QStringLiteral("2/References");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    ASSERT_TRUE(writeFile(sibling + QStringLiteral("/secret.txt"), "NUMBER_OF_FIELDS 40\n"));
     struct Case {
         const char* name;
         QString path, file;
@@ -197,6 +201,10 @@ TEST_F(TargetInfo, ReferenceOutsideTemplatesIsReadOnlyAsChartData)
         {"private key outside", outside, QStringLiteral("id_ed25519"), outside + QStringLiteral("/id_ed25519"), false},
         {"data without colours outside", outside, QStringLiteral("no colours.cie"),
          outside + QStringLiteral("/no colours.cie"), false},
+        {"folder beside the templates", sibling, QStringLiteral("secret.txt"), sibling + QStringLiteral("/secret.txt"),
+         false},
+        {"climbing into the folder beside", QStringLiteral("../Templates2/References"), QStringLiteral("secret.txt"),
+         home.templates + QStringLiteral("/../Templates2/References/secret.txt"), false},
         {"climbing out", climbing, QStringLiteral("secret.txt"),
          home.templates + QLatin1Char('/') + climbing + QStringLiteral("/secret.txt"), false},
         {"name with a path", QStringLiteral("References"), QStringLiteral("../../../../outside.d/secret.txt"),
@@ -239,6 +247,8 @@ TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
     makePicture(QStringLiteral("a.png"), 10, 10);
     const QString outside = home.root + QStringLiteral("/outside.png");
     QImage(10, 10, QImage::Format_RGB32).save(outside, "PNG");
+    ASSERT_TRUE(QDir().mkpath(home.templates + QStringLiteral("2")));
+    ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(home.templates + QStringLiteral("2/b.png"), "PNG"));
     struct Case {
         const char* name;
         QString rel;
@@ -246,6 +256,7 @@ TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
     };
     const std::vector<Case> cases = {
         {"picture", QStringLiteral("Targets/a.png"), true},
+        {"picture in a folder beside named like the templates", QStringLiteral("../Templates2/b.png"), false},
         {"folder", QStringLiteral("Targets"), false},
         {"empty", QString(), false},
         {"missing", QStringLiteral("Targets/none.png"), false},

@@ -276,6 +276,38 @@ TEST_F(ChartView, MeasuresAndShowsTheQuickProfile)
     EXPECT_LT(qGray(canvas.pixel(x, y - 4)), 60);
 }
 
+// A new measurement rebuilds the statistics and the report record from its samples.
+TEST_F(ChartView, MeasuringAgainRebuildsTheRecord)
+{
+    load();
+    view->doMeasurement();
+    useShotProfile();
+    ASSERT_EQ(view->reportRecord().patches.size(), 24);
+    const double before = view->reportRecord().all.mean;
+
+    // The grid moved one column to the right: every patch samples its neighbour.
+    const QPoint step = shot.centre(1, 0) - shot.centre(0, 0);
+    job->patchGrid()->setCorners(shot.corner(0) + step, shot.corner(1) + step, shot.corner(2) + step,
+                                 shot.corner(3) + step);
+    view->doMeasurement();
+    const ox_ReportRecord& record = view->reportRecord();
+    ASSERT_FALSE(record.patches.isEmpty());
+    EXPECT_GT(record.all.mean, before + 5.0);
+    const ox_Statistics* statistics = nullptr;
+    view->statistics(&statistics, nullptr, nullptr);
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->count(), record.patches.size());
+    TargetIF* target = job->target();
+    for (const ox_ReportPatch& row : record.patches) {
+        SCOPED_TRACE(row.name.toStdString());
+        const int i = indexOf(row.name.toLatin1().constData());
+        ASSERT_GE(i, 0);
+        const PatchIF* patch = target->patch(unsigned(i % 6), unsigned(i / 6));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(row.deviceColor[k], patch->sampledColor(k) / 65535.0);
+    }
+}
+
 // With the shot's own sRGB profile under test, every patch has its row, numbered in grid order,
 // and its traffic-light colour by its delta E.
 TEST_F(ChartView, ReportRecordRowsAndColourBands)
@@ -481,7 +513,12 @@ TEST_F(ChartView, MetamorfozeVerdict)
 
 TEST_F(ChartView, HoverReportsThePatchUnderTheCursor)
 {
-    load();
+    // D02 shot 4 redder and 2 bluer than its reference.
+    reference = viewtest::colorCheckerLab();
+    shot.lab = reference;
+    shot.lab[19].a += 4.0;
+    shot.lab[19].b -= 2.0;
+    loadTarget(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")));
     view->doMeasurement();
     useShotProfile();
     paint();
@@ -497,7 +534,12 @@ TEST_F(ChartView, HoverReportsThePatchUnderTheCursor)
     EXPECT_TRUE(args.at(3).toBool()); // D02 is a grey-balance patch
     EXPECT_NEAR(args.at(6).toDouble(), reference[19].L, 1e-4);
     EXPECT_NEAR(args.at(11).toDouble(), reference[19].L, 0.5);
-    EXPECT_LT(args.at(21).toDouble(), 1.0);
+    EXPECT_NEAR(args.at(12).toDouble(), reference[19].a + 4.0, 0.5);
+    EXPECT_NEAR(args.at(13).toDouble(), reference[19].b - 2.0, 0.5);
+    // Delta a* and b*: measured minus reference.
+    EXPECT_NEAR(args.at(17).toDouble(), 4.0, 0.5);
+    EXPECT_NEAR(args.at(18).toDouble(), -2.0, 0.5);
+    EXPECT_GT(args.at(21).toDouble(), 1.0);
     EXPECT_EQ(args.at(22).toDouble(), 0.0);
     EXPECT_EQ(picker.count(), 1);
 

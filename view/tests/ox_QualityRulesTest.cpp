@@ -45,6 +45,27 @@ TEST(QualityRules, ToleranceColoursAtTheBandEdges)
         EXPECT_EQ(band, c.band);
     }
 
+    // Each grey limit applies to its own difference: lightness 1, chroma 3, delta E 5.
+    QR::Thresholds grey;
+    grey.neutralLight = 1.0;
+    grey.neutralChroma = 3.0;
+    grey.neutralDeltaE = 5.0;
+    const struct {
+        const char* name;
+        double dE, dL, dC;
+        QColor colour;
+    } greyCases[] = {
+        { "chroma within its own limit", 3.0, 0.5, 2.9, green },
+        { "chroma beyond", 3.1, 0.5, 3.01, red },
+        { "lightness beyond its own limit", 1.5, 1.01, 0.0, red },
+        { "negative lightness within", 3.0, -1.0, -3.0, green },
+        { "delta E beyond", 5.01, 0.0, 0.0, red },
+    };
+    for (const auto& c : greyCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QR::toleranceColor(PatchIF::PatchGreyBalance, c.dE, c.dL, c.dC, grey), c.colour);
+    }
+
     // Other thresholds move the bands: lower 2, upper 4 end them at 1.2, 2.0, 2.88 and 4.0.
     QR::Thresholds tight;
     tight.colorLower = 2.0;

@@ -139,7 +139,13 @@ TEST(Report, ValuesOfTheRecordAndItsRows)
     r.exifData << apex;
     r.all.mean = 1.234;
     r.all.maximum = 4.5;
+    r.all.stdDev = 0.9;
+    r.lightControl.mean = 0.71;
+    r.lightControl.maximum = 1.82;
     r.lightControl.stdDev = 0.005;
+    r.black.mean = 3.33;
+    r.black.maximum = 5.55;
+    r.black.stdDev = 0.44;
     r.metamorfoze = true;
     ox_ReportPatch p;
     p.index = 3;
@@ -170,8 +176,14 @@ TEST(Report, ValuesOfTheRecordAndItsRows)
         { "FOCALLENGTH", "50, 24.5, ?, ?, ?" },
         { "AVERAGE_DELTAE_ALL", "1.23" },
         { "PEAK_DELTAE_ALL", "4.50" },
+        { "STDDEV_DELTAE_ALL", "0.90" },
+        // Uniformity is the light-control patches, reflection the black ones.
+        { "AVERAGE_DELTAE_WHITE", "0.71" },
+        { "PEAK_DELTAE_WHITE", "1.82" },
         { "STDDEV_DELTAE_WHITE", "0.01" },
-        { "AVERAGE_DELTAE_BLACK", "0.00" },
+        { "AVERAGE_DELTAE_BLACK", "3.33" },
+        { "PEAK_DELTAE_BLACK", "5.55" },
+        { "STDDEV_DELTAE_BLACK", "0.44" },
         { "DEVICECOLORNAME_1", "R %" },
         { "REF_MEASCOLORNAME_3", "b*" },
         { "COLUMN", "oddfailed" },

@@ -206,8 +206,20 @@ void LoopbackServer::onReadyRead(QTcpSocket* socket)
         answer += response.extraHeaders;
         answer += "\r\n";
         answer += response.body;
-        socket->write(answer);
+        if (m_holding)
+            m_held.append({ socket, answer });
+        else
+            socket->write(answer);
     }
+}
+
+void LoopbackServer::releaseAnswers()
+{
+    m_holding = false;
+    // The sockets are children of the server and live as long as it does.
+    for (const auto& held : m_held)
+        held.first->write(held.second);
+    m_held.clear();
 }
 
 QByteArray soapAnswer(const char* version, const char* fileName, const char* date)

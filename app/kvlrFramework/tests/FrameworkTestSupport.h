@@ -102,6 +102,9 @@ public:
                      const QByteArray& extraHeaders = QByteArray(),
                      const QByteArray& contentType = QByteArrayLiteral("text/xml; charset=utf-8"));
     const QList<Request>& requests() const { return m_requests; }
+    // While held, answers wait until releaseAnswers() sends them and stops holding.
+    void holdAnswers() { m_holding = true; }
+    void releaseAnswers();
 
 private:
     void onConnection();
@@ -118,6 +121,8 @@ private:
     QList<Response> m_responses;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_holding = false;
+    QList<QPair<QTcpSocket*, QByteArray>> m_held;
 };
 
 // The SOAP answer of the update service with the given elements (null: left out).

@@ -1,13 +1,17 @@
 // The update dialog: its form, version comparison, manual and silent checks
 // against the loopback server, result texts, the download link, the
 // automatic check and the proxy check box.
+#include <functional>
 #include <memory>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "FrameworkTestSupport.h"
@@ -343,6 +347,83 @@ TEST_F(Update, ProxyCheckBox)
         // Through the proxy the request line names the whole address.
         EXPECT_EQ(server.requests().last().requestLine.startsWith("POST http://"), c.throughProxy);
     }
+}
+
+// A keyring that answers late: before answering it runs the test's step and
+// waits in a nested event loop, as the desktop keyring does.
+class LateKeyring : public fwtest::StandInKeyring
+{
+public:
+    Result read(const QString& service, const QString& key, QString* password) override
+    {
+        if (whileWaiting) {
+            const std::function<void()> step = whileWaiting;
+            whileWaiting = nullptr;
+            step();
+        }
+        return StandInKeyring::read(service, key, password);
+    }
+
+    std::function<void()> whileWaiting;
+};
+
+// The user closes the update dialog while the proxy dialog waits for the
+// keyring, and the earlier request answers then: the dialog is released only
+// once nothing of it is on the stack any more.
+TEST_F(Update, ClosedWhileTheKeyringAnswersLate)
+{
+    LateKeyring late;
+    ProxyPasswordStore::setInstance(&late);
+    setPrefs({ { "phost", QStringLiteral("127.0.0.1") }, { "pport", QString::number(server.port()) } });
+    server.holdAnswers();
+    server.addResponse(200, fwtest::soapAnswer("5.2.2", "f.zip"));
+    server.addResponse(200, fwtest::soapAnswer("5.2.2", "f.zip"));
+
+    QPointer<UpdateDialog> dialog;
+    std::unique_ptr<fwtest::ModalWatch> proxyWatch;
+    bool proxyShown = false;
+    late.whileWaiting = [&]() {
+        ASSERT_TRUE(dialog);
+        dialog->close();
+        server.releaseAnswers();
+        // The keyring's wait goes on until the earlier answer has been handled.
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&]() {
+            if (!dialog || !dialog->label->isHidden())
+                QTimer::singleShot(0, &wait, &QEventLoop::quit);
+        });
+        poll.start(5);
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        wait.exec();
+        ASSERT_TRUE(dialog) << "released inside the keyring's wait";
+        EXPECT_EQ(dialog->label->text(), QStringLiteral("Korvelmark OstrelRAW is up-to-date."));
+        proxyWatch.reset(new fwtest::ModalWatch([&](QWidget* modal) {
+            auto* proxy = qobject_cast<ProxyDialog*>(modal);
+            proxyShown = proxy != nullptr;
+            if (proxy)
+                QTest::mouseClick(proxy->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        }));
+    };
+    fwtest::ModalWatch updateWatch([&](QWidget* modal) {
+        dialog = qobject_cast<UpdateDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        // The first request is with the service, its answer held back.
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return server.requests().size() == 1; }, 5000));
+        dialog->checkBox_2->click();
+    });
+    // A manual check as the update panel starts it: the dialog goes when done.
+    UpdateDialog* check = new UpdateDialog(nullptr, framework.get());
+    check->setDeleteWhenDone(true);
+    check->setParameters(QStringLiteral("Korvelmark"), QStringLiteral("OstrelRAW"), QStringLiteral("5.2.2"), QString(),
+                         QStringLiteral("ostrel5"), true);
+
+    EXPECT_TRUE(proxyShown);
+    ASSERT_TRUE(QTest::qWaitFor([&dialog]() { return dialog.isNull(); }, 5000));
+    // The second request was sent after the proxy dialog, without a proxy.
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_FALSE(server.requests().last().requestLine.startsWith("POST http://"));
+    ProxyPasswordStore::setInstance(&keyring);
 }
 
 } // namespace

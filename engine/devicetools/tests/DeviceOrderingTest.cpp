@@ -369,10 +369,16 @@ TEST(DeviceOrdering, ShadeDataWritesOnlyPatchesThatExist)
     CollectData chart;
     MakeToolSet(&control, std::vector<ToolPatch>(20, {{0, 100, 0, 0}, {50, 0, 0}, "LC"}), kSpaceRGB, 3);
     MakeToolSet(&chart, std::vector<ToolPatch>(12, {{0, 100, 0, 0}, {50, 0, 0}, "LC"}), kSpaceRGB, 3);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(ShadeData(&control, &chart), 0);
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(control.mCount, 20);
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(chart.mEntries[i].device[3], 100.0f, 1e-3f);
+    // C numbers under the German locale of the test run.
+    EXPECT_NE(printed.find("Shading deviation 1 =  1.00\nShading deviation 2 =  1.00\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("Shading deviation 0 "), std::string::npos) << printed;
 }
 
 } // namespace

@@ -303,6 +303,31 @@ TEST(GrayBalanceTools, ExtractGrayBalDataInterpolatesClusters)
     EXPECT_EQ(ExtractGrayBalData(&lab, &r2, &o), -32756);
 }
 
+TEST(GrayBalanceTools, ExtractGrayBalDataRefusesWithoutAddingAPatch)
+{
+    const std::vector<ToolPatch> cluster = Cluster(50, 52, 10);
+    struct Case {
+        const char* name;
+        uint32_t space;
+        size_t referencePatches;
+        int result;
+    } cases[] = {
+        {"Lab device values", kSpaceLab, cluster.size(), -32756},
+        {"reference without patches", kSpaceRGB, 0, -32764},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectData measurement, reference;
+        MakeToolSet(&measurement, cluster, c.space, 3);
+        MakeToolSet(&reference, std::vector<ToolPatch>(cluster.begin(), cluster.begin() + long(c.referencePatches)),
+                    kSpaceRGB, 3);
+        CollectData out;
+        CollectData* o = &out;
+        EXPECT_EQ(ExtractGrayBalData(&measurement, &reference, &o), c.result);
+        EXPECT_EQ(out.mCount, 0);
+    }
+}
+
 // The CMYK secondaries and the black curve of FOGRA39L as the file holds them.
 TEST(GrayBalanceTools, Fogra39SecondariesAndBlackCurve)
 {

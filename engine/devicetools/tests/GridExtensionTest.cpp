@@ -12,6 +12,7 @@
 #include "Curves.h"
 #include "DeviceOrdering.h"
 #include "DeviceToolsTestUtil.h"
+#include "DuplicatePatches.h"
 
 namespace {
 
@@ -121,7 +122,11 @@ TEST(GridExtension, CreateChromaPlusColors)
     Curves* curves[3] = {owned[0].get(), owned[1].get(), owned[2].get()};
     CollectData* p = &set;
     ASSERT_EQ(CreateChromaPlusColors(&p, curves, nullptr), 0);
-    ASSERT_EQ(set.mCount, 2 * 216);
+    // 250 measured patches and 2 x 3 x 25 new ones; no empty slot reads as a
+    // black patch at device 0.
+    ASSERT_EQ(set.mCount, 400);
+    for (int i = 250; i < set.mCount; ++i)
+        ASSERT_STRNE(set.mEntries[i].name, "") << i;
     // Curve points: 0, 25, ... 100 become 0, 27.5, ... 110 (not recomputed).
     EXPECT_NEAR(owned[1]->mY[4], 110.0f, 1e-4f);
     EXPECT_NEAR(owned[1]->mY[1], 27.5f, 1e-4f);
@@ -151,6 +156,9 @@ TEST(GridExtension, CreateChromaPlusColors)
     XYZCol xyz;
     Lab2XYZ(&lab, &xyz);
     EXPECT_NEAR(first.XYZ.Y, xyz.Y, 1e-4f);
+    // Averaging duplicates afterwards leaves the paper white as measured.
+    ASSERT_EQ(AverageDoublettes(&set, nullptr), 0);
+    ExpectLab(set.mEntries[0].Lab, LinearLab(0, 0, 0, 0), 1e-3f);
 
     CollectData rgb;
     MakeToolSet(&rgb, Grid({0, 100}, {0}), kSpaceRGB, 3);
