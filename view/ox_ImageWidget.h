@@ -72,6 +72,10 @@ public:
     QString defaultRGBProfilePath() const { return m_defaultRGBProfilePath; }
     bool isImageMovable() const { return m_imageMovable; }
     int rotationAngle() const { return m_rotationAngle; }
+    // Mean delta E of the quick profile the view shows (the limit while none fits);
+    // not yet known while a new one is due.
+    double quickProfileBestDeltaE() const { return m_quickProfileBestDeltaE; }
+    bool isQuickProfileDirty() const { return m_quickProfileDirty; }
     double scaleFactor() const { return m_scaleFactor; }
     ox_JobIF* job() const { return m_job.data(); }
     // Owned by the view; may be null.

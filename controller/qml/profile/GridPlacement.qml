@@ -145,6 +145,34 @@ Rectangle {
                     id: colorPicker
                 }
             }
+
+            // No chart found in the shot: the grid has to be placed by hand.
+            Rectangle {
+                id: chartNotFoundNotice
+                objectName: "chartNotFoundNotice"
+                visible: !gridPage.qamode && clientTarget.isChartNotFound
+                anchors { top: parent.top; horizontalCenter: parent.horizontalCenter; topMargin: props.u20 }
+                width: Math.min(parent.width - props.u40, noticeText.implicitWidth + props.u40)
+                height: noticeText.height + props.u30
+                radius: 8
+                color: "#F0F0F0"
+                border.color: "#D0021B"
+                border.width: 2
+
+                Text {
+                    id: noticeText
+                    objectName: "chartNotFoundText"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, chartNotFoundNotice.parent.width - props.u80)
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "#1C1F27"
+                    font.family: robotoMedium.name
+                    font.pixelSize: props.FT_16
+                    text: qsTr("No chart was found in this shot.") + "\n"
+                          + qsTr("Place the grid by hand: drag its corners onto the corner patches of the chart.")
+                }
+            }
         }
     }
 
