@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHoverEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrl>
@@ -21,6 +22,7 @@
 
 #include "CppImageWidget.h"
 #include "OstrelQt.h"
+#include "PatchGridIF.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
 #include "WorkbenchTestSupport.h"
@@ -292,6 +294,15 @@ TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
         } else {
             EXPECT_NEAR(mean, upright, 0.05);
         }
+        // The patch card shows over a cell of the turned grid.
+        ox_ImagePatchGridWidget* view = item->view();
+        PatchGridIF* grid = job()->patchGrid();
+        const QPointF centre = (view->visiblePos(grid->point(0, 0)) + view->visiblePos(grid->point(1, 1))) / 2.0;
+        QSignalSpy card(view, &ox_ImagePatchGridWidget::patchInfo);
+        QHoverEvent hover(QEvent::HoverMove, centre, centre);
+        view->hoverMoveEvent(&hover);
+        ASSERT_EQ(card.count(), 1);
+        EXPECT_TRUE(card.first().at(0).toBool());
         job()->m_targets.at(0)->clearShots();
     }
 }
