@@ -16,7 +16,7 @@
 //                           ("rotateCWButton rotateCCWButton ...")
 //   OSTREL_WALK_NO_CHART    1: the shot is an even grey without a chart; the walk
 //                           expects the not-found notice and the poor-profile
-//                           alert, then quits from the grid page with Ctrl+Q
+//                           alert, then closes the window on the grid page
 //
 // Lines on standard output: "WALK: ..." progress, "WALK PROFILE <path>",
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
@@ -669,12 +669,13 @@ void Walk::buildSteps()
         });
         then(QStringLiteral("profile file"), [this]() { checkProfile(); });
         settleAndShoot(QStringLiteral("grid-again"));
-        then(QStringLiteral("Ctrl+Q"), [this]() {
+        then(QStringLiteral("close the window"), [this]() {
             say(QStringLiteral("WALK OK"));
+            // As the window's close button does.
             QPointer<QQuickWindow> w = window();
             QTimer::singleShot(0, qApp, [w]() {
                 if (w)
-                    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+                    w->close();
             });
         });
         return;
