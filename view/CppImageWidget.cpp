@@ -46,6 +46,8 @@ const double kSliderEndOffset = 0.05;
 const double kShowAllLimit = 1000.0;
 const double kLowQuantile = 0.1;
 const double kHighQuantile = 0.9;
+// Control points of the patch grid: corners, edge midpoints and centre.
+const int kGridControlPoints = 9;
 
 // Signatures of the controller's slots that the view reports to, connected when the controller has them.
 const char kPatchInfoSignal[] =
@@ -227,7 +229,10 @@ void CppImageWidget::initializeWidget()
 
 void CppImageWidget::addShot(const QString& shot)
 {
+    const bool notFound = getIsChartNotFound();
     m_shot = shot;
+    if (getIsChartNotFound() != notFound)
+        emit signalIsChartNotFoundChanged();
     m_shotPaths.append(shot);
     if (!m_job)
         return;
@@ -262,6 +267,10 @@ void CppImageWidget::resetRuntime(bool imageOnly)
     m_isFilmCurveMissing = false;
     if (!imageOnly) {
         m_shotRotations.clear();
+        if (!m_chartsNotFound.isEmpty()) {
+            m_chartsNotFound.clear();
+            emit signalIsChartNotFoundChanged();
+        }
         if (m_view)
             m_view->setRotationAngle(0);
     }
@@ -281,12 +290,23 @@ void CppImageWidget::setAction(const QString& action)
     } else if (action == QLatin1String("rotateCCW") || action == QLatin1String("rotateCW")) {
         if (!m_view)
             return;
+        const QTransform before = m_view->transformRaw(false);
+        const bool onChart = gridFitsChart();
         if (action == QLatin1String("rotateCCW"))
             m_view->setRotateCCW();
         else
             m_view->setRotateCW();
         rememberRotation();
-        updateMaskToImage(nullptr);
+        // A grid on the chart turns with the shot, every patch keeping its
+        // reference; otherwise it is placed anew for the new angle.
+        if (onChart) {
+            turnGrid(before);
+        } else {
+            float score = -1.0f;
+            updateMaskToImage(&score);
+            if (score >= 0.0f && score < c_orientationScoreLimit)
+                setChartFound(true);
+        }
     } else if (action == QLatin1String("toggleMaskExtended")) {
         if (!m_view)
             return;
@@ -309,6 +329,30 @@ void CppImageWidget::rememberRotation()
 {
     if (m_view)
         m_shotRotations.insert(m_shot, m_view->rotationAngle());
+}
+
+bool CppImageWidget::gridFitsChart()
+{
+    if (!m_job || !m_view)
+        return false;
+    if (m_view->isQuickProfileDirty()) {
+        float score = -1.0f;
+        m_view->doMeasurement(&score);
+        return score >= 0.0f && score < c_orientationScoreLimit;
+    }
+    return m_view->quickProfileBestDeltaE() < c_orientationScoreLimit;
+}
+
+void CppImageWidget::turnGrid(const QTransform& before)
+{
+    PatchGridIF* grid = m_job ? m_job->patchGrid() : nullptr;
+    if (!grid || !m_view)
+        return;
+    // Old rotated pixels back to the shot's, then into the new rotation.
+    const QTransform turn = before.inverted() * m_view->transformRaw(false);
+    for (int i = 0; i < kGridControlPoints; ++i)
+        grid->setPos(i, turn.map(grid->pos(i)));
+    m_view->doMeasurement(nullptr);
 }
 
 void CppImageWidget::setGreenDeltaChecked(bool checked)
@@ -428,7 +472,9 @@ void CppImageWidget::findOrientation()
         if (score < c_orientationScoreLimit)
             break;
     }
-    if (!found || !(best < c_orientationScoreLimit)) {
+    const bool chartFound = found && best < c_orientationScoreLimit;
+    setChartFound(chartFound);
+    if (!chartFound) {
         chosen = 0;
         qDebug("chart not found in any orientation\n");
     } else {
@@ -440,6 +486,17 @@ void CppImageWidget::findOrientation()
     updateMaskToImage(nullptr);
     setImageProfileFromShot();
     orientationSearchDone();
+}
+
+void CppImageWidget::setChartFound(bool found)
+{
+    const bool before = getIsChartNotFound();
+    if (found)
+        m_chartsNotFound.remove(m_shot);
+    else
+        m_chartsNotFound.insert(m_shot);
+    if (getIsChartNotFound() != before)
+        emit signalIsChartNotFoundChanged();
 }
 
 void CppImageWidget::orientationSearchDone()
@@ -631,7 +688,10 @@ void CppImageWidget::setImageProfile(const QString& name)
 
 void CppImageWidget::selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant)
 {
+    const bool notFound = getIsChartNotFound();
     m_shot = path;
+    if (getIsChartNotFound() != notFound)
+        emit signalIsChartNotFoundChanged();
     const int set = illuminant == kvlr_ColorimetryIF::eIllum_A ? 1 : 0;
     if (set < m_statisticsSets.size()) {
         m_currentStatistics = m_statisticsSets.at(set);
@@ -765,8 +825,13 @@ void CppImageWidget::catchErrorExtractFilmCurve(int code)
 
 void CppImageWidget::catchMouseReleased()
 {
-    if (m_view)
-        m_view->doMeasurement(nullptr);
+    if (!m_view)
+        return;
+    float score = -1.0f;
+    m_view->doMeasurement(&score);
+    // A grid placed by hand that fits the chart ends the not-found notice.
+    if (score >= 0.0f && score < c_orientationScoreLimit)
+        setChartFound(true);
 }
 
 void CppImageWidget::paint(QPainter* painter)

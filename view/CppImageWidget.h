@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QPolygonF>
+#include <QSet>
 #include <QQuickPaintedItem>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,7 @@
 
 class ox_ImagePatchGridWidget;
 class ox_Statistics;
+class QTransform;
 
 // The workbench of the profiling pages (QML type CppImageWidget, module
 // "CppImage" 1.0). It paints nothing itself: it owns the shot view with its
@@ -45,6 +47,7 @@ class CppImageWidget : public QQuickPaintedItem
     Q_PROPERTY(bool isFilmCurveMissing READ getIsFilmCurveMissing NOTIFY signalIsFilmCurveMissingChanged)
     Q_PROPERTY(QString errorExtractFilmCurve READ getErrorExtractFilmCurve NOTIFY signalErrorExtractFilmCurveChanged)
     Q_PROPERTY(bool isMaskExtended READ getIsMaskExtended NOTIFY signalIsMaskExtendedChanged)
+    Q_PROPERTY(bool isChartNotFound READ getIsChartNotFound NOTIFY signalIsChartNotFoundChanged)
 
 public:
     // A chart found with a quick-profile mean delta E below this ends the orientation search.
@@ -111,6 +114,8 @@ public:
     bool getIsFilmCurveMissing() const { return m_isFilmCurveMissing; }
     QString getErrorExtractFilmCurve() const { return m_errorExtractFilmCurve; }
     bool getIsMaskExtended() const { return m_isMaskExtended; }
+    // The orientation search found no chart in the current shot, and no grid placed since fits one.
+    bool getIsChartNotFound() const { return m_chartsNotFound.contains(m_shot); }
     bool isMetamorfozePassed() const { return m_metamorfozePassed; }
     bool isMetamorfozeChecked() const { return m_metamorfozeChecked; }
     double medianDeltaE() const { return m_medianDeltaE; }
@@ -181,6 +186,7 @@ signals:
     void signalYellowDeltaChecked(bool checked);
     void signalRedDeltaChecked(bool checked);
     void signalMouseReleased();
+    void signalIsChartNotFoundChanged();
 
 public slots:
     void catchDeltaEThresholdsChanged();
@@ -212,6 +218,11 @@ protected:
     void updateProfileToImage(const QString& name);
     // The rotation of the current shot from the view.
     void rememberRotation();
+    // The grid fits the chart: its quick profile scores below the orientation limit.
+    bool gridFitsChart();
+    // Carries the grid's control points from the rotation of before (pixmap
+    // to rotated pixels) into the view's rotation, then measures.
+    void turnGrid(const QTransform& before);
     void connectJob();
     void disconnectJob();
     // The four result signals of the profiling-thread manager to their slots.
@@ -219,6 +230,8 @@ protected:
 
 private:
     void orientationSearchDone();
+    // Marks the current shot's chart as found or not; signals a change.
+    void setChartFound(bool found);
     // v at the slider, the view's show limit and deltaEValue (steps shared by the slider and statistics).
     void applySliderValue();
 
@@ -245,6 +258,7 @@ private:
     bool m_isMaskExtended = false;
     bool m_isFilmCurveMissing = false;
     QString m_errorExtractFilmCurve;
+    QSet<QString> m_chartsNotFound;
 };
 
 #endif // CPPIMAGEWIDGET_H

@@ -22,6 +22,8 @@
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
 #include "ox_Report.h"
+#include "ox_Settings.h"
+#include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 
 namespace {
@@ -219,6 +221,22 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
     OstrelSingleton.setCreatedProfile(path);
     OstrelSingleton.makeCompareProfilesList();
     m_shotPaths.clear();
+    // A profile that misses the chart's colours by more than the red threshold is no success.
+    ox_Statistics all;
+    for (const ox_Statistics* set : m_statisticsSets)
+        if (set)
+            all.add(*set);
+    const double red = ox_Settings::instance()->colorDeltaEThresholdUpper();
+    if (!all.isEmpty() && all.average() > red) {
+        OstrelSingleton.alertWarning(
+            tr("Poor profile"),
+            tr("The profile '%1' was written, but it is poor: its colours miss the chart's by a mean ΔE of %2, above "
+               "the red threshold of %3 in the preferences. Check that the grid sits on the chart's patches, then "
+               "start profiling again.")
+                .arg(QFileInfo(path).fileName(), QString::number(all.average(), 'f', 1),
+                     QString::number(red, 'f', 1)));
+        return;
+    }
     OstrelSingleton.alertInformation(tr("SUCCESS!"), tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom"));
 }
 

@@ -442,8 +442,20 @@ bool ox_ImagePatchGridWidget::isInsideTarget(QPoint p) const
     PatchGridIF* grid = m_job ? m_job->patchGrid() : nullptr;
     if (!grid)
         return false;
-    return visibleX(grid->pos(0).x()) < p.x() && p.x() < visibleX(grid->pos(3).x())
-           && visibleY(grid->pos(0).y()) < p.y() && p.y() < visibleY(grid->pos(6).y());
+    // The box around the grid's outline: a grid turned with the shot may have
+    // its first corner anywhere.
+    int left = grid->pos(0).x();
+    int right = left;
+    int top = grid->pos(0).y();
+    int bottom = top;
+    for (int i = 1; i < 8; ++i) {
+        const QPoint& q = grid->pos(i);
+        left = std::min(left, q.x());
+        right = std::max(right, q.x());
+        top = std::min(top, q.y());
+        bottom = std::max(bottom, q.y());
+    }
+    return visibleX(left) < p.x() && p.x() < visibleX(right) && visibleY(top) < p.y() && p.y() < visibleY(bottom);
 }
 
 int ox_ImagePatchGridWidget::findSelectedPoint(QPoint p) const

@@ -3,6 +3,7 @@
 // cancelled run, the result and prepare alerts, the progress texts, the run's
 // settings from the job, profile names and the comparison switch, the report
 // of the new profile and the reveal of written files.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHoverEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +30,7 @@
 
 #include "CppImageWidget.h"
 #include "OstrelQt.h"
+#include "PatchGridIF.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
 #include "WorkbenchTestSupport.h"
@@ -36,8 +39,10 @@
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
+#include "ox_Settings.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
+#include "ox_targetInfo.h"
 
 namespace {
 
@@ -451,6 +456,101 @@ TEST_F(Profiling, TurnedShotsOfATwoIlluminantJobKeepTheirQualityData)
         const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), report, QStringLiteral("-") });
         EXPECT_EQ(text.count(patchRow), 24) << qPrintable(text);
     }
+}
+
+// Mean delta E of the shown profile over every statistics set; -1 without any.
+double profileMeanDeltaE(const CppImageWidget& item)
+{
+    ox_Statistics all;
+    for (const ox_Statistics* set : item.statisticsSets())
+        if (set)
+            all.add(*set);
+    return all.isEmpty() ? -1.0 : all.average();
+}
+
+TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
+{
+    start();
+    struct Case {
+        const char* action;
+        int clicks;
+    };
+    const Case cases[] = {
+        { "", 0 }, { "rotateCW", 1 }, { "rotateCW", 2 }, { "rotateCW", 3 },
+        { "rotateCCW", 1 }, { "rotateCCW", 2 }, { "rotateCCW", 3 },
+    };
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    double upright = -1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " x" + std::to_string(c.clicks));
+        OstrelSingleton.resetRuntime(false, true);
+        dropShot();
+        for (int i = 0; i < c.clicks; ++i)
+            item->setAction(QLatin1String(c.action));
+        clearAlerts();
+        QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+        item->setAction(QStringLiteral("startProfiling"));
+        ASSERT_TRUE(done.wait(kRunTimeoutMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        const double mean = profileMeanDeltaE(*item);
+        std::printf("profile of the shot turned by %d: mean delta E %.3f\n", item->view()->rotationAngle(), mean);
+        if (c.clicks == 0) {
+            upright = mean;
+            ASSERT_GE(upright, 0.0);
+            ASSERT_LT(upright, 1.0);
+        } else {
+            EXPECT_NEAR(mean, upright, 0.05);
+        }
+        // The patch card shows over a cell of the turned grid.
+        ox_ImagePatchGridWidget* view = item->view();
+        PatchGridIF* grid = job()->patchGrid();
+        const QPointF centre = (view->visiblePos(grid->point(0, 0)) + view->visiblePos(grid->point(1, 1))) / 2.0;
+        QSignalSpy card(view, &ox_ImagePatchGridWidget::patchInfo);
+        QHoverEvent hover(QEvent::HoverMove, centre, centre);
+        view->hoverMoveEvent(&hover);
+        ASSERT_EQ(card.count(), 1);
+        EXPECT_TRUE(card.first().at(0).toBool());
+        job()->m_targets.at(0)->clearShots();
+    }
+}
+
+TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
+{
+    start();
+    const QString shot = wbtest::root() + QStringLiteral("/shots/grey wall.dng");
+    wbtest::writeGreyShot(shot);
+    QSignalSpy notice(item.get(), &CppImageWidget::signalIsChartNotFoundChanged);
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    EXPECT_TRUE(item->getIsChartNotFound());
+    EXPECT_EQ(notice.count(), 1);
+
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+    clearAlerts();
+    item->setAction(QStringLiteral("startProfiling"));
+    ASSERT_TRUE(done.wait(kRunTimeoutMs));
+    QCoreApplication::processEvents();
+    const QString profile = OstrelSingleton.createdProfilePath;
+    const double mean = profileMeanDeltaE(*item);
+    std::printf("profile of a shot without a chart: mean delta E %.3f\n", mean);
+    EXPECT_GT(mean, ox_Settings::instance()->colorDeltaEThresholdUpper());
+    EXPECT_EQ(alert("Information", "Title"), QString());
+    EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
+    const QString message = alert("Warning", "Message");
+    EXPECT_TRUE(message.contains(QFileInfo(profile).fileName())) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QString::fromUtf8("mean \xce\x94" "E of %1").arg(mean, 0, 'f', 1)))
+        << qPrintable(message);
+    // The profile the user asked for is written all the same.
+    EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
+
+    // The red threshold of the preferences decides: above this mean the same profile is a success.
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(mean + 1.0);
+    clearAlerts();
+    emit manager->signalProfileCreationDone(profile);
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+    EXPECT_EQ(alert("Warning", "Title"), QString());
 }
 
 TEST_F(Profiling, CancelGivesTheAbortedAlertAndLeavesNoProfile)

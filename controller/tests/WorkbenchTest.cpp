@@ -25,6 +25,8 @@
 #include "ox_JobListIF.h"
 #include "ox_Statistics.h"
 #include "ox_targetInfo.h"
+#include "patchif.h"
+#include "targetif.h"
 
 namespace {
 
@@ -179,37 +181,94 @@ TEST_F(Workbench, OrientationSearchTurnsTurnedChartsUpright)
     }
 }
 
-TEST_F(Workbench, HalfTurnReusesTheCornersFoundBefore)
+TEST_F(Workbench, TurningAFoundChartTurnsItsGridWithIt)
 {
     wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
     const QString shot = shotPath(QStringLiteral("upright.dng"));
     wbtest::writeColorCheckerShot(shot, 0.0);
     start();
     makeCurrent(QStringLiteral("Studio"));
-    OstrelSingleton.dropShot(shot);
-    ASSERT_TRUE(wbtest::waitForShot(item.get()));
-    ASSERT_EQ(item->view()->rotationAngle(), 0);
-    const QPolygonF found = item->cornerPolygons().value(0);
-    ASSERT_EQ(found.size(), 4);
-    PatchGridIF* grid = OstrelSingleton.currentJobPtr()->patchGrid();
-    const QPoint tl0 = grid->pos(kTopLeft);
-    const QPoint br0 = grid->pos(kBottomRight);
-    const QPoint tr0 = grid->pos(kTopRight);
 
-    item->setAction(QStringLiteral("rotateCW"));
-    item->setAction(QStringLiteral("rotateCW"));
-    EXPECT_EQ(item->view()->rotationAngle(), 180);
-    EXPECT_EQ(item->shotRotations().value(shot), 180);
-    // 90 on the way has a class of its own; 180 is the class of 0, whose corners are taken by a half turn.
-    EXPECT_EQ(item->cornerPolygons().keys(), (QList<int>{ 0, 90 }));
-    EXPECT_EQ(item->cornerPolygons().value(0), found);
-    const int W = 1500;
-    const int H = 1000;
-    EXPECT_NEAR(grid->pos(kTopLeft).x(), W - br0.x(), 2);
-    EXPECT_NEAR(grid->pos(kTopLeft).y(), H - br0.y(), 2);
-    EXPECT_NEAR(grid->pos(kBottomRight).x(), W - tl0.x(), 2);
-    EXPECT_NEAR(grid->pos(kBottomLeft).x(), W - tr0.x(), 2);
-    EXPECT_NEAR(grid->pos(kBottomLeft).y(), H - tr0.y(), 2);
+    // What each cell of the grid holds: its patch's name, reference and camera values.
+    struct Cell {
+        QString name;
+        double lab[3];
+        double sampled[3];
+    };
+    const auto cells = [](ox_Job* job) {
+        QVector<Cell> out;
+        TargetIF* target = job->target();
+        for (int row = 0; row < target->rows(); ++row)
+            for (int column = 0; column < target->columns(); ++column) {
+                const PatchIF* p = target->patch(unsigned(column), unsigned(row));
+                out.append({ p->name(), { p->lab(0), p->lab(1), p->lab(2) },
+                             { p->sampledColor(0), p->sampledColor(1), p->sampledColor(2) } });
+            }
+        return out;
+    };
+    // The grid's corners in shot pixels.
+    const auto corners = [this](PatchGridIF* grid) {
+        const QTransform toShot = item->view()->transformRaw(false).inverted();
+        QVector<QPoint> out;
+        for (int i : { kTopLeft, kTopRight, kBottomRight, kBottomLeft })
+            out << toShot.map(grid->pos(i));
+        return out;
+    };
+
+    struct Case {
+        const char* action;
+        int clicks;
+        int angle;
+    };
+    const Case cases[] = {
+        { "rotateCW", 1, 90 },   { "rotateCW", 2, 180 },  { "rotateCW", 3, 270 },
+        { "rotateCCW", 1, 270 }, { "rotateCCW", 2, 180 }, { "rotateCCW", 3, 90 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " x" + std::to_string(c.clicks));
+        OstrelSingleton.resetRuntime(false, true);
+        wbtest::takeDebugMessages();
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_EQ(item->view()->rotationAngle(), 0);
+        ASSERT_FALSE(item->getIsChartNotFound());
+        ox_Job* job = OstrelSingleton.currentJobPtr();
+        PatchGridIF* grid = job->patchGrid();
+        const QVector<Cell> upright = cells(job);
+        const QVector<QPoint> uprightCorners = corners(grid);
+        int found = -1;
+        const double uprightFit = chosenScore(&found);
+        ASSERT_EQ(found, 0);
+        ASSERT_LT(uprightFit, CppImageWidget::c_orientationScoreLimit);
+        ASSERT_EQ(upright.size(), 24);
+
+        for (int i = 0; i < c.clicks; ++i)
+            item->setAction(QLatin1String(c.action));
+        EXPECT_EQ(item->view()->rotationAngle(), c.angle);
+        EXPECT_EQ(item->shotRotations().value(shot), c.angle);
+        // The grid stays on the chart, each corner on its own patch, and the
+        // quick profile of the turned shot fits as the upright one did.
+        const QVector<QPoint> turnedCorners = corners(grid);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(turnedCorners[i].x(), uprightCorners[i].x(), 2) << "corner " << i;
+            EXPECT_NEAR(turnedCorners[i].y(), uprightCorners[i].y(), 2) << "corner " << i;
+        }
+        EXPECT_NEAR(item->view()->quickProfileBestDeltaE(), uprightFit, 0.01);
+        // Every cell keeps its patch: the same reference and the same camera values.
+        const QVector<Cell> turned = cells(job);
+        ASSERT_EQ(turned.size(), upright.size());
+        for (int i = 0; i < turned.size(); ++i) {
+            SCOPED_TRACE(upright[i].name.toStdString());
+            EXPECT_EQ(turned[i].name, upright[i].name);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(turned[i].lab[k], upright[i].lab[k], 1e-9);
+                EXPECT_NEAR(turned[i].sampled[k], upright[i].sampled[k], 0.01 * upright[i].sampled[k] + 30.0);
+            }
+        }
+        // Nothing was looked for again.
+        EXPECT_EQ(item->cornerPolygons().keys(), QList<int>{ 0 });
+        job->m_targets.at(0)->clearShots();
+    }
 }
 
 TEST_F(Workbench, OrientationSearchTakesTheFirstAngleBelowTheLimit)

@@ -45,6 +45,9 @@ void writeJob(const QString& name, const QStringList& templates, bool dualIllumi
 // A raw DNG of the ColorChecker 24, the chart turned by turn degrees clockwise.
 void writeColorCheckerShot(const QString& path, double turn, int width = 1500, int height = 1000);
 
+// A raw DNG of an even grey surface: a shot without a chart.
+void writeGreyShot(const QString& path);
+
 // Debug messages since the last call.
 QStringList takeDebugMessages();
 // The first collected message containing text (empty when none); messages stay collected.

@@ -95,6 +95,38 @@ Rectangle {
             visible: gridPage.qamode
             clientTarget: clientTarget
         }
+        // No chart found in the shot: the grid has to be placed by hand. Shown
+        // right of the target cells, so that no grid corner is covered.
+        Rectangle {
+            id: chartNotFoundNotice
+            objectName: "chartNotFoundNotice"
+            readonly property real cellsRight: props.u100 + gridTopBar.selector.targetCount * (props.u115 + 1)
+            visible: gridTopBar.visible && clientTarget.isChartNotFound === true
+            anchors { right: parent.right; rightMargin: props.u20; verticalCenter: parent.verticalCenter }
+            width: Math.max(props.u300, Math.min(noticeText.implicitWidth + props.u40,
+                                                 parent.width - cellsRight - props.u40))
+            height: parent.height - props.u15
+            radius: 8
+            color: "#FFFFFF"
+            border.color: "#D0021B"
+            border.width: 2
+
+            Text {
+                id: noticeText
+                objectName: "chartNotFoundText"
+                anchors { fill: parent; leftMargin: props.u20; rightMargin: props.u20 }
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: "#1C1F27"
+                font.family: robotoMedium.name
+                font.pixelSize: props.FT_16
+                text: qsTr("No chart was found in this shot.") + "\n"
+                      + qsTr("Place the grid by hand: drag its corners onto the corner patches of the chart.")
+            }
+        }
     }
 
     // The tool column and the shot.

@@ -24,11 +24,19 @@
 //                           its toolbar entry, NEW, a target, SAVE JOB (a refused
 //                           name first), the new job on the front page, a refused
 //                           duplicate and BACK
+//   OSTREL_WALK_TURNS       rotate buttons clicked on the grid page before START
+//                           ("rotateCWButton rotateCCWButton ...")
+//   OSTREL_WALK_NO_CHART    1: the shot is an even grey without a chart; the walk
+//                           expects the not-found notice and the poor-profile
+//                           alert, then closes the window on the grid page
 //
 // Lines on standard output: "WALK: ..." progress, "WALK PROFILE <path>",
-// "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms", and
+// "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
+// "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -62,6 +70,7 @@
 #include "OstrelQt.h"
 #include "kvlr_ColorCurve.h"
 #include "ox_Application.h"
+#include "ox_ImagePatchGridWidget.h"
 
 namespace {
 
@@ -164,6 +173,8 @@ private:
     bool m_frontAfter = false;
     QSize m_windowSize;
     QString m_chosenJob;
+    QStringList m_turns;
+    bool m_noChart = false;
     QString m_report;
     bool m_replaceReport = false;
     QString m_mode;
@@ -187,6 +198,7 @@ private:
     qint64 m_pausedAtTrip = 0;
     bool m_failed = false;
     int m_shotCount = 0;
+    int m_turnFrom = 0;
 };
 
 Walk::Walk()
@@ -203,6 +215,8 @@ Walk::Walk()
     const QString saveAs = qEnvironmentVariable("OSTREL_WALK_SAVE_AS");
     m_saveAs = saveAs.section(QLatin1Char(':'), 0, 0);
     m_renameTo = saveAs.section(QLatin1Char(':'), 1);
+    m_turns = qEnvironmentVariable("OSTREL_WALK_TURNS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_noChart = qEnvironmentVariable("OSTREL_WALK_NO_CHART") == QLatin1String("1");
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, qApp, [this]() { poll(); });
 }
@@ -570,6 +584,13 @@ void Walk::renderShot()
         fail(QStringLiteral("no ColorChecker reference at ") + reference);
         return;
     }
+    if (m_noChart) {
+        // Patches, body and surround of one grey: a wall, no chart.
+        const double grey = 0.25;
+        scene.body = grey;
+        scene.surround = grey;
+        scene.xyz.assign(scene.xyz.size(), std::array<double, 3>{ 0.9642 * grey, grey, 0.8249 * grey });
+    }
     std::string error;
     if (!writeChartShotDng(QFile::encodeName(m_shot).toStdString(), scene, &error))
         fail(QStringLiteral("cannot write the shot: ") + QString::fromStdString(error));
@@ -744,6 +765,34 @@ void Walk::buildSteps()
         });
     }
 
+    if (m_noChart) {
+        wait(QStringLiteral("not-found notice"), [this]() { return shown(QStringLiteral("chartNotFoundNotice")); });
+        then(QStringLiteral("notice shown"), [this]() {
+            QQuickItem* text = item(QStringLiteral("chartNotFoundText"));
+            say(QStringLiteral("WALK NOTICE ") + (text ? text->property("text").toString() : QString())
+                    .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        });
+    } else {
+        then(QStringLiteral("no notice over a found chart"), [this]() {
+            if (shown(QStringLiteral("chartNotFoundNotice")))
+                fail(QStringLiteral("the not-found notice shows over a found chart"));
+        });
+    }
+    for (int i = 0; i < m_turns.size(); ++i) {
+        const QString button = m_turns.at(i);
+        then(QStringLiteral("click ") + button, [this, button]() {
+            m_turnFrom = OstrelSingleton.imageWidget()->view()->rotationAngle();
+            click(button);
+        });
+        wait(QStringLiteral("shot turned by ") + button, [this]() {
+            return OstrelSingleton.imageWidget()->view()->rotationAngle() != m_turnFrom;
+        });
+        then(QStringLiteral("turned"), [this]() {
+            say(QStringLiteral("WALK TURNED %1").arg(OstrelSingleton.imageWidget()->view()->rotationAngle()));
+        });
+        settleAndShoot(QStringLiteral("turned-%1").arg(i + 1));
+    }
+
     if (m_sideTrips) {
         // The loupe over the shot, then off again by a click on it; not part of the walk time.
         then(QStringLiteral("colour picker"), [this]() {
@@ -822,6 +871,38 @@ void Walk::buildSteps()
          },
          kWorkTimeoutMs);
     settleAndShoot(QStringLiteral("progress"), 150);
+    if (m_noChart) {
+        wait(QStringLiteral("poor-profile alert"),
+             [this]() {
+                 if (shown(QStringLiteral("progressInformationAlert")))
+                     fail(QStringLiteral("a profile without a chart ended in ")
+                          + OstrelSingleton.currentJob.value(QStringLiteral("alertInformationTitle")).toString());
+                 return shown(QStringLiteral("progressWarningAlert"));
+             },
+             kWorkTimeoutMs);
+        then(QStringLiteral("poor profile"), [this]() {
+            say(QStringLiteral("WALK POOR PROFILE %1: %2")
+                    .arg(OstrelSingleton.currentJob.value(QStringLiteral("alertWarningTitle")).toString(),
+                         OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString()));
+        });
+        settleAndShoot(QStringLiteral("poor-profile"));
+        then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("progressWarningAlert")), "AlertButton")); });
+        wait(QStringLiteral("back on the grid page"), [this]() {
+            return shown(QStringLiteral("profilingPage")) && title() == QLatin1String("Place the Grid");
+        });
+        then(QStringLiteral("profile file"), [this]() { checkProfile(); });
+        settleAndShoot(QStringLiteral("grid-again"));
+        then(QStringLiteral("close the window"), [this]() {
+            say(QStringLiteral("WALK OK"));
+            // As the window's close button does.
+            QPointer<QQuickWindow> w = window();
+            QTimer::singleShot(0, qApp, [w]() {
+                if (w)
+                    w->close();
+            });
+        });
+        return;
+    }
     wait(QStringLiteral("outcome of the run"),
          [this]() {
              if (shown(QStringLiteral("progressWarningAlert")) || shown(QStringLiteral("progressCriticalAlert")))

@@ -74,8 +74,8 @@ fi
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
 printf '[General]\nshowIntro=false\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
-# walk <job> <output name> [VAR=value ...]: one program run walking that job.
-walk() {
+# run_walk <job> <output name> [VAR=value ...]: one program run walking that job, ended by WALK OK.
+run_walk() {
     local job=$1 name=$2
     shift 2
     local log="$out/$name.log"
@@ -91,6 +91,13 @@ walk() {
     if grep -a -E "ReferenceError|TypeError" "$log"; then
         fail "QML errors in the walk of \"$job\""
     fi
+}
+
+# walk <job> <output name> [VAR=value ...]: the road to quality control and the report.
+walk() {
+    local job=$1 name=$2
+    local log="$out/$name.log"
+    run_walk "$@"
     report=$(sed -n 's/^WALK REPORT //p' "$log")
     profile=$(sed -n 's/^WALK PROFILE //p' "$log")
     pages=$(pdfinfo "$report" 2>/dev/null | sed -n 's/^Pages: *//p')
@@ -141,9 +148,14 @@ for page in select-targets targets-overview film-curve-missing film-curve-extrac
 done
 
 # The second walk names its report as the first did: it is asked before replacing it.
-walk "Walk DCP" dcp OSTREL_WALK_FRONT_AFTER=1
+# Its shot is turned upside down on the grid page by two clicks: the grid and every
+# patch's reference turn with the shot, and the profile is as good as upright.
+walk "Walk DCP" dcp OSTREL_WALK_FRONT_AFTER=1 OSTREL_WALK_TURNS="rotateCWButton rotateCWButton"
 ls "$out/dcp/"*"-report-replace.png" >/dev/null 2>&1 || fail "no screenshot of the question before replacing the report"
 grep -q '^WALK: asked "report.pdf already exists' "$out/dcp.log" || fail "no question before replacing report.pdf"
+[ "$(sed -n 's/^WALK TURNED //p' "$out/dcp.log" | tail -n 1)" = 180 ] || fail "the shot was not turned upside down"
+mean=$(sed -n 's/^WALK MEAN DELTA E \([0-9.]*\).*/\1/p' "$out/dcp.log")
+LC_ALL=C awk -v m="$mean" 'BEGIN { exit !(m + 0 < 1.0) }' || fail "the DCP of the turned shot has a mean delta E of $mean"
 case "$profile" in *.dcp) ;; *) fail "the DCP job gave '$profile', no DCP" ;; esac
 for page in front-after-profile dot-chosen; do
     ls "$out/dcp/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
@@ -152,5 +164,15 @@ model=$(exiftool -s -s -s -UniqueCameraModel "$profile")
 [ -n "$model" ] || fail "exiftool reads no camera model in $profile: $(exiftool "$profile" 2>&1 | head -5)"
 echo "exiftool: the DCP is for \"$model\", profile name \"$(exiftool -s -s -s -ProfileName "$profile")\""
 
+# A shot without a chart: the grid page says so, and the run ends in the
+# poor-profile alert instead of a success; the profile is written all the same.
+run_walk "Walk DCP" nochart OSTREL_WALK_NO_CHART=1
+grep -q "^WALK NOTICE No chart was found" "$out/nochart.log" || fail "no not-found notice on the grid page"
+grep -q "^WALK POOR PROFILE Poor profile: " "$out/nochart.log" || fail "no poor-profile alert for a shot without a chart"
+grep -q "^WALK PROFILE .*\.dcp$" "$out/nochart.log" || fail "no profile written for the shot without a chart"
+for page in place-the-grid poor-profile grid-again; do
+    ls "$out/nochart/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
+done
+
 grep -h "^WALK TIME" "$out/icc.log" "$out/dcp.log"
-echo "screenshots: $out/icc, $out/dcp"
+echo "screenshots: $out/icc, $out/dcp, $out/nochart"
