@@ -40,16 +40,6 @@ QStringList listOrder(const OstrelQt& controller)
     return names;
 }
 
-// Receives the addresses that the controller asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class Controller : public ::testing::Test
 {
 protected:
@@ -390,7 +380,7 @@ TEST_F(Controller, EditionConstantsAndVersions)
 TEST_F(Controller, ManualInTheLanguageElseEnglish)
 {
     OstrelQt c;
-    UrlCatcher catcher;
+    ctltest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     const QDir manuals(ox_Application::pdfManualsDirPath());
     const auto manual = [&](const char* code) {
@@ -431,7 +421,7 @@ TEST_F(Controller, ManualInTheLanguageElseEnglish)
 TEST_F(Controller, FilmCurveHelpPageOverHttps)
 {
     OstrelQt c;
-    UrlCatcher catcher;
+    ctltest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     c.helpFilmCurveExtraction();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -463,4 +453,3 @@ TEST_F(Controller, ShutdownStopsRunningLoads)
 
 } // namespace
 
-#include "OstrelQtTest.moc"

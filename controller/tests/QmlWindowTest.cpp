@@ -3,6 +3,8 @@
 // switch shows and stores the intro.
 #include <memory>
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -16,6 +18,7 @@
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
 #include "mainQuick.h"
+#include "ox_Application.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -105,6 +108,43 @@ TEST_F(QmlWindow, MenuEntriesInTheWindowReachTheController)
     QSignalSpy quitting(engine.get(), &QQmlEngine::quit);
     QMetaObject::invokeMethod(quit, "trigger");
     EXPECT_EQ(quitting.count(), 1);
+}
+
+// The intro's OPEN PDF MANUAL button and the Help menu's entry open the manual
+// of the chosen language, else the English one.
+TEST_F(QmlWindow, ManualFromTheIntroButtonAndTheHelpMenu)
+{
+    ctltest::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QDir manuals(ox_Application::pdfManualsDirPath());
+    const auto manual = [&](const char* code) {
+        return QUrl::fromLocalFile(manuals.filePath(QStringLiteral("%1 - Korvelmark OstrelRAW.pdf").arg(QLatin1String(code))));
+    };
+    ASSERT_TRUE(QDir().mkpath(manuals.path()));
+    ASSERT_TRUE(ctltest::writeFile(manual("EN").toLocalFile(), "%PDF-1.4\n"));
+    ASSERT_TRUE(ctltest::writeFile(manual("DE").toLocalFile(), "%PDF-1.4\n"));
+
+    QMetaObject::invokeMethod(find("showIntroMenuItem"), "trigger");
+    auto* button = qobject_cast<QQuickItem*>(find("openManualButton"));
+    ASSERT_NE(button, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const struct {
+        const char* language;
+        const char* opened;
+    } cases[] = { { "de", "DE" }, { "en", "EN" }, { "fr", "EN" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ox_Settings::instance()->setLanguage(QLatin1String(c.language));
+        catcher.urls.clear();
+        ASSERT_TRUE(button->isVisible());
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QMetaObject::invokeMethod(find("manualMenuItem"), "trigger");
+        EXPECT_EQ(catcher.urls, QList<QUrl>({ manual(c.opened), manual(c.opened) }));
+    }
+    QDir(manuals.path()).removeRecursively();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 } // namespace
