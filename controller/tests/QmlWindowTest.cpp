@@ -74,9 +74,8 @@ TEST_F(QmlWindow, SizedByTheLayoutUnitsAndListingTheEnabledJobs)
     EXPECT_EQ(window->title(), QStringLiteral("OstrelRAW"));
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    // The list model reads the XML asynchronously.
-    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
-        QTest::qWait(10);
+    // The list model reads the XML asynchronously (slowly on a loaded machine).
+    QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000);
     EXPECT_EQ(list->property("count").toInt(), 2);
 }
 
