@@ -70,12 +70,8 @@ void chooseSceneGraphBackend()
 
 void registerQmlTypes()
 {
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     qmlRegisterType<CppImageWidget>("CppImage", 1, 0, "CppImageWidget");
-#endif
-#ifdef OSTREL_HAVE_LOUPE_ITEM
     qmlRegisterType<CppZoomedArea>("CppZoomedArea", 1, 0, "CppZoomedArea");
-#endif
 }
 
 int mainQuick(int argc, char** argv, const QString& qmlTestScript)
@@ -97,9 +93,7 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
     {
         chooseSceneGraphBackend();
         QQmlApplicationEngine engine;
-#ifdef OSTREL_HAVE_TARGET_ICONS
         engine.addImageProvider(QStringLiteral("targets"), new CppTargetIconProvider);
-#endif
         publishController(engine.rootContext(), qmlTestScript);
         engine.load(QUrl(QString::fromLatin1(kMainQml)));
 

@@ -75,7 +75,7 @@ TEST_F(QmlWindow, SizedByTheLayoutUnitsAndListingTheEnabledJobs)
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
     // The list model reads the XML asynchronously (slowly on a loaded machine).
-    QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
     EXPECT_EQ(list->property("count").toInt(), 2);
 }
 
