@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 
 #include "PlatformFolders.h"
 #include "kvlrFolders.h"
+#include "kvlrFramework.h"
 #include "libkvlrFramework.h"
 #include "ox_PreferencesDialog.h"
 #include "ox_Settings.h"
@@ -36,6 +38,8 @@ namespace {
 const char kCompanyName[] = "Korvelmark";
 const char kProductName[] = "OstrelRAW";
 const char kVersion[] = "5.2.2";
+// Qt's translation catalogs of the parts the window uses (qt_ holds qtbase's).
+const char* const kQtCatalogs[] = { "qt_", "qtdeclarative_", "qtquickcontrols_" };
 // The version text the about and support panels show for the profile engine.
 const char kProfilerVersion[] = "2.0.0";
 const char kFallbackLanguage[] = "en";
@@ -126,13 +130,25 @@ void ox_Application::setupTranslators()
     }
     QLocale::setDefault(QLocale(language));
     qDebug("main::actual locale: <%s>", qPrintable(language));
+    kvlrFramework::setApplicationLanguage(language);
 
     const QString folder = translationsDirPath();
     if (language != QLatin1String(kFallbackLanguage)) {
-        const QStringList names =
-            QDir(folder).entryList({ QStringLiteral("qt*_%1.qm").arg(language) }, QDir::Files, QDir::Unsorted);
-        for (const QString& name : names) {
-            const QString path = folder + QLatin1Char('/') + name;
+        QStringList paths;
+        for (const QString& name :
+             QDir(folder).entryList({ QStringLiteral("qt*_%1.qm").arg(language) }, QDir::Files, QDir::Unsorted))
+            paths << folder + QLatin1Char('/') + name;
+        // Qt's own texts (standard buttons, file dialogs) from the system's Qt
+        // translations when the resources bring none.
+        if (paths.isEmpty()) {
+            const QString system = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+            for (const char* catalog : kQtCatalogs) {
+                const QString path = system + QLatin1Char('/') + QLatin1String(catalog) + language + QLatin1String(".qm");
+                if (QFileInfo(path).isFile())
+                    paths << path;
+            }
+        }
+        for (const QString& path : paths) {
             QTranslator* translator = new QTranslator(this);
             if (translator->load(path)) {
                 installTranslator(translator);

@@ -114,10 +114,8 @@ void OstrelQt::shutdown()
 {
     m_imageWidget = nullptr;
     m_zoomedArea = nullptr;
-#ifdef OSTREL_HAVE_PROFILING_MANAGER
     // The manager's destructor aborts a running run and waits for it.
     ox_ProfilingThreadMgrIF::destroyInstance();
-#endif
     // A job's destructor cancels its running loads and waits for them.
     m_currentJob = nullptr;
     delete m_jobList;
@@ -192,8 +190,6 @@ void OstrelQt::initColorPicker()
 void OstrelQt::catchDeltaEThresholdsChanged()
 {
     initPatchInfo();
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (m_imageWidget)
         m_imageWidget->catchDeltaEThresholdsChanged();
-#endif
 }

@@ -82,20 +82,37 @@ void OstrelQt::menuAction_About()
         app->catchActionAbout();
 }
 
-void OstrelQt::openPDFManual()
+namespace {
+
+// The manual in the interface's language, else the English one; empty when neither is there.
+QString manualPath()
 {
     const QDir folder(ox_Application::pdfManualsDirPath());
     if (!folder.exists())
-        return;
+        return QString();
     QString path = folder.filePath(QString::fromLatin1(kManualPattern).arg(ox_Settings::instance()->language().toUpper()));
     if (!QFileInfo::exists(path))
         path = folder.filePath(QString::fromLatin1(kManualPattern).arg(QStringLiteral("EN")));
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
+} // namespace
+
+void OstrelQt::openPDFManual()
+{
+    const QString path = manualPath();
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// The manual explains film curves; the help site only where no manual is installed.
 void OstrelQt::helpFilmCurveExtraction()
 {
+    const QString path = manualPath();
+    if (!path.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
     const QString address = QLatin1String(OSTREL_HELP_SITE) + QLatin1String(kFilmCurveHelpPath);
     QDesktopServices::openUrl(QUrl(tr(qPrintable(address))));
 }

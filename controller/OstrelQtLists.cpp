@@ -159,10 +159,8 @@ void OstrelQt::selectedProfileCompareChanged(QString profileName)
             break;
         }
     }
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (compareActive && m_imageWidget)
         m_imageWidget->setImageProfile(compareProfilePath);
-#endif
 }
 
 void OstrelQt::setTargets4UIAnimation(int previous, int current)

@@ -182,10 +182,8 @@ void OstrelQt::movedJob(QString jobName, int indexFrom, int indexTo)
 
 void OstrelQt::clearJobsList()
 {
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (m_imageWidget)
         m_imageWidget->setJobByName(QString());
-#endif
     m_currentJob = nullptr;
     delete m_jobList;
     m_jobList = nullptr;

@@ -69,7 +69,6 @@ void OstrelQt::catchColorPicker(int x, int y)
 {
     qaColorPicker.insert(QStringLiteral("x"), x);
     qaColorPicker.insert(QStringLiteral("y"), y);
-#if defined(OSTREL_HAVE_LOUPE_ITEM) && defined(OSTREL_HAVE_WORKBENCH_ITEM)
     if (!qaColorPicker.value(QStringLiteral("visible")).toBool() || !m_zoomedArea || !m_imageWidget)
         return;
     const QPoint point(x, y);
@@ -78,7 +77,6 @@ void OstrelQt::catchColorPicker(int x, int y)
     // Without a shot there is nothing to magnify.
     if (!sample.isNull())
         m_zoomedArea->setPixels(sample, values);
-#endif
 }
 
 void OstrelQt::toggleColorPicker(bool)
@@ -94,7 +92,6 @@ void OstrelQt::setProfilingStage(QString stage)
     const bool qualityControl = stage == QLatin1String(kQualityControlStage);
     if (qualityControl)
         hideColorPicker();
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (m_imageWidget) {
         m_imageWidget->setGridMovable(!qualityControl);
         m_imageWidget->setLightnessControlVisible(!qualityControl);
@@ -103,7 +100,6 @@ void OstrelQt::setProfilingStage(QString stage)
         if (!qualityControl)
             m_imageWidget->setImageProfileFromShot();
     }
-#endif
     qDebug() << "PROFILING STAGE:" << stage;
 }
 

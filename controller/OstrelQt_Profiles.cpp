@@ -46,10 +46,8 @@ void OstrelQt::setCompareProfileActiveChecked(bool active)
 {
     qDebug("setCompareProfileActiveChecked:%s\n", active ? "yes" : "no");
     compareActive = active;
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     if (m_imageWidget)
         m_imageWidget->setImageProfile(active ? compareProfilePath : createdProfilePath);
-#endif
 }
 
 void OstrelQt::setCreatedProfile(const QString& path)

@@ -23,10 +23,7 @@ const char kMainQml[] = "qrc:/qml/main.qml";
 // Diagnostics: with this variable set to 1 the program writes the time from
 // its start to its first drawn frame to standard error and quits.
 const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
-// Tests: a QML file that the main window loads to drive its pages.
-const char kTestScriptVariable[] = "OSTREL_QML_TEST_SCRIPT";
-
-void publishController(QQmlContext* context)
+void publishController(QQmlContext* context, const QString& qmlTestScript)
 {
     context->setContextProperty(QStringLiteral("OstrelQt"), &OstrelSingleton);
     context->setContextProperty(QStringLiteral("props"), &OstrelSingleton.props);
@@ -38,9 +35,8 @@ void publishController(QQmlContext* context)
     context->setContextProperty(QStringLiteral("currentJob"), &OstrelSingleton.currentJob);
     context->setContextProperty(QStringLiteral("qaPatchInfo"), &OstrelSingleton.qaPatchInfo);
     context->setContextProperty(QStringLiteral("qaColorPicker"), &OstrelSingleton.qaColorPicker);
-    const QString testScript = qEnvironmentVariable(kTestScriptVariable);
     context->setContextProperty(QStringLiteral("qmlTestScript"),
-                                testScript.isEmpty() ? QString() : QUrl::fromLocalFile(testScript).toString());
+                                qmlTestScript.isEmpty() ? QString() : QUrl::fromLocalFile(qmlTestScript).toString());
 }
 
 // Quits after the first frame of the main window, reporting the time since start.
@@ -74,15 +70,11 @@ void chooseSceneGraphBackend()
 
 void registerQmlTypes()
 {
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
     qmlRegisterType<CppImageWidget>("CppImage", 1, 0, "CppImageWidget");
-#endif
-#ifdef OSTREL_HAVE_LOUPE_ITEM
     qmlRegisterType<CppZoomedArea>("CppZoomedArea", 1, 0, "CppZoomedArea");
-#endif
 }
 
-int mainQuick(int argc, char** argv)
+int mainQuick(int argc, char** argv, const QString& qmlTestScript)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -101,10 +93,8 @@ int mainQuick(int argc, char** argv)
     {
         chooseSceneGraphBackend();
         QQmlApplicationEngine engine;
-#ifdef OSTREL_HAVE_TARGET_ICONS
         engine.addImageProvider(QStringLiteral("targets"), new CppTargetIconProvider);
-#endif
-        publishController(engine.rootContext());
+        publishController(engine.rootContext(), qmlTestScript);
         engine.load(QUrl(QString::fromLatin1(kMainQml)));
 
         if (engine.rootObjects().isEmpty()) {

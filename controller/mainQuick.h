@@ -1,9 +1,12 @@
 #ifndef MAINQUICK_H
 #define MAINQUICK_H
 
+#include <QString>
+
 // The whole program: start-up, the event loop and the shutdown. Returns the
-// event loop's exit code, or 1 when the main QML file does not load.
-int mainQuick(int argc, char** argv);
+// event loop's exit code, or 1 when the main QML file does not load. A test
+// program may name a QML file that the main window loads to drive its pages.
+int mainQuick(int argc, char** argv, const QString& qmlTestScript = QString());
 
 // Publishes the QML types of the shot view that this build has (modules
 // "CppImage" and "CppZoomedArea" 1.0).

@@ -51,12 +51,14 @@ void SupportDialog::setValues(kvlrFramework* f)
                          f->profilerVersion + QStringLiteral("\nOS Version: ") + system;
     const QString link = mailLink(email, subject, body);
 
-    // Every value is inserted as plain text into the rich-text template.
+    // Every value is inserted as plain text into the rich-text template; the
+    // phone line only when the style document gives a number.
+    const QString phoneLine = phone.isEmpty() ? QString() : tr("<br>or by Phone: %1").arg(phone.toHtmlEscaped());
     const QString text =
-        tr("For Support-Requests please contact %1<br><br>by E-Mail: <a href=\"%2\">%3</a><br>or by Phone: %4"
+        tr("For Support-Requests please contact %1<br><br>by E-Mail: <a href=\"%2\">%3</a>%4"
            "<br><br>providing the following information:<br>Product: %1 %5<br>Version: %6, build %7 %8"
            "<br>Profiler version: %9<br>OS Version: %10")
-            .arg(vendor.toHtmlEscaped(), link.toHtmlEscaped(), email.toHtmlEscaped(), phone.toHtmlEscaped(),
+            .arg(vendor.toHtmlEscaped(), link.toHtmlEscaped(), email.toHtmlEscaped(), phoneLine,
                  product.toHtmlEscaped(), version.toHtmlEscaped(), build.toHtmlEscaped(), arch.toHtmlEscaped(),
                  f->profilerVersion.toHtmlEscaped(), system.toHtmlEscaped());
     label->setText(text);

@@ -91,6 +91,18 @@ void ensureApplication()
 
 kvlrFramework* kvlrFramework::refToSelf = nullptr;
 
+namespace {
+
+QString& applicationLanguage()
+{
+    static QString language;
+    return language;
+}
+
+} // namespace
+
+void kvlrFramework::setApplicationLanguage(const QString& language) { applicationLanguage() = language; }
+
 kvlrFramework::kvlrFramework()
 {
     language = kvlrStyleDocument::systemLanguage();
@@ -132,9 +144,13 @@ QString kvlrFramework::prefsOrganisation() const
 void kvlrFramework::chooseLanguage()
 {
     // Stored keys count even when empty; the result is checked afterwards.
-    const QSettings prefs(QSettings::UserScope, prefsOrganisation(), m_product);
+    QSettings prefs(QSettings::UserScope, prefsOrganisation(), m_product);
     QString chosen;
-    if (prefs.contains(QStringLiteral("language"))) {
+    if (!applicationLanguage().isEmpty()) {
+        chosen = applicationLanguage();
+        if (prefs.value(QStringLiteral("language")).toString() != chosen)
+            prefs.setValue(QStringLiteral("language"), chosen);
+    } else if (prefs.contains(QStringLiteral("language"))) {
         chosen = prefs.value(QStringLiteral("language")).toString();
     } else if (prefs.contains(QStringLiteral("languageCode"))) {
         chosen = prefs.value(QStringLiteral("languageCode")).toString();

@@ -30,6 +30,10 @@ public:
     static bool hasInstance();
     // Tests: the next instance() makes a new singleton (the old one stays alive).
     static void resetForTesting();
+    // The language the application object settled on. Given before the
+    // framework starts, it wins over the stored preference, which is set to it
+    // so that every part of the program speaks one language.
+    static void setApplicationLanguage(const QString& language);
 
     // The style document's setting, with the per-language fallback files.
     QString kvlrFindStyleElement(const QString& tag) const;

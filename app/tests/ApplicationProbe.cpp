@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QStringList>
 
+#include "kvlrFramework.h"
+#include "libkvlrFramework.h"
 #include "ox_Application.h"
 #include "ox_Settings.h"
 
@@ -69,6 +71,12 @@ int main(int argc, char** argv)
                       QLatin1Char('/') + QCoreApplication::applicationVersion());
     print("menus", describeMenuBar());
     print("copyright", ox_Application::copyRightStr());
+    // The framework as start-up makes it after the application object.
+    kvlr_init();
+    print("frameworkLanguage", kvlrFramework::instance()->language);
+    print("frameworkLocale", QLocale().name());
+    print("frameworkText", QCoreApplication::translate("UpdateDialog", "Automatisch nach Updates suchen"));
+    print("qtCancel", QCoreApplication::translate("QPlatformTheme", "Cancel"));
     std::fflush(stdout);
     return 0;
 }

@@ -67,6 +67,9 @@ Probe runProbe(const char* lang, const char* storedLanguage)
     QFile stored(config + QStringLiteral("/Korvelmark/OstrelRAW.conf"));
     if (stored.open(QIODevice::ReadOnly))
         probe.values.insert(QStringLiteral("storedFile"), QString::fromUtf8(stored.readAll()));
+    QFile framework(config + QStringLiteral("/Korvelmark.com/OstrelRAW.conf"));
+    if (framework.open(QIODevice::ReadOnly))
+        probe.values.insert(QStringLiteral("storedFramework"), QString::fromUtf8(framework.readAll()));
     return probe;
 }
 
@@ -112,6 +115,36 @@ TEST_F(ApplicationObject, LanguageLocaleAndTranslators)
         // Numbers are written with a point whatever the user's locale.
         EXPECT_EQ(p.values.value("numeric"), QStringLiteral("C"));
         EXPECT_EQ(p.values.value("printf"), QStringLiteral("2.5"));
+    }
+}
+
+// The language of the settings drives the framework's dialogs, dates and Qt's
+// own texts too, whatever the desktop's language.
+TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
+{
+    struct Case {
+        const char* name;
+        const char* lang;
+        const char* stored;
+        QString language, locale, frameworkText, cancel;
+    };
+    const std::vector<Case> cases = {
+        { "English chosen on a German desktop", "de_DE.UTF-8", "en", "en", "en_US",
+          "Search for updates automatically", "Cancel" },
+        { "German chosen on an English desktop", "en_US.UTF-8", "de", "de", "de_DE",
+          "Automatisch nach Updates suchen", "Abbrechen" },
+        { "German desktop, nothing chosen", "de_DE.UTF-8", nullptr, "de", "de_DE",
+          "Automatisch nach Updates suchen", "Abbrechen" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Probe p = runProbe(c.lang, c.stored);
+        EXPECT_EQ(p.values.value("frameworkLanguage"), c.language) << qPrintable(p.output);
+        EXPECT_EQ(p.values.value("frameworkLocale"), c.locale);
+        EXPECT_EQ(p.values.value("frameworkText"), c.frameworkText);
+        EXPECT_EQ(p.values.value("qtCancel"), c.cancel);
+        EXPECT_TRUE(p.values.value("storedFramework").contains("language=" + c.language))
+            << qPrintable(p.values.value("storedFramework"));
     }
 }
 

@@ -194,6 +194,10 @@ Qt %4
         <translation>Beenden</translation>
     </message>
     <message>
+        <source>OstrelRAW Manual</source>
+        <translation>OstrelRAW-Handbuch</translation>
+    </message>
+    <message>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>

@@ -98,6 +98,11 @@ ApplicationWindow {
         Menu {
             title: qsTr("Help")
             MenuItem {
+                objectName: "manualMenuItem"
+                text: qsTr("OstrelRAW Manual")
+                onTriggered: OstrelQt.openPDFManual()
+            }
+            MenuItem {
                 text: qsTr("Search for Updates...")
                 onTriggered: OstrelQt.menuAction_CheckForUpdates()
             }

@@ -40,16 +40,6 @@ QStringList listOrder(const OstrelQt& controller)
     return names;
 }
 
-// Receives the addresses that the controller asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class Controller : public ::testing::Test
 {
 protected:
@@ -390,7 +380,7 @@ TEST_F(Controller, EditionConstantsAndVersions)
 TEST_F(Controller, ManualInTheLanguageElseEnglish)
 {
     OstrelQt c;
-    UrlCatcher catcher;
+    ctltest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     const QDir manuals(ox_Application::pdfManualsDirPath());
     const auto manual = [&](const char* code) {
@@ -428,13 +418,23 @@ TEST_F(Controller, ManualInTheLanguageElseEnglish)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
-TEST_F(Controller, FilmCurveHelpPageOverHttps)
+TEST_F(Controller, FilmCurveHelpInTheManualElseOverHttps)
 {
     OstrelQt c;
-    UrlCatcher catcher;
+    ctltest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QDir manuals(ox_Application::pdfManualsDirPath());
+    const QString english = manuals.filePath(QStringLiteral("EN - Korvelmark OstrelRAW.pdf"));
+    ASSERT_TRUE(ctltest::writeFile(english, "%PDF-1.4\n"));
+    c.helpFilmCurveExtraction();
+    EXPECT_EQ(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(english) }));
+    QDir(manuals.path()).removeRecursively();
+    catcher.urls.clear();
+
     c.helpFilmCurveExtraction();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls.first().scheme(), QStringLiteral("https"));
     EXPECT_TRUE(catcher.urls.first().path().endsWith(QStringLiteral("/ostrel5-film-curve-help")));
@@ -463,4 +463,3 @@ TEST_F(Controller, ShutdownStopsRunningLoads)
 
 } // namespace
 
-#include "OstrelQtTest.moc"

@@ -3,6 +3,8 @@
 // switch shows and stores the intro.
 #include <memory>
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -16,6 +18,7 @@
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
 #include "mainQuick.h"
+#include "ox_Application.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -85,9 +88,8 @@ TEST_F(QmlWindow, SizedByTheLayoutUnitsAndListingTheEnabledJobs)
     EXPECT_EQ(window->title(), QStringLiteral("OstrelRAW"));
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    // The list model reads the XML asynchronously.
-    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
-        QTest::qWait(10);
+    // The list model reads the XML asynchronously (slowly on a loaded machine).
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
     EXPECT_EQ(list->property("count").toInt(), 2);
 }
 
@@ -135,10 +137,8 @@ TEST_F(QmlWindow, WithoutJobsTheFrontPageLeadsToTheJobManagerAndBack)
     controller->jobDisabled(QStringLiteral("Gamma"));
     auto* button = qobject_cast<QQuickItem*>(find("noJobsManageButton"));
     ASSERT_NE(button, nullptr);
-    // The list model reads the XML asynchronously.
-    for (int i = 0; i < 200 && !button->isVisible(); ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(button->isVisible());
+    // The list model reads the XML asynchronously (slowly on a loaded machine).
+    ASSERT_TRUE(QTest::qWaitFor([button]() { return button->isVisible(); }, 20000));
     click(button);
     EXPECT_TRUE(shown("manageJobs"));
     EXPECT_FALSE(shown("frontPage"));
@@ -147,6 +147,42 @@ TEST_F(QmlWindow, WithoutJobsTheFrontPageLeadsToTheJobManagerAndBack)
     EXPECT_TRUE(shown("frontPage"));
     EXPECT_FALSE(shown("manageJobs"));
     EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral("  Select your Job"));
+}
+
+// The intro's OPEN PDF MANUAL button and the Help menu's entry open the manual
+// of the chosen language, else the English one.
+TEST_F(QmlWindow, ManualFromTheIntroButtonAndTheHelpMenu)
+{
+    ctltest::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QDir manuals(ox_Application::pdfManualsDirPath());
+    const auto manual = [&](const char* code) {
+        return QUrl::fromLocalFile(manuals.filePath(QStringLiteral("%1 - Korvelmark OstrelRAW.pdf").arg(QLatin1String(code))));
+    };
+    ASSERT_TRUE(QDir().mkpath(manuals.path()));
+    ASSERT_TRUE(ctltest::writeFile(manual("EN").toLocalFile(), "%PDF-1.4\n"));
+    ASSERT_TRUE(ctltest::writeFile(manual("DE").toLocalFile(), "%PDF-1.4\n"));
+
+    QMetaObject::invokeMethod(find("showIntroMenuItem"), "trigger");
+    auto* button = qobject_cast<QQuickItem*>(find("openManualButton"));
+    ASSERT_NE(button, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const struct {
+        const char* language;
+        const char* opened;
+    } cases[] = { { "de", "DE" }, { "en", "EN" }, { "fr", "EN" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ox_Settings::instance()->setLanguage(QLatin1String(c.language));
+        catcher.urls.clear();
+        ASSERT_TRUE(button->isVisible());
+        click(button);
+        QMetaObject::invokeMethod(find("manualMenuItem"), "trigger");
+        EXPECT_EQ(catcher.urls, QList<QUrl>({ manual(c.opened), manual(c.opened) }));
+    }
+    QDir(manuals.path()).removeRecursively();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 } // namespace

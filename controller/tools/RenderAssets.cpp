@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -78,7 +79,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s:%d: expected \"<svg> <output> <width> <height>\"\n", argv[1], lineNumber);
             return 1;
         }
-        if (!renderOne(sources.filePath(fields[0]), outputs.filePath(fields[1]), width, height))
+        const QString outPath = outputs.filePath(fields[1]);
+        if (!QFileInfo(outPath).dir().mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "cannot create the folder of %s\n", qPrintable(outPath));
+            return 1;
+        }
+        if (!renderOne(sources.filePath(fields[0]), outPath, width, height))
             return 1;
     }
     return 0;

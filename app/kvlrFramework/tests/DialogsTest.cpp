@@ -134,7 +134,7 @@ TEST_F(Panels, SupportDialogTextAndMailLink)
     const QString text =
         QStringLiteral("For Support-Requests please contact Korvelmark<br><br>by E-Mail: <a href=\"") +
         link.toHtmlEscaped() +
-        QStringLiteral("\">support@korvelmark.com</a><br>or by Phone: <br><br>providing the following information:"
+        QStringLiteral("\">support@korvelmark.com</a><br><br>providing the following information:"
                        "<br>Product: Korvelmark OstrelRAW<br>Version: 5.2.2, build 77 ") +
         arch + QStringLiteral("<br>Profiler version: 2.0 &amp; &lt;beta&gt;<br>OS Version: ") + system.toHtmlEscaped();
     EXPECT_EQ(labelText(&dialog, "label"), text);

@@ -73,8 +73,12 @@
         <translation>Support</translation>
     </message>
     <message>
-        <source>For Support-Requests please contact %1&lt;br&gt;&lt;br&gt;by E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;&lt;br&gt;or by Phone: %4&lt;br&gt;&lt;br&gt;providing the following information:&lt;br&gt;Product: %1 %5&lt;br&gt;Version: %6, build %7 %8&lt;br&gt;Profiler version: %9&lt;br&gt;OS Version: %10</source>
-        <translation>Für Support-Anfragen wenden Sie sich bitte an %1&lt;br&gt;&lt;br&gt;per E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;&lt;br&gt;oder per Telefon: %4&lt;br&gt;&lt;br&gt;mit den folgenden Angaben:&lt;br&gt;Produkt: %1 %5&lt;br&gt;Version: %6, Build %7 %8&lt;br&gt;Profiler-Version: %9&lt;br&gt;Betriebssystem: %10</translation>
+        <source>&lt;br&gt;or by Phone: %1</source>
+        <translation>&lt;br&gt;oder per Telefon: %1</translation>
+    </message>
+    <message>
+        <source>For Support-Requests please contact %1&lt;br&gt;&lt;br&gt;by E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;%4&lt;br&gt;&lt;br&gt;providing the following information:&lt;br&gt;Product: %1 %5&lt;br&gt;Version: %6, build %7 %8&lt;br&gt;Profiler version: %9&lt;br&gt;OS Version: %10</source>
+        <translation>Für Support-Anfragen wenden Sie sich bitte an %1&lt;br&gt;&lt;br&gt;per E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;%4&lt;br&gt;&lt;br&gt;mit den folgenden Angaben:&lt;br&gt;Produkt: %1 %5&lt;br&gt;Version: %6, Build %7 %8&lt;br&gt;Profiler-Version: %9&lt;br&gt;Betriebssystem: %10</translation>
     </message>
 </context>
 <context>

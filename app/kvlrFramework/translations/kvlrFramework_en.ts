@@ -73,7 +73,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>For Support-Requests please contact %1&lt;br&gt;&lt;br&gt;by E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;&lt;br&gt;or by Phone: %4&lt;br&gt;&lt;br&gt;providing the following information:&lt;br&gt;Product: %1 %5&lt;br&gt;Version: %6, build %7 %8&lt;br&gt;Profiler version: %9&lt;br&gt;OS Version: %10</source>
+        <source>&lt;br&gt;or by Phone: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For Support-Requests please contact %1&lt;br&gt;&lt;br&gt;by E-Mail: &lt;a href=&quot;%2&quot;&gt;%3&lt;/a&gt;%4&lt;br&gt;&lt;br&gt;providing the following information:&lt;br&gt;Product: %1 %5&lt;br&gt;Version: %6, build %7 %8&lt;br&gt;Profiler version: %9&lt;br&gt;OS Version: %10</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
