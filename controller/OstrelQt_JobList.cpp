@@ -425,10 +425,8 @@ bool OstrelQt::saveCurrentJobAs(const QString& name, const QString& path, bool i
         ox_Job* other = m_jobList->getJob(i);
         if (other == j || other->humanReadableJobName() != name)
             continue;
-#ifdef OSTREL_HAVE_WORKBENCH_ITEM
         if (m_imageWidget && m_imageWidget->job() == other)
             m_imageWidget->setJobByName(QString());
-#endif
         m_jobList->removeJob(i);
     }
     if (!oldPath.isEmpty() && isInJobsFolder(oldPath) && QFileInfo(oldPath).isFile()) {
