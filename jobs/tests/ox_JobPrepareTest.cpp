@@ -768,8 +768,9 @@ TEST_F(JobPrepare, OneOfTwoCopies)
 {
     const QByteArray runtime = qgetenv(kSharedRuntimeVariable);
     const int copy = qEnvironmentVariableIntValue(kCopyVariable);
+    // Only a copy started by TwoCopiesProfileAtOnce has work here; run on its own it has none.
     if (runtime.isEmpty() || copy < 1)
-        GTEST_SKIP() << "started by TwoCopiesProfileAtOnce only";
+        return;
     ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1), 0);
     Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c)"));
     manager->setMakeProfileFunction(copyEngine);
