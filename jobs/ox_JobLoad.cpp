@@ -153,7 +153,12 @@ void ox_Job::catchChartImageLoaded(bool success)
     m_gammaLut.clear();
     m_gammaCurve.clear();
     QString missingCurve;
+    const ox_LoadImageWorker::Failure failure =
+        m_chartImageWorker ? m_chartImageWorker->failure() : ox_LoadImageWorker::FailureCancelled;
     success = success && m_chartImageWorker && m_chartImageWorker->deliver();
+    m_chartImageFailure = success ? ox_LoadImageWorker::FailureNone
+                                  : (failure == ox_LoadImageWorker::FailureNone ? ox_LoadImageWorker::FailureCancelled
+                                                                                : failure);
     if (success) {
         m_chartImages[m_currentTarget].swap(m_chartLoadImage);
         const bool txtForDCP = isChartImageFileTxtForDCP();

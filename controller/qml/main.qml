@@ -59,6 +59,12 @@ ApplicationWindow {
     Connections {
         target: OstrelQt
         function onSetShowIntroMessage(show) { mainRect.setShowIntro(show) }
+        // A shot not taken or not loaded: said over whatever page is shown.
+        function onShotRefused(title, message) {
+            alertGeneric.titleText = title
+            alertGeneric.messageText = message
+            alertGeneric.visible = true
+        }
     }
 
     FontLoader { id: robotoBold; source: "qrc:/assets/fonts/Roboto-Bold.ttf" }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -570,6 +571,57 @@ TEST_F(Workbench, LastShotWithoutReferenceDataRaisesTheAlert)
             EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString(),
                       QStringLiteral("No Reference Data in job!"));
         }
+    }
+}
+
+TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        // Bytes of the file: a rendered shot cut to this many, or the text; null: no file.
+        int cutTo;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "zero bytes", "empty.dng", 0, "", "is empty" },
+        { "text named .dng", "notes.dng", -1, "shot list, not a raw file\n", "cannot be read as a camera raw shot" },
+        { "cut short", "cut.dng", 200000, nullptr, "cannot be read as a camera raw shot" },
+        { "gone", "gone.NEF", -1, nullptr, "cannot be found" },
+        { "a whole shot dropped next loads", "whole.dng", -1, nullptr, nullptr },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    QSignalSpy refused(&OstrelSingleton, &OstrelQt::shotRefused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = shotPath(QLatin1String(c.file));
+        if (c.text) {
+            ASSERT_TRUE(wbtest::writeFile(path, QByteArray(c.text)));
+        } else if (c.cutTo > 0 || !c.why) {
+            wbtest::writeColorCheckerShot(path, 0.0);
+            if (c.cutTo > 0) {
+                ASSERT_TRUE(QFile::resize(path, c.cutTo));
+            }
+        }
+        refused.clear();
+        OstrelSingleton.dropShot(path);
+        if (!c.why) {
+            ASSERT_TRUE(wbtest::waitForShot(item.get()));
+            EXPECT_EQ(refused.count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(refused.wait(60000));
+        ASSERT_EQ(refused.count(), 1);
+        EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("Shot Not Loaded"));
+        const QString message = refused.at(0).at(1).toString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.file))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
+        EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("SHOT REFUSED: Shot Not Loaded")).isEmpty());
+        // Dropped next, another file is loaded, not this one again.
+        EXPECT_TRUE(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots.isEmpty());
     }
 }
 

@@ -8,7 +8,9 @@
 # progress page leads to quality control, whose patch card shows the mean
 # delta E, and the PDF report is written. "Walk ICC" (Capture One output, with
 # a linear film curve for the test camera) gives an ICC profile that LittleCMS
-# opens; "Walk DCP" gives a DCP that exiftool reads. No QML ReferenceError or
+# opens; "Walk DCP" gives a DCP that exiftool reads. Before its shot, "Walk ICC"
+# is given a TIFF, an empty and a text ".dng": each is said in a message whose OK
+# leaves the front page as it was. No QML ReferenceError or
 # TypeError may appear. Screenshots of every page stay in the output folder;
 # the walk time from the drop to quality control is printed.
 # OSTREL_WALK_SHOT_SIZE (WIDTHxHEIGHT) changes the size of the rendered shot.
@@ -83,7 +85,8 @@ walk() {
 walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
-for page in select-targets targets-overview film-curve-missing film-curve-extraction; do
+for page in select-targets targets-overview film-curve-missing film-curve-extraction refused-not-a-raw-shot \
+    refused-empty-shot refused-notes; do
     ls "$out/icc/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
 done
 
