@@ -14,6 +14,8 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QJSValue>
 #include <QTest>
 #include <QUrl>
 
@@ -450,6 +452,60 @@ TEST_F(QmlPages, PatchCardDotsJudgeGreyAndColourPatches)
     patchInfo.insert(QStringLiteral("y"), 500);
     EXPECT_DOUBLE_EQ(card->y(), 500 - 10 - card->height());
     EXPECT_DOUBLE_EQ(card->x(), 400 - card->width() / 2);
+}
+
+TEST_F(QmlPages, EmptyRowOfTheCustomIlluminantListIsNoChoice)
+{
+    struct Row
+    {
+        const char* name;
+        const char* illuminants;
+        const char* chosen;
+    };
+    const Row rows[] = {
+        {"empty folder: one empty row", "", nullptr},
+        {"one illuminant", "Museum LED", "Museum LED"},
+    };
+    QQuickItem* combo = load(QStringLiteral("qrc:/qml/misc/PopupListTest.qml"), QByteArray(R"(
+import QtQuick 2.3
+import "qrc:/qml/misc"
+import "qrc:/qml/script.js" as Script
+Item {
+    width: 600
+    height: 400
+    property var chosen: []
+    function selectionChanged(value, label) { chosen = chosen.concat([value]) }
+    function fill() {
+        Script.initStaticListModel({ model: list.model, listName: "cbilluminants_custom" })
+        list.open()
+    }
+    PopupListView { id: list; objectName: "popupList"; x: 100; y: 50; width: 300; combo: parent }
+}
+)"));
+    ASSERT_NE(combo, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* list = child(combo, QStringLiteral("popupList"));
+    ASSERT_NE(list, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.customIlluminants = QLatin1String(row.illuminants);
+        combo->setProperty("chosen", QVariantList());
+        call(combo, "fill");
+        ASSERT_EQ(list->property("count").toInt(), 1);
+        // The rows of the last fill go, the new ones are drawn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(drawn.wait(5000));
+        const QPointF firstRow = list->mapToScene(QPointF(list->width() / 2, list->property("itemHeight").toReal() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, firstRow.toPoint());
+        const QVariantList chosen = combo->property("chosen").value<QJSValue>().toVariant().toList();
+        EXPECT_EQ(chosen, row.chosen ? QVariantList{QLatin1String(row.chosen)} : QVariantList());
+        // Nothing chosen: the list stays open for another choice.
+        EXPECT_EQ(list->property("isOpen").toBool(), row.chosen == nullptr);
+        call(list, "close");
+    }
 }
 
 } // namespace
