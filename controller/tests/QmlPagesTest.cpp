@@ -508,4 +508,36 @@ Item {
     }
 }
 
+TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
+{
+    QQuickItem* alert = load(QStringLiteral("qrc:/qml/misc/AlertGeneric.qml"));
+    ASSERT_NE(alert, nullptr);
+    alert->setSize(QSizeF(1200, 800));
+    const QString path = QStringLiteral("/home/studio/") + QString(300, QLatin1Char('x')) + QStringLiteral(".xml");
+    struct Row
+    {
+        const char* name;
+        QString title;
+        QString message;
+    };
+    const Row rows[] = {
+        {"a path without blanks", QStringLiteral("Cannot Save Job"), QStringLiteral("Cannot write ") + path},
+        {"a name without blanks as the title", QString(120, QLatin1Char('N')), QStringLiteral("Please check the name.")},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        alert->setProperty("titleText", row.title);
+        alert->setProperty("messageText", row.message);
+        alert->setVisible(true);
+        for (const char* name : {"alertTitle", "alertMessage"}) {
+            QQuickItem* text = child(alert, QLatin1String(name));
+            ASSERT_NE(text, nullptr) << name;
+            // Drawn inside its own width, so within the dialog.
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << name;
+        }
+    }
+}
+
 } // namespace
