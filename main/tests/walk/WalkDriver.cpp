@@ -128,6 +128,7 @@ private:
     QString m_filmCurveCamera;
     bool m_sideTrips = false;
     QString m_report;
+    QString m_referenceFolder;
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -483,6 +484,42 @@ void Walk::buildSteps()
                 QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() * 1.5)).toPoint());
         });
         settleAndShoot(QStringLiteral("select-targets"));
+        // A reference button opens its file dialog in the folder of its target's reference file.
+        then(QStringLiteral("reference file dialog"), [this]() {
+            for (QQuickItem* button : itemsBelow(window()->contentItem())) {
+                if (button->objectName() != QLatin1String("referenceButton") || !button->isVisible())
+                    continue;
+                QQuickItem* element = button;
+                const QLatin1String type("TargetElement");
+                while (element && !QLatin1String(element->metaObject()->className()).startsWith(type))
+                    element = element->parentItem();
+                // "file:///" followed by the folder's absolute path.
+                const QString folder = element ? element->property("referenceFolder").toString().mid(8) : QString();
+                if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                    continue;
+                m_referenceFolder = QDir(folder).canonicalPath();
+                clickItem(button);
+                return;
+            }
+            fail(QStringLiteral("no target with a reference folder"));
+        });
+        wait(QStringLiteral("reference dialog"),
+             []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+        settleAndShoot(QStringLiteral("reference-dialog"));
+        then(QStringLiteral("reference dialog folder"), [this]() {
+            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                fail(QStringLiteral("the reference dialog is gone"));
+                return;
+            }
+            const QString shown = QDir(dialog->directory()).canonicalPath();
+            say(QStringLiteral("WALK: the reference dialog starts in ") + dialog->directory().absolutePath());
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            if (shown != m_referenceFolder)
+                fail(QStringLiteral("the reference dialog starts in ") + dialog->directory().absolutePath()
+                     + QStringLiteral(", not in ") + m_referenceFolder);
+        });
+        wait(QStringLiteral("reference dialog closed"), []() { return !QApplication::activeModalWidget(); });
         then(QStringLiteral("targets overview"), [this]() { eval(QStringLiteral("Script.goTargetOverview(currentJob.targetCount)")); });
         wait(QStringLiteral("overview"), [this]() { return shown(QStringLiteral("targetsOverview")); });
         settleAndShoot(QStringLiteral("targets-overview"));

@@ -85,7 +85,7 @@ walk() {
 walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
-for page in select-targets targets-overview film-curve-missing film-curve-extraction refused-not-a-raw-shot \
+for page in select-targets reference-dialog targets-overview film-curve-missing film-curve-extraction refused-not-a-raw-shot \
     refused-empty-shot refused-notes; do
     ls "$out/icc/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
 done
