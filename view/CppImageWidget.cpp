@@ -811,6 +811,19 @@ void CppImageWidget::paint(QPainter* painter)
     m_view->paint(painter);
 }
 
+// Only a shot at the zoom that fits the view is fitted again: a zoom of the
+// user's own stays. The view still has the old size until the next paint.
+void CppImageWidget::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    if (!m_view || newGeometry.size() == oldGeometry.size())
+        return;
+    if (m_view->width() > 0 && m_view->height() > 0 && m_view->scaleFactor() == m_view->autoScaleFactor()) {
+        m_view->setStartupMode();
+        update();
+    }
+}
+
 void CppImageWidget::mousePressEvent(QMouseEvent* event)
 {
     if (m_view)

@@ -198,6 +198,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
+    // A shot shown whole is fitted again to the new size.
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 public:
     void paint(QPainter* painter) override;

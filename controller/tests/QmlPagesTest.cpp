@@ -540,4 +540,33 @@ TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
     }
 }
 
+TEST_F(QmlPages, LongJobNameStaysOnItsCard)
+{
+    QQuickItem* card = load(QStringLiteral("qrc:/qml/job/JobInfoView.qml"));
+    ASSERT_NE(card, nullptr);
+    card->setSize(QSizeF(1200, 550));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* name = child(card, QStringLiteral("jobCardName"));
+    ASSERT_NE(name, nullptr);
+    struct Row
+    {
+        const char* name;
+        QString jobName;
+        bool shortened;
+    };
+    const Row rows[] = {
+        {"short", QStringLiteral("Studio Daylight"), false},
+        {"long words", QString(12, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("Museum Archive ")), true},
+        {"one long word", QString(150, QLatin1Char('W')), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        card->setProperty("jobName", row.jobName);
+        EXPECT_LE(name->property("contentWidth").toReal(), name->width() + 1);
+        EXPECT_LE(name->property("contentHeight").toReal(), name->height() + 1);
+        EXPECT_EQ(name->property("truncated").toBool(), row.shortened);
+    }
+}
+
 } // namespace

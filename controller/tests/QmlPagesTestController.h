@@ -37,6 +37,7 @@ public:
     }
     Q_INVOKABLE void dropC1Tif(const QString& url) { record(QStringLiteral("dropC1Tif:") + url); }
     Q_INVOKABLE bool isExpertModeLocked() { return false; }
+    Q_INVOKABLE bool isVersionOstrelRaw() { return true; }
     Q_INVOKABLE QString getCustomIlluminants() { return customIlluminants; }
 
 private:

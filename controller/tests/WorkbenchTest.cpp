@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -622,6 +623,49 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
         EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("SHOT REFUSED: Shot Not Loaded")).isEmpty());
         // Dropped next, another file is loaded, not this one again.
         EXPECT_TRUE(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots.isEmpty());
+    }
+}
+
+TEST_F(Workbench, ShotShownWholeIsFittedAgainWhenTheViewGrows)
+{
+    struct Case {
+        const char* name;
+        bool zoomedByUser;
+        bool fittedAgain;
+    };
+    const Case cases[] = {
+        { "shown whole", false, true },
+        { "zoomed in by the user", true, false },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0, 3000, 2000);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    QImage canvas(2000, 1400, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&]() {
+        QPainter painter(&canvas);
+        item->paint(&painter);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->setSize(QSizeF(600, 400));
+        item->view()->setStartupMode();
+        draw();
+        if (c.zoomedByUser) {
+            item->view()->setIncZoom();
+            draw();
+        }
+        const double before = item->view()->scaleFactor();
+        item->setSize(QSizeF(1800, 1200));
+        draw();
+        if (c.fittedAgain) {
+            EXPECT_GT(item->view()->scaleFactor(), before);
+        } else {
+            EXPECT_EQ(item->view()->scaleFactor(), before);
+        }
     }
 }
 
