@@ -3,6 +3,7 @@
 // target and shot selector (the shots list counts from 1, the controller from
 // 0), the grid bottom bar's NEXT / START PROFILING and its overwrite question,
 // the film-curve drop filter and the patch card's verdict dots.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -566,6 +567,56 @@ TEST_F(QmlPages, LongJobNameStaysOnItsCard)
         EXPECT_LE(name->property("contentWidth").toReal(), name->width() + 1);
         EXPECT_LE(name->property("contentHeight").toReal(), name->height() + 1);
         EXPECT_EQ(name->property("truncated").toBool(), row.shortened);
+    }
+}
+
+TEST_F(QmlPages, ExpertTabOfAnOutputChoosesItForTheSaveDialog)
+{
+    struct Row
+    {
+        const char* name;
+        bool processMode;
+        bool c1Before;
+        const char* tab;
+        bool c1After;
+    };
+    const Row rows[] = {
+        {"Capture One tab on the job's expert page", false, false, "expertTab_C1", true},
+        {"camera tab on the job's expert page", false, true, "expertTab_CAMERA", false},
+        {"all-profiles tab keeps the output", false, true, "expertTab_ALL", true},
+        {"Capture One tab on the profiling page keeps the output", true, false, "expertTab_C1", false},
+    };
+    for (const char* key : {"expertAllAllLocked", "expertCameraAllLocked", "expertC1AllLocked", "expertIccAllLocked",
+                            "expertRemoveAllTab"})
+        currentJob.insert(QLatin1String(key), false);
+    currentJob.insert(QStringLiteral("profileNameTag"), QString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        currentJob.insert(QStringLiteral("isC1InsteadOfDCP"), row.c1Before);
+        QQuickItem* page = load(QStringLiteral("qrc:/qml/misc/ExpertPageTest.qml"), QByteArray(R"(
+import QtQuick 2.3
+import "qrc:/qml/misc"
+Item {
+    width: 1200
+    height: 300
+    property alias processMode: tabs.processMode
+    ExpertModeToggle { id: tabs; objectName: "tabs" }
+    DcpC1Toggle { objectName: "saveDialogToggle"; y: 100 }
+}
+)"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("processMode", row.processMode);
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(drawn.wait(5000));
+        click(child(page, QLatin1String(row.tab)));
+        EXPECT_EQ(child(page, QStringLiteral("tabs"))->property("state").toString(),
+                  QString::fromLatin1(row.tab).mid(int(std::strlen("expertTab_"))));
+        EXPECT_EQ(currentJob.value(QStringLiteral("isC1InsteadOfDCP")).toBool(), row.c1After);
+        EXPECT_EQ(child(page, QStringLiteral("saveDialogToggle"))->property("isC1").toBool(), row.c1After);
+        items.clear();
     }
 }
 
