@@ -195,6 +195,8 @@ public slots:
     void jobDisabled(QString name);
     void saveCurrentJob(bool isC1InsteadOfDCP);
     bool doesJobExist(QString name);
+    // File names of job files that cannot be read, joined by ", " (left out of the list, never written).
+    QString unreadableJobFiles();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
     void duplicateJob(QString name, QString newName);

@@ -67,6 +67,17 @@ ApplicationWindow {
         }
     }
 
+    // Job files that cannot be read are left out of the lists: said once at start.
+    Component.onCompleted: {
+        var unread = OstrelQt.unreadableJobFiles()
+        if (unread === "")
+            return
+        alertGeneric.titleText = qsTr("Job Files Not Read")
+        alertGeneric.messageText = qsTr("These job files cannot be read and are left out; they are kept as they "
+                                        + "are: %1").arg(unread)
+        alertGeneric.visible = true
+    }
+
     FontLoader { id: robotoBold; source: "qrc:/assets/fonts/Roboto-Bold.ttf" }
     FontLoader { id: robotoMedium; source: "qrc:/assets/fonts/Roboto-Medium.ttf" }
     FontLoader { id: robotoLight; source: "qrc:/assets/fonts/Roboto-Light.ttf" }
