@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QLayout>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,7 +45,7 @@ const ThresholdRow kThresholds[] = {
       &ox_Settings::setOverallDeltaEThreshold, &ox_PreferencesDialog::overallDeltaEThresholdEdited,
       SIGNAL(overallDeltaEThresholdEdited()) },
 };
-enum { kColorLower, kColorUpper, kNeutralDeltaE, kNeutralLight, kNeutralChroma, kOverall };
+enum { kColorLower, kColorUpper, kNeutralDeltaE, kNeutralLight, kNeutralChroma, kOverall, kThresholdCount };
 
 // Picker areas: shown text and radius r (a square of 2r + 1 pixels).
 const struct { const char* text; int radius; } kPickerAreas[] = { { "1 x 1", 0 }, { "3 x 3", 1 }, { "5 x 5", 2 } };
@@ -83,6 +84,12 @@ const struct { const char* code; const char* key; } kLanguageMessages[] = {
                                  "ENGLISH: The changed language will take effect after the next start of the program.") },
 };
 
+double storedThreshold(int row)
+{
+    const ThresholdRow& r = kThresholds[row];
+    return (ox_Settings::instance()->*r.get)();
+}
+
 // Guarded: a receiver that goes away is forgotten.
 QPointer<QObject> sThresholdsReceiver;
 
@@ -94,18 +101,13 @@ ox_PreferencesDialog::ox_PreferencesDialog(QWidget* parent, Qt::WindowFlags flag
     languageAtOpening = ox_Settings::instance()->language();
     ui->setupUi(this);
 
-    connect(ui->ledColorDeltaEThreshLower, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedColorDeltaEThresholdLower);
-    connect(ui->ledColorDeltaEThreshUpper, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedColorDeltaEThresholdUpper);
-    connect(ui->ledNeutralDeltaEThresh, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedNeutralDeltaEThreshold);
-    connect(ui->ledNeutralLightThresh, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedNeutralLightThreshold);
-    connect(ui->ledNeutralChromaThresh, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedNeutralChromaThreshold);
-    connect(ui->ledOverallDeltaEThresh, &QLineEdit::textEdited, this,
-            &ox_PreferencesDialog::catchEditedOverallDeltaEThreshold);
+    pickerRadiusAtOpening = ox_Settings::instance()->pickerRadius();
+    for (int row = 0; row < kThresholdCount; ++row)
+        thresholdsAtOpening[row] = storedThreshold(row);
+    // Taken when the editing is finished, not at every key.
+    for (const ThresholdRow& row : kThresholds)
+        connect(ui->*row.edit, &QLineEdit::editingFinished, this, &ox_PreferencesDialog::catchThresholdFinished);
+    ui->lblThresholdProblem->hide();
     connect(ui->cbbLanguage, QOverload<int>::of(&QComboBox::activated), this,
             &ox_PreferencesDialog::catchActivatedLanguage);
     connect(ui->cbbPickerRadius, QOverload<int>::of(&QComboBox::activated), this,
@@ -134,8 +136,31 @@ void ox_PreferencesDialog::setThresholdsReceiver(QObject* receiver) { sThreshold
 
 void ox_PreferencesDialog::accept()
 {
+    for (int row = 0; row < kThresholdCount; ++row) {
+        if (!finishThreshold(row)) {
+            (ui->*kThresholds[row].edit)->setFocus();
+            return;
+        }
+    }
     checkIfLanguageChanged();
     done(QDialog::Accepted);
+}
+
+void ox_PreferencesDialog::reject()
+{
+    ox_Settings* settings = ox_Settings::instance();
+    for (int row = 0; row < kThresholdCount; ++row) {
+        const ThresholdRow& r = kThresholds[row];
+        if ((settings->*r.get)() != thresholdsAtOpening[row]) {
+            (settings->*r.set)(thresholdsAtOpening[row]);
+            emit(this->*r.edited)();
+        }
+    }
+    if (settings->pickerRadius() != pickerRadiusAtOpening)
+        settings->setPickerRadius(pickerRadiusAtOpening);
+    if (settings->language() != languageAtOpening)
+        settings->setLanguage(languageAtOpening);
+    done(QDialog::Rejected);
 }
 
 namespace {
@@ -147,46 +172,85 @@ void showThreshold(Ui_ox_PreferencesDialog* ui, int row)
     (ui->*r.edit)->setText(QString::number((ox_Settings::instance()->*r.get)(), 'f', 1));
 }
 
-// A positive finite number in C notation is stored and signalled; anything
-// else puts the stored value back.
-void editThreshold(ox_PreferencesDialog* dialog, Ui_ox_PreferencesDialog* ui, int row, const QString& text)
+} // namespace
+
+// A positive finite number in C notation is stored and signalled when it
+// differs from the stored value; the colour patches' green limit must stay
+// below their red one. Anything else is refused with a word, the text kept.
+bool ox_PreferencesDialog::finishThreshold(int row)
 {
     const ThresholdRow& r = kThresholds[row];
+    ox_Settings* settings = ox_Settings::instance();
+    const QString text = (ui->*r.edit)->text().trimmed();
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (ok && std::isfinite(value) && value > 0.0) {
-        (ox_Settings::instance()->*r.set)(value);
-        emit(dialog->*r.edited)();
-    } else {
-        showThreshold(ui, row);
+    QString problem;
+    if (!ok || !std::isfinite(value) || !(value > 0.0)) {
+        problem = tr("\"%1\" is not a number above 0. Type a value such as 0.8, with a point.").arg(text);
+    } else if (row == kColorLower || row == kColorUpper) {
+        const double lower = row == kColorLower ? value : settings->colorDeltaEThresholdLower();
+        const double upper = row == kColorUpper ? value : settings->colorDeltaEThresholdUpper();
+        if (!(lower < upper))
+            problem = tr("Green must end below red: \"green until\" (%1) must be lower than \"red starting from\" "
+                         "(%2).")
+                          .arg(lower)
+                          .arg(upper);
     }
+    if (!problem.isEmpty()) {
+        ui->lblThresholdProblem->setText(problem);
+        ui->lblThresholdProblem->show();
+        // Tall enough for the word at this width.
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+        return false;
+    }
+    ui->lblThresholdProblem->clear();
+    ui->lblThresholdProblem->hide();
+    if (value != (settings->*r.get)()) {
+        (settings->*r.set)(value);
+        emit(this->*r.edited)();
+    }
+    return true;
 }
 
-} // namespace
+void ox_PreferencesDialog::catchThresholdFinished()
+{
+    for (int row = 0; row < kThresholdCount; ++row)
+        if (sender() == ui->*kThresholds[row].edit)
+            finishThreshold(row);
+}
 
 void ox_PreferencesDialog::catchEditedColorDeltaEThresholdLower(QString text)
 {
-    editThreshold(this, ui, kColorLower, text);
+    ui->ledColorDeltaEThreshLower->setText(text);
+    finishThreshold(kColorLower);
 }
 void ox_PreferencesDialog::catchEditedColorDeltaEThresholdUpper(QString text)
 {
-    editThreshold(this, ui, kColorUpper, text);
+    ui->ledColorDeltaEThreshUpper->setText(text);
+    finishThreshold(kColorUpper);
 }
 void ox_PreferencesDialog::catchEditedNeutralDeltaEThreshold(QString text)
 {
-    editThreshold(this, ui, kNeutralDeltaE, text);
+    ui->ledNeutralDeltaEThresh->setText(text);
+    finishThreshold(kNeutralDeltaE);
 }
 void ox_PreferencesDialog::catchEditedNeutralLightThreshold(QString text)
 {
-    editThreshold(this, ui, kNeutralLight, text);
+    ui->ledNeutralLightThresh->setText(text);
+    finishThreshold(kNeutralLight);
 }
 void ox_PreferencesDialog::catchEditedNeutralChromaThreshold(QString text)
 {
-    editThreshold(this, ui, kNeutralChroma, text);
+    ui->ledNeutralChromaThresh->setText(text);
+    finishThreshold(kNeutralChroma);
 }
 void ox_PreferencesDialog::catchEditedOverallDeltaEThreshold(QString text)
 {
-    editThreshold(this, ui, kOverall, text);
+    ui->ledOverallDeltaEThresh->setText(text);
+    finishThreshold(kOverall);
 }
 
 void ox_PreferencesDialog::updateColorDeltaEThresholdLower() { showThreshold(ui, kColorLower); }

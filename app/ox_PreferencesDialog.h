@@ -8,10 +8,15 @@ class QLineEdit;
 class Ui_ox_PreferencesDialog;
 
 // The preferences: six quality thresholds, the colour picker's sampling area
-// and the user-interface language. Every accepted change is stored at once;
-// a threshold change is also signalled at once to the registered receiver
-// (the controller's catchDeltaEThresholdsChanged()). A changed language takes
-// effect at the next start, which closing with OK says. GUI thread only.
+// and the user-interface language. A threshold is taken when its editing is
+// finished (Return, or leaving the field): a positive number, the colour
+// patches' green limit below their red one; anything else is refused with a
+// word below the fields and left as typed. A taken change is stored and
+// signalled to the registered receiver (the controller's
+// catchDeltaEThresholdsChanged()). OK closes once every field is taken;
+// Cancel (or Escape) puts back every value of the opening. A changed
+// language takes effect at the next start, which closing with OK says. GUI
+// thread only.
 class ox_PreferencesDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +42,7 @@ signals:
 
 public slots:
     void accept() override;
+    void reject() override;
     void catchEditedColorDeltaEThresholdLower(QString text);
     void catchEditedColorDeltaEThresholdUpper(QString text);
     void catchEditedNeutralDeltaEThreshold(QString text);
@@ -45,6 +51,10 @@ public slots:
     void catchEditedOverallDeltaEThreshold(QString text);
     void catchActivatedLanguage(int index);
     void catchActivatedPickerRadius(int index);
+
+private slots:
+    // The editing of a threshold field has finished (Return or leaving it).
+    void catchThresholdFinished();
 
 private:
     void updateColorDeltaEThresholdLower();
@@ -58,9 +68,14 @@ private:
     void fillPickerRadius();
     void updatePickerRadius();
     void checkIfLanguageChanged();
+    // Takes the text of threshold row if it is good; false (with the word shown) if not.
+    bool finishThreshold(int row);
 
     Ui_ox_PreferencesDialog* ui;
     QString languageAtOpening;
+    int pickerRadiusAtOpening;
+    // One per threshold row, in the order of the signals.
+    double thresholdsAtOpening[6];
 };
 
 #endif // OX_PREFERENCESDIALOG_H

@@ -70,6 +70,9 @@ public:
     void alertCritical(const QString& title, const QString& message);
     void alertWarning(const QString& title, const QString& message);
     void alertInformation(const QString& title, const QString& message);
+    // A shot that is not taken or does not load: a log line, then
+    // shotRefused, which the window shows over whatever page is up.
+    void refuseShot(const QString& title, const QString& message);
 
     // Job list set-up and stored orders.
     void OldGui_initJobs(const QString& applicationPath);
@@ -115,6 +118,7 @@ signals:
     void currentJobLostFocus();
     void setShowIntroMessage(bool show);
     void targetSelectionCompleted();
+    void shotRefused(QString title, QString message);
 
 public slots:
     // Current job (the pages call setCurrentJob, then refreshCurrentJob4UI when it returns true).
@@ -192,6 +196,8 @@ public slots:
     // False when nothing was saved (refused name, file not written); the alert says why.
     bool saveCurrentJob(bool isC1InsteadOfDCP);
     bool doesJobExist(QString name);
+    // File names of job files that cannot be read, joined by ", " (left out of the list, never written).
+    QString unreadableJobFiles();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
     void duplicateJob(QString name, QString newName);

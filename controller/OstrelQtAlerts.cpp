@@ -49,6 +49,12 @@ void OstrelQt::alertInformation(const QString& title, const QString& message)
           message);
 }
 
+void OstrelQt::refuseShot(const QString& title, const QString& message)
+{
+    qWarning().noquote() << "SHOT REFUSED:" << title << ":" << message;
+    emit shotRefused(title, message);
+}
+
 bool OstrelQt::isIntroEnabled() { return ox_Settings::instance()->showIntro(); }
 
 void OstrelQt::setEnabledIntro(bool show) { ox_Settings::instance()->setShowIntro(show); }

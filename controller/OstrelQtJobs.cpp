@@ -46,6 +46,8 @@ void OstrelQt::OldGui_initJobs(const QString& applicationPath)
 
     m_jobList = ox_JobListIF::create(ox_Application::jobsDirPath(), ox_Application::filmCurvesDirPath(),
                                      ox_Application::tempDirPath());
+    for (const QString& file : m_jobList->unreadableFiles())
+        qWarning().noquote() << "JOB FILE NOT READ, left out:" << file;
 
     if (!ox_Settings::instance()->containsDisabledJobsList())
         saveDisabledJobsList(true);

@@ -4,6 +4,7 @@
 #include "OstrelQt.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "OstrelQtItems.h"
@@ -224,6 +225,16 @@ void OstrelQt::processCommandLineArgs()
             return;
         }
         name = m_currentJob->humanReadableJobName();
+    } else {
+        int index = -1;
+        int enabledIndex = -1;
+        if (!findJob(name, index, enabledIndex)) {
+            refuseShot(tr("No Such Job"),
+                       tr("No job is named \"%1\": the shot \"%2\" was not loaded. Give -jobName the name of a "
+                          "job as the front page shows it.")
+                           .arg(name, QFileInfo(chartImage).fileName()));
+            return;
+        }
     }
     if (setCurrentJob(name, QLatin1String(kOriginDropped), false))
         refreshCurrentJob4UI();

@@ -278,6 +278,11 @@ void OstrelQt::reloadJob(QString name)
     allTargets.insert(QStringLiteral("firstSelectedIndex"), firstSelectedTargetIndex());
 }
 
+QString OstrelQt::unreadableJobFiles()
+{
+    return m_jobList ? m_jobList->unreadableFiles().join(QStringLiteral(", ")) : QString();
+}
+
 bool OstrelQt::doesJobExist(QString name)
 {
     qDebug() << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
@@ -333,6 +338,13 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
     }
     if (!m_jobList || !m_defaultJob)
         return false;
+    // A job file that cannot be read is the user's to mend: it is never replaced.
+    if (!inPlace && m_jobList->unreadableFiles().contains(name + QLatin1String(kJobSuffix))) {
+        alertWarning(tr("Save Job"), tr("The job file \"%1\" cannot be read and is kept as it is. Save the job "
+                                        "under another name.")
+                                         .arg(name + QLatin1String(kJobSuffix)));
+        return false;
+    }
 
     const QString path = jobFilePathFor(name);
     QString error;

@@ -4,6 +4,7 @@
 #include "OstrelQt.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
 #include <QUrl>
@@ -36,8 +37,15 @@ bool isIgnoredShot(const QString& path)
 void OstrelQt::dropShot(QString shotPath)
 {
     qDebug("dropShot\n");
-    if (isIgnoredShot(shotPath))
+    if (isIgnoredShot(shotPath)) {
+        const QUrl url(shotPath, QUrl::TolerantMode);
+        const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : shotPath).fileName();
+        refuseShot(tr("Not a Raw Shot"),
+                   tr("\"%1\" is no camera raw file. Drop the chart shot as it came from the camera "
+                      "(.CR2, .NEF, .ARW, .DNG ...).")
+                       .arg(name));
         return;
+    }
     QMutexLocker lock(&m_mutex);
     ox_Job* j = job();
     const int t = j->currentTarget();

@@ -90,6 +90,7 @@ ox_Job::ox_Job(const QString& filmCurvesFolder, const QString& tempFolder)
     , m_c1TifThread(nullptr)
     , m_chartImageWorker(nullptr)
     , m_chartImageThread(nullptr)
+    , m_chartImageFailure(0)
     , m_c1TifPaths(QString())
     , m_chartImagePaths(QString())
     , m_whiteImagePaths(QString())
@@ -444,6 +445,11 @@ TargetIF* ox_Job::target()
 PatchGridIF* ox_Job::patchGrid()
 {
     return &m_patchGrids[m_currentTarget];
+}
+
+int ox_Job::chartImageLoadFailure() const
+{
+    return m_chartImageFailure;
 }
 
 int ox_Job::currentTarget() const

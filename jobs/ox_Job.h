@@ -118,6 +118,7 @@ public:
     int loadTarget(bool reorderReference) override;
     const QStringList& chartImageFilePathList() const override;
     int currentTarget() const override;
+    int chartImageLoadFailure() const override;
 
     // A job name that can be its file's base name: a valid file name without ".".
     static bool isValidJobName(const QString& name);
@@ -246,6 +247,7 @@ private:
     ox_LoadImageWorker* m_chartImageWorker;
     QThread* m_chartImageThread;
     Image m_chartLoadImage;
+    int m_chartImageFailure;
 
     QStringList m_c1TifPaths;
     QStringList m_chartImagePaths;

@@ -156,6 +156,8 @@ public:
     virtual int loadTarget(bool reorderReference) = 0;
     virtual const QStringList& chartImageFilePathList() const = 0;
     virtual int currentTarget() const = 0;
+    // Why the last chart-image load gave nothing (ox_LoadImageWorker::Failure); 0 after one that loaded.
+    virtual int chartImageLoadFailure() const = 0;
 
 signals:
     // 0.0 to 1.0; 1.0 once more just before chartImageLoaded after a successful load.

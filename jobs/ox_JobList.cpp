@@ -30,7 +30,17 @@ ox_JobList::ox_JobList(const QString& jobsFolder, const QString& filmCurvesFolde
     for (const QFileInfo& file : files) {
         addJob();
         m_jobs.last()->readFromXML(file.absoluteFilePath());
+        // A job without identifier could not be read: shown, it would be an empty job that a save overwrites.
+        if (m_jobs.last()->jobID().isEmpty()) {
+            delete m_jobs.takeLast();
+            m_unreadableFiles << file.fileName();
+        }
     }
+}
+
+QStringList ox_JobList::unreadableFiles() const
+{
+    return m_unreadableFiles;
 }
 
 ox_JobList::~ox_JobList()

@@ -13,8 +13,9 @@ class ox_JobList : public ox_JobListIF
     Q_OBJECT
 
 public:
-    // Makes one job for every readable "*.xml" file of the jobs folder, in
-    // case-sensitive name order, whether or not the file reads as a job.
+    // Makes one job for every "*.xml" file of the jobs folder that reads as a
+    // job (it has a job identifier), in case-sensitive name order; the other
+    // files are left out, untouched, and named by unreadableFiles().
     ox_JobList(const QString& jobsFolder, const QString& filmCurvesFolder, const QString& tempFolder);
     ~ox_JobList() override;
 
@@ -33,6 +34,7 @@ public:
     void addJob(const QString& profileName, const QString& chartImagePath, const QString& whiteImagePath) override;
     bool removeJob(int index) override;
     void sortJobList(const QStringList& names) override;
+    QStringList unreadableFiles() const override;
 
 private:
     ox_JobList(const ox_JobList&) = delete;
@@ -41,6 +43,7 @@ private:
     QString m_filmCurvesFolder;
     QString m_tempFolder;
     QList<ox_Job*> m_jobs;
+    QStringList m_unreadableFiles;
 };
 
 #endif // OX_JOBLIST_H

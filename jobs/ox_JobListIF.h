@@ -43,6 +43,8 @@ public:
     virtual bool removeJob(int index) = 0;
     // Jobs named in names first, in that order; the others after them in their order.
     virtual void sortJobList(const QStringList& names) = 0;
+    // File names of the jobs folder's "*.xml" files that did not read as a job (left out of the list).
+    virtual QStringList unreadableFiles() const = 0;
 
 signals:
     void signalStatusPrepare(int status);

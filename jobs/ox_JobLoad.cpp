@@ -154,10 +154,15 @@ void ox_Job::catchChartImageLoaded(bool success)
     m_gammaLut.clear();
     m_gammaCurve.clear();
     QString missingCurve;
+    const ox_LoadImageWorker::Failure failure =
+        m_chartImageWorker ? m_chartImageWorker->failure() : ox_LoadImageWorker::FailureCancelled;
     success = success && m_chartImageWorker && m_chartImageWorker->deliver();
     // A load given up for a newer one is no failure of its shot.
     if (!success && m_chartImageWorker && !m_chartImageWorker->isCancelRequested())
         forgetFailedShot(m_chartImageWorker->filePath());
+    m_chartImageFailure = success ? ox_LoadImageWorker::FailureNone
+                                  : (failure == ox_LoadImageWorker::FailureNone ? ox_LoadImageWorker::FailureCancelled
+                                                                                : failure);
     if (success) {
         m_chartImages[m_currentTarget].swap(m_chartLoadImage);
         const bool txtForDCP = isChartImageFileTxtForDCP();

@@ -47,6 +47,23 @@ int renderChart(const QString& textPath, const QString& tiffPath, int columns, i
     return Target2TIFF(text.constData(), tiff.constData(), columns, rows, ox_LoadImageWorker::kChartPatchSize);
 }
 
+// What kept a file from loading, told from the file itself: the image loader
+// gives no reason.
+ox_LoadImageWorker::Failure failureOf(const QString& path, bool cancelled)
+{
+    if (cancelled)
+        return ox_LoadImageWorker::FailureCancelled;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ox_LoadImageWorker::FailureMissing;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return ox_LoadImageWorker::FailureUnreadable;
+    if (file.size() == 0)
+        return ox_LoadImageWorker::FailureEmpty;
+    return ox_LoadImageWorker::FailureNotDecoded;
+}
+
 } // namespace
 
 void progressCallback(void* context, double value)
@@ -73,6 +90,7 @@ ox_LoadImageWorker::ox_LoadImageWorker(Image& targetImage, const QString& filePa
     , m_targetImage(targetImage)
     , m_cancelRequested(false)
     , m_loaded(false)
+    , m_failure(FailureNone)
 {
 }
 
@@ -139,6 +157,7 @@ void ox_LoadImageWorker::loadImage()
         emit progress(kPixmapEnd);
     } else {
         m_image = Image();
+        m_failure = failureOf(m_filePath, isCancelRequested());
     }
     // Nothing below touches m_image: the owner may take it as soon as success arrives.
     emit success(ok);

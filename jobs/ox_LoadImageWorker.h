@@ -28,6 +28,9 @@ public:
     // Largest 'targ' tag read from a profile, in bytes.
     static const unsigned int kMaxTargetTagSize = 16u * 1024u * 1024u;
 
+    // Why a load gave nothing (failure()).
+    enum Failure { FailureNone = 0, FailureCancelled, FailureMissing, FailureUnreadable, FailureEmpty, FailureNotDecoded };
+
     ox_LoadImageWorker(Image& targetImage, const QString& filePath, const QString& tempFolder, bool autoExposure,
                        int columns, int rows);
     ~ox_LoadImageWorker() override;
@@ -37,6 +40,8 @@ public:
     // Owner's thread, after success(true) and before the worker is deleted:
     // swaps the loaded image into the target image. False when nothing was loaded.
     bool deliver();
+    // Owner's thread, after success(): FailureNone after a load that gave an image.
+    Failure failure() const { return m_failure; }
 
 signals:
     void finished();
@@ -63,6 +68,7 @@ private:
     bool m_cancelRequested;
     QMutex m_cancelMutex;
     bool m_loaded;
+    Failure m_failure;
 };
 
 // Callbacks of the image loader; the context is the worker (null: no effect).

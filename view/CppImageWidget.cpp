@@ -22,6 +22,7 @@
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_JobListIF.h"
+#include "ox_LoadImageWorker.h"
 #include "ox_Settings.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
@@ -420,8 +421,10 @@ void CppImageWidget::catchImageLoaded(bool ok, const QString& missingFilmCurve)
     ox_JobIF* from = qobject_cast<ox_JobIF*>(sender());
     if (!m_job || (from && from != m_job.data()))
         return;
-    if (!ok)
+    if (!ok) {
+        tellLoadFailure();
         return;
+    }
     if (!m_job->updateTarget())
         OstrelSingleton.alertWarning(tr("Error loading Job"),
                                      tr("Error, either targetdefinition or reference data are malformed"));
@@ -437,6 +440,37 @@ void CppImageWidget::catchImageLoaded(bool ok, const QString& missingFilmCurve)
         m_isFilmCurveMissing = true;
         emit signalIsFilmCurveMissingChanged();
     }
+}
+
+// A load that was cancelled for another shot, or by the user, says nothing;
+// a file that did not load leaves the target's shots.
+void CppImageWidget::tellLoadFailure()
+{
+    const QString name = QFileInfo(m_job->chartImageFilePath(-1)).fileName();
+    QString why;
+    switch (m_job->chartImageLoadFailure()) {
+    case ox_LoadImageWorker::FailureMissing:
+        why = tr("\"%1\" cannot be found: it was moved or deleted.");
+        break;
+    case ox_LoadImageWorker::FailureUnreadable:
+        why = tr("\"%1\" cannot be opened: you may not have the right to read it.");
+        break;
+    case ox_LoadImageWorker::FailureEmpty:
+        why = tr("\"%1\" is empty (0 bytes). Copy the shot from the camera's card again.");
+        break;
+    case ox_LoadImageWorker::FailureNotDecoded:
+        why = tr("\"%1\" cannot be read as a camera raw shot: the file is damaged or cut short, or it is no raw "
+                 "file. Copy the shot from the camera's card again.");
+        break;
+    default:
+        return;
+    }
+    // Out of the target's list, so that the next shot dropped is the one loaded.
+    if (ox_Job* j = asJob(m_job.data()))
+        if (ox_targetInfo* info = j->m_targets.at(j->currentTarget()))
+            info->shots.removeAll(m_shot);
+    m_shotPaths.removeAll(m_shot);
+    OstrelSingleton.refuseShot(tr("Shot Not Loaded"), why.arg(name));
 }
 
 void CppImageWidget::findOrientation()
@@ -841,6 +875,19 @@ void CppImageWidget::paint(QPainter* painter)
     m_view->setWidth(width());
     m_view->setHeight(height());
     m_view->paint(painter);
+}
+
+// Only a shot at the zoom that fits the view is fitted again: a zoom of the
+// user's own stays. The view still has the old size until the next paint.
+void CppImageWidget::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    if (!m_view || newGeometry.size() == oldGeometry.size())
+        return;
+    if (m_view->width() > 0 && m_view->height() > 0 && m_view->scaleFactor() == m_view->autoScaleFactor()) {
+        m_view->setStartupMode();
+        update();
+    }
 }
 
 void CppImageWidget::mousePressEvent(QMouseEvent* event)

@@ -206,6 +206,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
+    // A shot shown whole is fitted again to the new size.
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 public:
     void paint(QPainter* painter) override;
@@ -215,6 +217,7 @@ protected:
     void initializeWidget();
     // Tries the four angles and keeps the first whose score is at least 0 and below the limit (else 0).
     void findOrientation();
+    void tellLoadFailure();
     void updateProfileToImage(const QString& name);
     // The rotation of the current shot from the view.
     void rememberRotation();

@@ -63,6 +63,23 @@ ApplicationWindow {
         target: OstrelQt
         function onSetShowIntroMessage(show) { mainRect.setShowIntro(show) }
         function onCurrentJobNameChanged() { mainRect.editedJobName = currentJob.name }
+        // A shot not taken or not loaded: said over whatever page is shown.
+        function onShotRefused(title, message) {
+            alertGeneric.titleText = title
+            alertGeneric.messageText = message
+            alertGeneric.visible = true
+        }
+    }
+
+    // Job files that cannot be read are left out of the lists: said once at start.
+    Component.onCompleted: {
+        var unread = OstrelQt.unreadableJobFiles()
+        if (unread === "")
+            return
+        alertGeneric.titleText = qsTr("Job Files Not Read")
+        alertGeneric.messageText = qsTr("These job files cannot be read and are left out; they are kept as they "
+                                        + "are: %1").arg(unread)
+        alertGeneric.visible = true
     }
 
     FontLoader { id: robotoBold; source: "qrc:/assets/fonts/Roboto-Bold.ttf" }

@@ -27,8 +27,8 @@ function introPageContent(page) {
             title: qsTr("Select"),
             columns: [qsTr("Drag & Drop"), qsTr("Place Grid"), qsTr("Tools")],
             texts: [qsTr("Drag the raw file of your target shot onto the job, or click the job to choose it. "
-                         + "TIFF and JPEG files are accepted too. While the shot loads, the job shows how many "
-                         + "percent are done."),
+                         + "Only camera raw files are taken, not TIFF, JPEG or PNG files. While the shot loads, "
+                         + "the job shows how many percent are done."),
                     qsTr("OstrelRAW finds the corners of the chart by itself and computes a quick profile at "
                          + "once: every patch shows two triangles, the reference colour and the colour of the "
                          + "profile. Drag a corner of the grid to fine-tune its position."),

@@ -169,12 +169,17 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         QStringList arguments;
         const char* job;
         int shots;
+        // Words of the message that the window shows; null: none.
+        const char* refusal;
     };
     const Case cases[] = {
-        { "named job", { "-jobName", "Archive", "-chartImage", "/shots/a.NEF" }, "Archive", 1 },
-        { "no job name: the job the front page chose", { "-chartImage", "/shots/a.CR2" }, "Studio", 1 },
-        { "a TIFF is no shot", { "-jobName", "Archive", "-chartImage", "/shots/a.tif" }, "Archive", 0 },
-        { "no chart image", { "-jobName", "Archive" }, "Studio", 0 },
+        { "named job", { "-jobName", "Archive", "-chartImage", "/shots/a.NEF" }, "Archive", 1, nullptr },
+        { "no job name: the job the front page chose", { "-chartImage", "/shots/a.CR2" }, "Studio", 1, nullptr },
+        { "a TIFF is no shot", { "-jobName", "Archive", "-chartImage", "/shots/a.tif" }, "Archive", 0,
+          "\"a.tif\" is no camera raw file" },
+        { "a mistyped job name: the front page's job keeps no shot",
+          { "-jobName", "Archve", "-chartImage", "/shots/a.NEF" }, "Studio", 0, "No job is named \"Archve\"" },
+        { "no chart image", { "-jobName", "Archive" }, "Studio", 0, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +188,7 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         wbtest::setArguments(c.arguments);
         wbtest::initController();
         item.reset(new CppImageWidget);
+        QSignalSpy refused(&OstrelSingleton, &OstrelQt::shotRefused);
         EXPECT_TRUE(OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("FrontPage"), false));
         OstrelSingleton.refreshCurrentJob4UI();
         EXPECT_FALSE(OstrelSingleton.commandLineProcessed);
@@ -192,6 +198,18 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         // Handed to the workbench once; these files do not exist, so once their
         // load has failed they leave the target's list again.
         EXPECT_EQ(item->shots().size(), c.shots);
+        // The shot handed to the workbench (these paths do not exist: their loads fail later).
+        EXPECT_EQ(OstrelSingleton.currentJobPtr()->chartImageFilePath(-1),
+                  c.shots ? c.arguments.last() : QString());
+        QStringList refusals;
+        for (const QList<QVariant>& signal : refused)
+            if (signal.at(0).toString() != QLatin1String("Shot Not Loaded"))
+                refusals << signal.at(1).toString();
+        ASSERT_EQ(refusals.size(), c.refusal ? 1 : 0);
+        if (c.refusal) {
+            EXPECT_TRUE(refusals.first().contains(QLatin1String(c.refusal))) << refusals.first().toStdString();
+            EXPECT_FALSE(wbtest::findDebugMessage(QLatin1String(c.refusal)).isEmpty());
+        }
         // Once per process: another front-page choice does not drop it again.
         wbtest::takeDebugMessages();
         OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("FrontPage"), true);

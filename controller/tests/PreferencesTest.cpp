@@ -1,11 +1,15 @@
-// The preferences dialog: thresholds typed in are stored and reach the
-// controller at once, bad input puts the stored value back; the picker area
-// and the language list.
+// The preferences dialog: thresholds typed in are taken when their editing is
+// finished and reach the controller, bad input and thresholds out of order are
+// refused with a word, Cancel puts every value back; the picker area and the
+// language list.
 #include <memory>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -74,73 +78,109 @@ TEST_F(Preferences, FirstOpeningShowsTheDefaults)
     EXPECT_EQ(ui->lblColorDeltaEThreshLower->text(), QStringLiteral("\u2206E in Color Patches: green until"));
 }
 
-TEST_F(Preferences, TypedThresholdsAreStoredAndReachTheController)
+// Types text over a field's value as a user does, ending with Return when asked.
+void typeOver(QLineEdit* edit, const QString& text, bool finish)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    if (finish)
+        QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST_F(Preferences, TypedThresholdsAreTakenWhenTheEditingIsFinished)
 {
     for (const Field& f : kFields) {
         SCOPED_TRACE(f.name);
+        ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+        ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
+        const double before = (ox_Settings::instance()->*f.stored)();
         ox_PreferencesDialog dialog;
         QLineEdit* edit = dialog.form()->*f.edit;
         QSignalSpy edited(&dialog, f.edited);
-        edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("7.5"));
-        // "7", "7." and "7.5" are numbers: each is stored and signalled.
-        EXPECT_EQ(edited.count(), 3);
+        // Keys alone change nothing stored.
+        typeOver(edit, QStringLiteral("7.5"), false);
+        EXPECT_EQ(edited.count(), 0);
+        EXPECT_EQ((ox_Settings::instance()->*f.stored)(), before);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edited.count(), 1);
         EXPECT_EQ((ox_Settings::instance()->*f.stored)(), 7.5);
         EXPECT_EQ(edit->text(), QStringLiteral("7.5"));
         if (f.limitKey) {
             EXPECT_EQ(controller->qaPatchInfo.value(QLatin1String(f.limitKey)), QVariant(7.5));
         }
+        // OK keeps it.
+        dialog.accept();
+        EXPECT_EQ((ox_Settings::instance()->*f.stored)(), 7.5);
     }
 }
 
-TEST_F(Preferences, BadInputPutsTheStoredValueBack)
+TEST_F(Preferences, BadInputIsRefusedWithAWordAndKeptAsTyped)
 {
     struct Case {
         const char* name;
         const char* text;
         double stored;        // after the edit
-        const char* shown;    // text in the field after the edit
-        bool signalled;
+        bool taken;
     };
     const std::vector<Case> cases = {
-        { "whole number", "7", 7.0, "7", true },
-        { "leading point", ".5", 0.5, ".5", true },
-        { "exponent", "1e1", 10.0, "1e1", true },
-        { "above the upper threshold", "12", 12.0, "12", true },
-        { "empty", "", 5.0, "5.0", false },
-        { "zero", "0", 5.0, "5.0", false },
-        { "negative", "-1", 5.0, "5.0", false },
-        { "decimal comma", "2,5", 5.0, "5.0", false },
-        { "letters", "abc", 5.0, "5.0", false },
-        { "not a number", "nan", 5.0, "5.0", false },
-        { "infinite", "inf", 5.0, "5.0", false },
+        { "whole number", "7", 7.0, true },
+        { "below one", "0.8", 0.8, true },
+        { "leading point", ".5", 0.5, true },
+        { "exponent", "1e0", 1.0, true },
+        { "at red", "10", 5.0, false },
+        { "green above red", "12", 5.0, false },
+        { "empty", "", 5.0, false },
+        { "zero", "0", 5.0, false },
+        { "negative", "-1", 5.0, false },
+        { "decimal comma", "2,5", 5.0, false },
+        { "letters", "abc", 5.0, false },
+        { "not a number", "nan", 5.0, false },
+        { "infinite", "inf", 5.0, false },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+        ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
         controller->catchDeltaEThresholdsChanged();
         ox_PreferencesDialog dialog;
+        dialog.show();
         QLineEdit* edit = dialog.form()->ledColorDeltaEThreshLower;
+        QLabel* word = dialog.form()->lblThresholdProblem;
         QSignalSpy edited(&dialog, &ox_PreferencesDialog::colorDeltaEThresholdLowerEdited);
-        edit->setText(QLatin1String(k.text));
-        emit edit->textEdited(QLatin1String(k.text)); // as the user's typing does
+        typeOver(edit, QLatin1String(k.text), true);
         EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), k.stored);
-        EXPECT_EQ(edit->text(), QLatin1String(k.shown));
-        EXPECT_EQ(edited.count(), k.signalled ? 1 : 0);
+        // The field is never put back while the user types.
+        EXPECT_EQ(edit->text(), QLatin1String(k.text));
+        EXPECT_EQ(edited.count(), k.taken ? 1 : 0);
+        EXPECT_EQ(word->isVisible(), !k.taken) << word->text().toStdString();
         EXPECT_EQ(controller->qaPatchInfo.value(QStringLiteral("limE1")), QVariant(k.stored));
+        // OK does not close over a refused field.
+        dialog.form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.isVisible(), !k.taken);
     }
+}
 
-    // Typing over the stored text: a leading "0" is refused at once.
-    ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+TEST_F(Preferences, CancelPutsBackEveryValueOfTheOpening)
+{
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
+    ox_Settings::instance()->setPickerRadius(2);
+    ox_Settings::instance()->setLanguage(QStringLiteral("en"));
     ox_PreferencesDialog dialog;
-    QLineEdit* edit = dialog.form()->ledColorDeltaEThreshLower;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_0);
-    EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
-    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), 5.0);
+    dialog.show();
+    typeOver(dialog.form()->ledColorDeltaEThreshUpper, QStringLiteral("20"), true);
+    dialog.catchActivatedPickerRadius(0);
+    dialog.catchActivatedLanguage(dialog.form()->cbbLanguage->findData(QStringLiteral("de")));
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdUpper(), 20.0);
+    QSignalSpy edited(&dialog, &ox_PreferencesDialog::colorDeltaEThresholdUpperEdited);
+    dialog.form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdUpper(), 10.0);
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(controller->qaPatchInfo.value(QStringLiteral("limE2")), QVariant(10.0));
+    EXPECT_EQ(ox_Settings::instance()->pickerRadius(), 2);
+    EXPECT_EQ(ox_Settings::instance()->language(), QStringLiteral("en"));
 }
 
 TEST_F(Preferences, PickerArea)

@@ -4,6 +4,7 @@
 // 0), the grid bottom bar's NEXT / START PROFILING, its overwrite question and
 // BACK, the set bar's list, the film-curve drop filter and the patch card's
 // verdict dots.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QJSValue>
 #include <QTest>
 #include <QUrl>
 
@@ -531,6 +534,171 @@ TEST_F(QmlPages, PatchCardDotsJudgeGreyAndColourPatches)
     patchInfo.insert(QStringLiteral("y"), 500);
     EXPECT_DOUBLE_EQ(card->y(), 500 - 10 - card->height());
     EXPECT_DOUBLE_EQ(card->x(), 400 - card->width() / 2);
+}
+
+TEST_F(QmlPages, EmptyRowOfTheCustomIlluminantListIsNoChoice)
+{
+    struct Row
+    {
+        const char* name;
+        const char* illuminants;
+        const char* chosen;
+    };
+    const Row rows[] = {
+        {"empty folder: one empty row", "", nullptr},
+        {"one illuminant", "Museum LED", "Museum LED"},
+    };
+    QQuickItem* combo = load(QStringLiteral("qrc:/qml/misc/PopupListTest.qml"), QByteArray(R"(
+import QtQuick 2.3
+import "qrc:/qml/misc"
+import "qrc:/qml/script.js" as Script
+Item {
+    width: 600
+    height: 400
+    property var chosen: []
+    function selectionChanged(value, label) { chosen = chosen.concat([value]) }
+    function fill() {
+        Script.initStaticListModel({ model: list.model, listName: "cbilluminants_custom" })
+        list.open()
+    }
+    PopupListView { id: list; objectName: "popupList"; x: 100; y: 50; width: 300; combo: parent }
+}
+)"));
+    ASSERT_NE(combo, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* list = child(combo, QStringLiteral("popupList"));
+    ASSERT_NE(list, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller.customIlluminants = QLatin1String(row.illuminants);
+        combo->setProperty("chosen", QVariantList());
+        call(combo, "fill");
+        ASSERT_EQ(list->property("count").toInt(), 1);
+        // The rows of the last fill go, the new ones are drawn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(drawn.wait(5000));
+        const QPointF firstRow = list->mapToScene(QPointF(list->width() / 2, list->property("itemHeight").toReal() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, firstRow.toPoint());
+        const QVariantList chosen = combo->property("chosen").value<QJSValue>().toVariant().toList();
+        EXPECT_EQ(chosen, row.chosen ? QVariantList{QLatin1String(row.chosen)} : QVariantList());
+        // Nothing chosen: the list stays open for another choice.
+        EXPECT_EQ(list->property("isOpen").toBool(), row.chosen == nullptr);
+        call(list, "close");
+    }
+}
+
+TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
+{
+    QQuickItem* alert = load(QStringLiteral("qrc:/qml/misc/AlertGeneric.qml"));
+    ASSERT_NE(alert, nullptr);
+    alert->setSize(QSizeF(1200, 800));
+    const QString path = QStringLiteral("/home/studio/") + QString(300, QLatin1Char('x')) + QStringLiteral(".xml");
+    struct Row
+    {
+        const char* name;
+        QString title;
+        QString message;
+    };
+    const Row rows[] = {
+        {"a path without blanks", QStringLiteral("Cannot Save Job"), QStringLiteral("Cannot write ") + path},
+        {"a name without blanks as the title", QString(120, QLatin1Char('N')), QStringLiteral("Please check the name.")},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        alert->setProperty("titleText", row.title);
+        alert->setProperty("messageText", row.message);
+        alert->setVisible(true);
+        for (const char* name : {"alertTitle", "alertMessage"}) {
+            QQuickItem* text = child(alert, QLatin1String(name));
+            ASSERT_NE(text, nullptr) << name;
+            // Drawn inside its own width, so within the dialog.
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << name;
+        }
+    }
+}
+
+TEST_F(QmlPages, LongJobNameStaysOnItsCard)
+{
+    QQuickItem* card = load(QStringLiteral("qrc:/qml/job/JobInfoView.qml"));
+    ASSERT_NE(card, nullptr);
+    card->setSize(QSizeF(1200, 550));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* name = child(card, QStringLiteral("jobCardName"));
+    ASSERT_NE(name, nullptr);
+    struct Row
+    {
+        const char* name;
+        QString jobName;
+        bool shortened;
+    };
+    const Row rows[] = {
+        {"short", QStringLiteral("Studio Daylight"), false},
+        {"long words", QString(12, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("Museum Archive ")), true},
+        {"one long word", QString(150, QLatin1Char('W')), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        card->setProperty("jobName", row.jobName);
+        EXPECT_LE(name->property("contentWidth").toReal(), name->width() + 1);
+        EXPECT_LE(name->property("contentHeight").toReal(), name->height() + 1);
+        EXPECT_EQ(name->property("truncated").toBool(), row.shortened);
+    }
+}
+
+TEST_F(QmlPages, ExpertTabOfAnOutputChoosesItForTheSaveDialog)
+{
+    struct Row
+    {
+        const char* name;
+        bool processMode;
+        bool c1Before;
+        const char* tab;
+        bool c1After;
+    };
+    const Row rows[] = {
+        {"Capture One tab on the job's expert page", false, false, "expertTab_C1", true},
+        {"camera tab on the job's expert page", false, true, "expertTab_CAMERA", false},
+        {"all-profiles tab keeps the output", false, true, "expertTab_ALL", true},
+        {"Capture One tab on the profiling page keeps the output", true, false, "expertTab_C1", false},
+    };
+    for (const char* key : {"expertAllAllLocked", "expertCameraAllLocked", "expertC1AllLocked", "expertIccAllLocked",
+                            "expertRemoveAllTab"})
+        currentJob.insert(QLatin1String(key), false);
+    currentJob.insert(QStringLiteral("profileNameTag"), QString());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        currentJob.insert(QStringLiteral("isC1InsteadOfDCP"), row.c1Before);
+        QQuickItem* page = load(QStringLiteral("qrc:/qml/misc/ExpertPageTest.qml"), QByteArray(R"(
+import QtQuick 2.3
+import "qrc:/qml/misc"
+Item {
+    width: 1200
+    height: 300
+    property alias processMode: tabs.processMode
+    ExpertModeToggle { id: tabs; objectName: "tabs" }
+    DcpC1Toggle { objectName: "saveDialogToggle"; y: 100 }
+}
+)"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("processMode", row.processMode);
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(drawn.wait(5000));
+        click(child(page, QLatin1String(row.tab)));
+        EXPECT_EQ(child(page, QStringLiteral("tabs"))->property("state").toString(),
+                  QString::fromLatin1(row.tab).mid(int(std::strlen("expertTab_"))));
+        EXPECT_EQ(currentJob.value(QStringLiteral("isC1InsteadOfDCP")).toBool(), row.c1After);
+        EXPECT_EQ(child(page, QStringLiteral("saveDialogToggle"))->property("isC1").toBool(), row.c1After);
+        items.clear();
+    }
 }
 
 } // namespace

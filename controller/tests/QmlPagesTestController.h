@@ -13,6 +13,8 @@ class QmlPagesTestController : public QObject
 
 public:
     bool profileExists = false;
+    // Names of the custom illuminants joined by "|".
+    QString customIlluminants;
 
     // The calls since the last take.
     QStringList takeCalls()
@@ -35,6 +37,8 @@ public:
     }
     Q_INVOKABLE void dropC1Tif(const QString& url) { record(QStringLiteral("dropC1Tif:") + url); }
     Q_INVOKABLE bool isExpertModeLocked() { return false; }
+    Q_INVOKABLE bool isVersionOstrelRaw() { return true; }
+    Q_INVOKABLE QString getCustomIlluminants() { return customIlluminants; }
 
 private:
     void record(const QString& call) { m_calls.append(call); }

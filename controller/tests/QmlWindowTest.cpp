@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -32,6 +33,7 @@ protected:
         ctltest::writeJob(QStringLiteral("Alpha"));
         ctltest::writeJob(QStringLiteral("Beta"), true);
         ctltest::writeJob(QStringLiteral("Gamma"));
+        writeMoreFiles();
         ox_Settings::instance()->setShowIntro(false);
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
@@ -59,6 +61,9 @@ protected:
         engine.reset();
         controller.reset();
     }
+
+    // Further files of the data folder, written before start-up.
+    virtual void writeMoreFiles() {}
 
     QObject* find(const char* name) const { return window->findChild<QObject*>(QLatin1String(name)); }
 
@@ -183,6 +188,57 @@ TEST_F(QmlWindow, ManualFromTheIntroButtonAndTheHelpMenu)
     }
     QDir(manuals.path()).removeRecursively();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// A job file that does not read as a job: a cut file and one of text.
+class QmlWindowWithUnreadableJobs : public QmlWindow
+{
+protected:
+    static QString jobPath(const char* name)
+    {
+        return ox_Application::jobsDirPath() + QLatin1Char('/') + QLatin1String(name);
+    }
+    static QByteArray cut() { return QByteArrayLiteral("<Job><Job_ID>Studio</Job_ID><Job_Human"); }
+    void writeMoreFiles() override
+    {
+        ASSERT_TRUE(ctltest::writeFile(jobPath("Studio.xml"), cut()));
+        ASSERT_TRUE(ctltest::writeFile(jobPath("notes.xml"), QByteArrayLiteral("shot list")));
+    }
+};
+
+TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
+{
+    // Said in the window at start, with the file names; OK closes the message.
+    QQuickItem* alert = qobject_cast<QQuickItem*>(find("alertGeneric"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    const QString message = alert->property("messageText").toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Studio.xml, notes.xml"))) << message.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* ok = qobject_cast<QQuickItem*>(find("alertGenericOK"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+    EXPECT_FALSE(alert->isVisible());
+
+    // Only the jobs that read are listed.
+    QObject* list = find("jobsList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
+        QTest::qWait(10);
+    QTest::qWait(50);
+    EXPECT_EQ(list->property("count").toInt(), 2);
+    EXPECT_EQ(ctltest::jobNamesInXml(controller->allJobs.value(QStringLiteral("xml")).toString()),
+              (QStringList{ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") }));
+
+    // A new job saved under the unreadable file's name leaves the file as it is.
+    ASSERT_TRUE(controller->setCurrentJob(QStringLiteral("New Job"), QStringLiteral("new job"), true));
+    controller->currentJob.insert(QStringLiteral("name"), QStringLiteral("Studio"));
+    controller->saveCurrentJob(false);
+    QFile file(jobPath("Studio.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), cut());
+    EXPECT_EQ(controller->currentJob.value(QStringLiteral("alertWarningTitle")).toString(), QStringLiteral("Save Job"));
 }
 
 } // namespace

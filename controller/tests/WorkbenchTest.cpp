@@ -5,7 +5,9 @@
 #include <memory>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -628,6 +630,100 @@ TEST_F(Workbench, LastShotWithoutReferenceDataRaisesTheAlert)
         if (c.alert) {
             EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString(),
                       QStringLiteral("No Reference Data in job!"));
+        }
+    }
+}
+
+TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        // Bytes of the file: a rendered shot cut to this many, or the text; null: no file.
+        int cutTo;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "zero bytes", "empty.dng", 0, "", "is empty" },
+        { "text named .dng", "notes.dng", -1, "shot list, not a raw file\n", "cannot be read as a camera raw shot" },
+        { "cut short", "cut.dng", 200000, nullptr, "cannot be read as a camera raw shot" },
+        { "gone", "gone.NEF", -1, nullptr, "cannot be found" },
+        { "a whole shot dropped next loads", "whole.dng", -1, nullptr, nullptr },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    QSignalSpy refused(&OstrelSingleton, &OstrelQt::shotRefused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = shotPath(QLatin1String(c.file));
+        if (c.text) {
+            ASSERT_TRUE(wbtest::writeFile(path, QByteArray(c.text)));
+        } else if (c.cutTo > 0 || !c.why) {
+            wbtest::writeColorCheckerShot(path, 0.0);
+            if (c.cutTo > 0) {
+                ASSERT_TRUE(QFile::resize(path, c.cutTo));
+            }
+        }
+        refused.clear();
+        OstrelSingleton.dropShot(path);
+        if (!c.why) {
+            ASSERT_TRUE(wbtest::waitForShot(item.get()));
+            EXPECT_EQ(refused.count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(refused.wait(60000));
+        ASSERT_EQ(refused.count(), 1);
+        EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("Shot Not Loaded"));
+        const QString message = refused.at(0).at(1).toString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.file))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.why))) << message.toStdString();
+        EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("SHOT REFUSED: Shot Not Loaded")).isEmpty());
+        // Dropped next, another file is loaded, not this one again.
+        EXPECT_TRUE(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots.isEmpty());
+    }
+}
+
+TEST_F(Workbench, ShotShownWholeIsFittedAgainWhenTheViewGrows)
+{
+    struct Case {
+        const char* name;
+        bool zoomedByUser;
+        bool fittedAgain;
+    };
+    const Case cases[] = {
+        { "shown whole", false, true },
+        { "zoomed in by the user", true, false },
+    };
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0, 3000, 2000);
+    start();
+    makeCurrent(QStringLiteral("Studio"));
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    QImage canvas(2000, 1400, QImage::Format_ARGB32_Premultiplied);
+    const auto draw = [&]() {
+        QPainter painter(&canvas);
+        item->paint(&painter);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->setSize(QSizeF(600, 400));
+        item->view()->setStartupMode();
+        draw();
+        if (c.zoomedByUser) {
+            item->view()->setIncZoom();
+            draw();
+        }
+        const double before = item->view()->scaleFactor();
+        item->setSize(QSizeF(1800, 1200));
+        draw();
+        if (c.fittedAgain) {
+            EXPECT_GT(item->view()->scaleFactor(), before);
+        } else {
+            EXPECT_EQ(item->view()->scaleFactor(), before);
         }
     }
 }

@@ -55,29 +55,30 @@ TEST(JobList, EveryXmlFileOfTheFolderInNameOrder)
     QDir().mkpath(folder + QStringLiteral("/x.xml"));
 
     std::unique_ptr<ox_JobListIF> list(ox_JobListIF::create(folder, QString(), QString()));
-    ASSERT_EQ(list->count(), 5);
-    EXPECT_EQ(list->size(), 5);
-    EXPECT_EQ(displayNames(*list),
-              (QStringList{ "A", "Broken", "Plain", "a", "b" }));
-    EXPECT_EQ(list->jobIDs(), (QStringList{ "idA", "", "", "ida", "idb" }));
+    // Files that do not read as a job are left out and named.
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->size(), 3);
+    EXPECT_EQ(displayNames(*list), (QStringList{ "A", "a", "b" }));
+    EXPECT_EQ(list->jobIDs(), (QStringList{ "idA", "ida", "idb" }));
+    EXPECT_EQ(list->unreadableFiles(), (QStringList{ "Broken.xml", "Plain.XML" }));
     EXPECT_TRUE(list->getJob(0)->m_enabled);
 
     // Lookups by identifier, never by display name.
-    EXPECT_EQ(list->getJob(QStringLiteral("ida")), list->getJob(3));
+    EXPECT_EQ(list->getJob(QStringLiteral("ida")), list->getJob(1));
     EXPECT_EQ(list->getJob(QStringLiteral("a")), nullptr);
     EXPECT_EQ(list->humanReadableJobName(QStringLiteral("idb")), QStringLiteral("b"));
     EXPECT_EQ(list->humanReadableJobName(QStringLiteral("none")), QString());
     EXPECT_EQ(list->targetMetaData(QStringLiteral("none")).rows, 0);
     EXPECT_TRUE(list->targetImage(QStringLiteral("none")).isNull());
     EXPECT_EQ(list->getJob(-1), nullptr);
-    EXPECT_EQ(list->getJob(5), nullptr);
+    EXPECT_EQ(list->getJob(3), nullptr);
     const ox_JobListIF& constList = *list;
     EXPECT_EQ(constList.getJob(QStringLiteral("idA")), list->getJob(0));
 
     list->addJob();
-    ASSERT_EQ(list->count(), 6);
-    EXPECT_EQ(list->getJob(5)->jobID(), QString());
-    EXPECT_EQ(list->getJob(5)->profileExtension(), QStringLiteral("icc"));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->getJob(3)->jobID(), QString());
+    EXPECT_EQ(list->getJob(3)->profileExtension(), QStringLiteral("icc"));
 }
 
 TEST(JobList, MissingFolderGivesAnEmptyList)

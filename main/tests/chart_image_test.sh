@@ -6,6 +6,9 @@
 # the program started with -jobName "Studio Daylight" -chartImage <shot> must
 # make that job current, find the chart with a quick-profile score below 10,
 # place the patch grid and write its grid file, and show the grid on screen.
+# Started again with a mistyped -jobName, the program loads no shot and says in
+# the window and in its log that no job has that name (screenshot beside the
+# first, "-mistyped" added to its name).
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -35,11 +38,11 @@ printf '[General]\nshowIntro=false\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.co
 
 cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail
-"$PROGRAM" -jobName "Studio Daylight" -chartImage "$CHART" >"$HOME/out.log" 2>&1 &
+"$PROGRAM" -jobName "$JOB" -chartImage "$CHART" >"$HOME/out.log" 2>&1 &
 pid=$!
 timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
 for _ in $(seq 600); do
-    grep -q "chart orientation:\|chart not found" "$HOME/out.log" && break
+    grep -q "chart orientation:\|chart not found\|SHOT REFUSED" "$HOME/out.log" && break
     kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
     sleep 0.2
 done
@@ -54,7 +57,7 @@ if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the progra
 wait "$pid"
 echo "program exit code $?"
 SESSION
-PROGRAM="$program" CHART="$chart" SHOT="$shot" timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
+PROGRAM="$program" CHART="$chart" SHOT="$shot" JOB="Studio Daylight" timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
     >"$home/session.log" 2>&1
 rc=$?
 cat "$home/session.log"
@@ -83,3 +86,19 @@ read -r bw bh <<<"$box"
 echo "chart found: $line"
 echo "grid file: $grid"
 echo "screenshot: $shot"
+
+# A job name that no job has: nothing is loaded, the window and the log say why.
+mistyped="${shot%.png}-mistyped.png"
+cp "$log" "$home/first.log"
+PROGRAM="$program" CHART="$chart" SHOT="$mistyped" JOB="Studio Daylite" timeout 240 \
+    xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" >"$home/session.log" 2>&1
+rc=$?
+cat "$home/session.log"
+grep -a "SHOT REFUSED" "$log"
+[ "$rc" -eq 0 ] || fail "the session with a mistyped job name ended with $rc"
+grep -q "program exit code 0" "$home/session.log" || fail "the program did not end with code 0"
+grep -q 'SHOT REFUSED: No Such Job : No job is named "Studio Daylite"' "$log" || fail "no word on the mistyped job name"
+! grep -q "chart orientation:" "$log" || fail "a shot was loaded for a job name that no job has"
+[ -s "$mistyped" ] || fail "no screenshot"
+echo "mistyped job name: $(grep -a "SHOT REFUSED" "$log")"
+echo "screenshot: $mistyped"

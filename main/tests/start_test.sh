@@ -2,7 +2,8 @@
 # Starts the program as a user would and checks how it ends.
 #   start_test.sh window <OstrelRAW> <screenshot.png>
 #     under Xvfb: the window appears and stays up, a screenshot is saved, the
-#     quit shortcut of the window's menu ends the program with code 0.
+#     window left alone uses less than 2 % of a core over 10 s, the quit
+#     shortcut of the window's menu ends the program with code 0.
 #   start_test.sh broken-qml <program with a broken main.qml>
 #     the program ends at once with a message and a non-zero code.
 set -uo pipefail
@@ -67,6 +68,21 @@ kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
 wid=$(xdotool search --onlyvisible --name '^OstrelRAW$')
 [ "$(echo "$wid" | wc -w)" -eq 1 ] || { echo "windows: $wid"; kill "$pid"; exit 2; }
 import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
+# Left alone, the window soon draws nothing more: CPU time (user + system,
+# in clock ticks) over 10 s, once the waves of the shown target pictures are
+# over (the quietest of five such spans on a loaded machine).
+sleep 10
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+used=
+for _ in 1 2 3 4 5; do
+    before=$(ticks)
+    sleep 10
+    span=$(( $(ticks) - before ))
+    echo "CPU over 10 s: $span ticks"
+    [ -z "$used" ] || [ "$span" -lt "$used" ] && used=$span
+    [ "$used" -lt $(( 10 * $(getconf CLK_TCK) / 50 )) ] && break
+done
+echo "idle CPU: $used ticks of $(( 10 * $(getconf CLK_TCK) )) in 10 s"
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
 for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -74,7 +90,7 @@ if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the progra
 wait "$pid"
 echo "program exit code $?"
 SESSION
-    PROGRAM="$program" SHOT="$shot" timeout 180 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
+    PROGRAM="$program" SHOT="$shot" timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
         >"$home/session.log" 2>&1
     rc=$?
     cat "$home/session.log"
@@ -82,6 +98,9 @@ SESSION
     [ "$rc" -eq 0 ] || fail "session ended with $rc"
     grep -q "program exit code 0" "$home/session.log" || fail "the program did not end with code 0"
     [ -s "$shot" ] || fail "no screenshot"
+    used=$(sed -n 's/^idle CPU: \([0-9]*\) ticks.*/\1/p' "$home/session.log")
+    # Below 2 % of one core.
+    [ -n "$used" ] && [ "$used" -lt $(( 10 * $(getconf CLK_TCK) / 50 )) ] || fail "the idle window keeps a core busy (${used:-?} ticks in 10 s)"
     # The window fills most of the screen with more than one colour.
     deviation=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
     awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }' || fail "the screenshot looks blank ($deviation)"

@@ -12,16 +12,16 @@ Item {
     // Emitted before the shot is handed over.
     signal shotTaken()
 
-    // The controller's drop filter takes camera raw files only; a file it
-    // refuses is refused here as well, so that the card shows no load that
-    // never starts and no message.
+    // The controller's drop filter takes camera raw files only. A file it
+    // refuses goes to it without making the job current, so that the card
+    // shows no load that never starts; the controller says why.
     function isShot(url) {
         return !/\.(bmp|dcp|icc|jpg|jpeg|png|tif|tiff|txt)$/i.test(String(url))
     }
 
     function takeShot(url) {
         if (!isShot(url)) {
-            console.log("not a raw shot, ignored:", url)
+            OstrelQt.dropShot(String(url))
             return
         }
         shotTaken()
@@ -34,7 +34,7 @@ Item {
         id: dropArea
         anchors.fill: parent
         onEntered: {
-            if (!drag.hasUrls || drag.urls.length === 0 || !zone.isShot(drag.urls[0]))
+            if (!drag.hasUrls || drag.urls.length === 0)
                 drag.accepted = false
         }
         onDropped: {

@@ -69,6 +69,7 @@ Item {
             height: props.u80
             text: card.jobName
             color: "#1C1F27"
+            elide: Text.ElideRight
             fontSizeMode: Text.Fit
             minimumPixelSize: props.FT_14
             verticalAlignment: Text.AlignVCenter

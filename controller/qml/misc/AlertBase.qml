@@ -49,12 +49,14 @@ Rectangle {
 
             Text {
                 id: title
+                objectName: "alertTitle"
                 anchors { top: parent.top; topMargin: props.u25; left: parent.left; right: parent.right
                           leftMargin: props.u50; rightMargin: props.u50 }
                 horizontalAlignment: Text.AlignHCenter
                 text: alert.titleText
                 color: "black"
-                wrapMode: Text.WordWrap
+                // Long names and paths have no blanks to break at.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.family: robotoBold.name
@@ -74,12 +76,13 @@ Rectangle {
                 }
             }
             Text {
+                objectName: "alertMessage"
                 anchors { top: parent.top; topMargin: props.u75; left: parent.left; right: parent.right
                           leftMargin: props.u50; rightMargin: props.u50; bottom: parent.bottom }
                 horizontalAlignment: Text.AlignHCenter
                 text: alert.messageText
                 color: "#A8A8A8"
-                wrapMode: Text.WordWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 elide: Text.ElideRight
                 font.family: robotoBold.name
                 font.bold: true

@@ -40,6 +40,19 @@ Item {
             state = "ICC"
     }
 
+    // A tab chosen by the user. On the job's expert page the Capture One and
+    // the camera tab also choose the job's output, which the save dialog
+    // then offers.
+    function choose(name) {
+        state = name
+        if (processMode || currentJob.isC1InsteadOfDCP === undefined)
+            return
+        if (name === "C1")
+            currentJob.isC1InsteadOfDCP = true
+        else if (name === "CAMERA")
+            currentJob.isC1InsteadOfDCP = false
+    }
+
     function tabColor(name) {
         return state === name ? "#C9D1DB" : "#E3E7EC"
     }
@@ -68,6 +81,7 @@ Item {
         Repeater {
             model: tabs.shownTabs
             Rectangle {
+                objectName: "expertTab_" + modelData.name
                 width: tabs.labelWidth
                 height: tabs.height
                 color: tabs.tabColor(modelData.name)
@@ -85,7 +99,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: tabs.state = modelData.name
+                    onClicked: tabs.choose(modelData.name)
                 }
             }
         }

@@ -42,7 +42,15 @@ Rectangle {
             parentList.closeAll()
     }
 
+    // A row without value, label or child list (the custom illuminants of an
+    // empty folder) stands for "nothing to choose".
+    function isEmptyRow(r) {
+        return !r || (r.value === "" && r.label === "" && r.child === "")
+    }
+
     function rowClicked(index) {
+        if (isEmptyRow(rows.get(index)))
+            return
         var wasSelected = rows.get(index).selected
         for (var i = 0; i < rows.count; ++i)
             rows.setProperty(i, "selected", false)
@@ -83,12 +91,12 @@ Rectangle {
             id: rowItem
             width: list.width
             height: popup.itemHeight
-            color: model.selected ? "#D3D7DC" : (rowMouse.containsMouse ? "#E3E7EC" : "white")
+            color: model.selected ? "#D3D7DC" : (rowMouse.containsMouse && !popup.isEmptyRow(model) ? "#E3E7EC" : "white")
             LabelContent {
                 anchors { left: parent.left; leftMargin: props.u20; right: moreImage.left; rightMargin: props.u10
                           verticalCenter: parent.verticalCenter }
-                text: model.label
-                color: "#1C1F27"
+                text: popup.isEmptyRow(model) ? qsTr("None available") : model.label
+                color: popup.isEmptyRow(model) ? "#A8A8A8" : "#1C1F27"
             }
             Image {
                 id: moreImage
@@ -110,7 +118,7 @@ Rectangle {
                 id: rowMouse
                 anchors.fill: parent
                 hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
+                cursorShape: popup.isEmptyRow(model) ? Qt.ArrowCursor : Qt.PointingHandCursor
                 onClicked: popup.rowClicked(index)
             }
         }

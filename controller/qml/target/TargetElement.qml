@@ -27,6 +27,15 @@ Item {
     readonly property string panelHalf: !panelMouse.containsMouse ? ""
                                         : (panelMouse.mouseX < panel.width / 2 ? "remove" : "add")
 
+    // The reference folder comes as "file:///" + an absolute path (four
+    // slashes); the dialog takes a file URL of that folder.
+    function folderUrl(folder) {
+        var path = String(folder).replace(/^file:\/*/, "/")
+        if (path === "/" || path === "")
+            return ""
+        return "file://" + encodeURI(path).replace(/#/g, "%23").replace(/\?/g, "%3F")
+    }
+
     function update() {
         if (superItem)
             superItem.update()
@@ -171,7 +180,11 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: referenceDialog.open()
+                // The dialog shown by widgets takes its folder only once it is open.
+                onClicked: {
+                    referenceDialog.open()
+                    referenceDialog.folder = element.folderUrl(element.referenceFolder)
+                }
             }
         }
     }
@@ -189,7 +202,6 @@ Item {
         title: qsTr("Please choose a reference file")
         nameFilters: [qsTr("All files (*)")]
         selectMultiple: false
-        folder: element.referenceFolder === "" ? "" : "file://" + element.referenceFolder
         onAccepted: {
             OstrelQt.changeTargetReferenceFile(element.name, String(referenceDialog.fileUrl))
             element.update()

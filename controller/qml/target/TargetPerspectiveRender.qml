@@ -1,4 +1,4 @@
-import QtQuick 2.8
+import QtQuick 2.12
 
 // A target picture drawn as a waving sheet in perspective above its shadow.
 // nextTargetAnimation() flies sheet and shadow in from the upper right,
@@ -66,12 +66,39 @@ Item {
         state = "BEFORENEXT"
     }
 
+    // The sheet waves for two periods when it is shown, when its picture
+    // changes and when the pointer comes over it; a window left alone draws
+    // nothing (with software OpenGL every frame costs a core).
+    property int waveLoops: 2
+
+    function startWave() {
+        if (render.visible && render.shadersAvailable)
+            wave.restart()
+    }
+
+    onVisibleChanged: {
+        if (visible)
+            startWave()
+        else
+            wave.stop()
+    }
+    onTiconChanged: startWave()
+    Component.onCompleted: startWave()
+
     NumberAnimation on waveTime {
+        id: wave
         from: 0
         to: 2 * Math.PI
         duration: 3457
-        loops: Animation.Infinite
-        running: render.visible && render.shadersAvailable
+        loops: render.waveLoops
+        running: false
+    }
+
+    HoverHandler {
+        onHoveredChanged: {
+            if (hovered)
+                render.startWave()
+        }
     }
 
     Image {

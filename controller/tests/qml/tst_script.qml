@@ -166,6 +166,10 @@ Item {
             Script.goIntroPage(1)
             compare(introPage.page, 1)
             compare(introPage.titles, ["Drag & Drop", "Place Grid", "Tools"])
+            // The drop zones take camera raw files only: the intro says so.
+            var dropText = Script.introPageContent(1).texts[0]
+            verify(dropText.indexOf("accepted") < 0, dropText)
+            verify(dropText.indexOf("not TIFF, JPEG or PNG") >= 0, dropText)
             Script.alertInFilmCurveExtraction("no TIFF")
             compare(filmCurveExtraction.error, "no TIFF")
             Script.setShowIntro(false)

@@ -184,6 +184,7 @@ private:
     bool m_renameTyped = false;
     // The dialog last answered: not answered again while it is still shown.
     QString m_answered;
+    QString m_referenceFolder;
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -691,6 +692,42 @@ void Walk::buildSteps()
                 QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() * 1.5)).toPoint());
         });
         settleAndShoot(QStringLiteral("select-targets"));
+        // A reference button opens its file dialog in the folder of its target's reference file.
+        then(QStringLiteral("reference file dialog"), [this]() {
+            for (QQuickItem* button : itemsBelow(window()->contentItem())) {
+                if (button->objectName() != QLatin1String("referenceButton") || !button->isVisible())
+                    continue;
+                QQuickItem* element = button;
+                const QLatin1String type("TargetElement");
+                while (element && !QLatin1String(element->metaObject()->className()).startsWith(type))
+                    element = element->parentItem();
+                // "file:///" followed by the folder's absolute path.
+                const QString folder = element ? element->property("referenceFolder").toString().mid(8) : QString();
+                if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                    continue;
+                m_referenceFolder = QDir(folder).canonicalPath();
+                clickItem(button);
+                return;
+            }
+            fail(QStringLiteral("no target with a reference folder"));
+        });
+        wait(QStringLiteral("reference dialog"),
+             []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+        settleAndShoot(QStringLiteral("reference-dialog"));
+        then(QStringLiteral("reference dialog folder"), [this]() {
+            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                fail(QStringLiteral("the reference dialog is gone"));
+                return;
+            }
+            const QString shown = QDir(dialog->directory()).canonicalPath();
+            say(QStringLiteral("WALK: the reference dialog starts in ") + dialog->directory().absolutePath());
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            if (shown != m_referenceFolder)
+                fail(QStringLiteral("the reference dialog starts in ") + dialog->directory().absolutePath()
+                     + QStringLiteral(", not in ") + m_referenceFolder);
+        });
+        wait(QStringLiteral("reference dialog closed"), []() { return !QApplication::activeModalWidget(); });
         then(QStringLiteral("targets overview"), [this]() { eval(QStringLiteral("Script.goTargetOverview(currentJob.targetCount)")); });
         wait(QStringLiteral("overview"), [this]() { return shown(QStringLiteral("targetsOverview")); });
         settleAndShoot(QStringLiteral("targets-overview"));
@@ -706,36 +743,56 @@ void Walk::buildSteps()
     }
 
     if (m_sideTrips) {
-        // A file the drop filter does not take changes nothing and raises no alert.
-        then(QStringLiteral("drop a TIFF on ") + m_job, [this]() {
-            const QString tiff = QDir(m_out).filePath(QStringLiteral("not a raw shot.tif"));
-            QFile file(tiff);
-            if (!file.open(QIODevice::WriteOnly) || file.write("II*\0", 4) != 4) {
-                fail(QStringLiteral("cannot write ") + tiff);
-                return;
-            }
-            file.close();
-            dropFile(tiff);
-        });
-        wait(QStringLiteral("the TIFF ignored"), [this]() {
-            if (m_stepClock.elapsed() < 1500)
-                return false;
-            const QStringList titles = {QStringLiteral("alertWarningTitle"), QStringLiteral("alertCriticalTitle"),
-                                        QStringLiteral("alertInformationTitle")};
-            for (const QString& key : titles)
-                if (!OstrelSingleton.currentJob.value(key).toString().isEmpty())
-                    fail(QStringLiteral("an ignored drop raised the alert ") + OstrelSingleton.currentJob.value(key).toString());
-            if (shown(QStringLiteral("alertGeneric")) || !shown(QStringLiteral("frontPage")))
-                fail(QStringLiteral("an ignored drop left the front page or showed a message"));
-            if (OstrelSingleton.imageWidget() && !OstrelSingleton.imageWidget()->shots().isEmpty())
-                fail(QStringLiteral("an ignored drop reached the workbench"));
-            for (QQuickItem* i : itemsBelow(window()->contentItem()))
-                if (QLatin1String(i->metaObject()->className()).startsWith(QLatin1String("JobDropViewOverlay"))
-                    && i->property("jobName").toString() == m_job && i->property("loading").toBool())
-                    fail(QStringLiteral("an ignored drop shows a load on the job's card"));
-            return true;
-        });
-        settleAndShoot(QStringLiteral("tiff-ignored"));
+        // Files that are no shot, or do not load, are said in a message over
+        // the front page; its OK leaves the page as it was, and the real shot
+        // dropped next is the one loaded.
+        struct BadFile {
+            const char* name;
+            QByteArray bytes;
+            const char* why;
+        };
+        const BadFile badFiles[] = {
+            { "not a raw shot.tif", QByteArray("II*\0", 4), "is no camera raw file" },
+            { "empty shot.dng", QByteArray(), "is empty" },
+            { "notes.dng", QByteArray("a shot list, no raw file\n"), "cannot be read as a camera raw shot" },
+        };
+        for (const BadFile& bad : badFiles) {
+            const QString name = QLatin1String(bad.name);
+            const QString why = QLatin1String(bad.why);
+            const QByteArray bytes = bad.bytes;
+            then(QStringLiteral("drop %1 on %2").arg(name, m_job), [this, name, bytes]() {
+                const QString path = QDir(m_out).filePath(name);
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                    fail(QStringLiteral("cannot write ") + path);
+                    return;
+                }
+                file.close();
+                dropFile(path);
+            });
+            wait(QStringLiteral("the message on ") + name, [this, name, why]() {
+                if (!shown(QStringLiteral("alertGeneric")))
+                    return false;
+                const QString message = item(QStringLiteral("alertGeneric"))->property("messageText").toString();
+                if (!message.contains(name) || !message.contains(why))
+                    fail(QStringLiteral("the message on %1 says \"%2\"").arg(name, message));
+                if (!shown(QStringLiteral("frontPage")))
+                    fail(QStringLiteral("a refused file left the front page"));
+                return true;
+            });
+            QString shotName = QFileInfo(name).completeBaseName();
+            settleAndShoot(QStringLiteral("refused-") + shotName.replace(QLatin1Char(' '), QLatin1Char('-')));
+            then(QStringLiteral("OK"), [this]() { click(QStringLiteral("alertGenericOK")); });
+            wait(QStringLiteral("the message closed"), [this]() {
+                if (shown(QStringLiteral("alertGeneric")))
+                    return false;
+                for (QQuickItem* i : itemsBelow(window()->contentItem()))
+                    if (QLatin1String(i->metaObject()->className()).startsWith(QLatin1String("JobDropViewOverlay"))
+                        && i->property("jobName").toString() == m_job && i->property("loading").toBool())
+                        return false;
+                return shown(QStringLiteral("frontPage"));
+            });
+        }
     }
     if (m_sideTrips)
         buildNewJobWhileResizing();

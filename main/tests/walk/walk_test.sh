@@ -11,7 +11,9 @@
 # after the question). "Walk ICC" (Capture One output, with
 # a linear film curve for the test camera) gives an ICC profile that LittleCMS
 # opens; "Walk DCP" gives a DCP that exiftool reads. No QML ReferenceError or
-# TypeError may appear. On the way the ICC walk builds a job with NEW while the
+# TypeError may appear. Before its shot, "Walk ICC" is given a TIFF, an empty and
+# a text ".dng": each is said in a message whose OK leaves the front page as it
+# was. On the way the ICC walk builds a job with NEW while the
 # window is resized (the job edited stays the new one) and asks for the report
 # in a read-only folder first (refused; OK keeps quality control); the DCP walk
 # ends on the front page, where the job just used leads the dots and a dot
@@ -142,8 +144,8 @@ fi
 walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
-for page in select-targets targets-overview film-curve-missing film-curve-extraction resized-while-editing \
-    save-new-job report-not-written; do
+for page in select-targets reference-dialog targets-overview film-curve-missing film-curve-extraction \
+    refused-not-a-raw-shot refused-empty-shot refused-notes resized-while-editing save-new-job report-not-written; do
     ls "$out/icc/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
 done
 
