@@ -1,7 +1,17 @@
 // The main window as the program loads it: the maps reach the QML, the menu
-// is drawn in the window and its entries reach the controller, and the intro
-// switch shows and stores the intro.
+// is drawn in the window and its entries reach the controller, the intro
+// switch shows and stores the intro, and values on the light pages are drawn
+// readable.
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
+
+#include <QHash>
+#include <QImage>
+#include <QQmlExpression>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -19,6 +29,54 @@
 #include "ox_Settings.h"
 
 namespace {
+
+// WCAG 2 relative luminance of an sRGB colour.
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The item's box in the window, cut by every clipping item above it.
+QRect shownBox(QQuickItem* item)
+{
+    QRectF box = item->mapRectToScene(item->boundingRect());
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip())
+            box &= p->mapRectToScene(p->boundingRect());
+    return box.toAlignedRect();
+}
+
+// The contrast of a text as drawn: the colour that fills most of its box is
+// its background, the pixel that stands out most from it is its text.
+double drawnContrast(const QImage& shot, const QRect& box)
+{
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), background));
+    return best;
+}
 
 class QmlWindow : public ::testing::Test
 {
@@ -58,6 +116,47 @@ protected:
     }
 
     QObject* find(const char* name) const { return window->findChild<QObject*>(QLatin1String(name)); }
+
+    // The window's content as drawn.
+    QImage drawn()
+    {
+        QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+        if (!grab)
+            return QImage();
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        if (!ready.wait(5000))
+            return QImage();
+        return grab->image().convertToFormat(QImage::Format_RGB32);
+    }
+
+    void eval(const QString& expression)
+    {
+        QQmlExpression e(QQmlEngine::contextForObject(window), window, expression);
+        e.evaluate();
+        ASSERT_FALSE(e.hasError()) << qPrintable(e.error().toString());
+    }
+
+    // Visible texts with something to show, wholly inside the window, whose
+    // object name or QML type is that name.
+    QList<QQuickItem*> shownTexts(const QString& name) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo = window->contentItem()->childItems();
+        const QRect area(QPoint(0, 0), window->size());
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            const bool named = item->objectName() == name
+                               || QLatin1String(item->metaObject()->className()).startsWith(name + QLatin1Char('_'));
+            if (!named || !item->isVisible() || item->property("text").toString().isEmpty())
+                continue;
+            const QRect box = item->mapRectToScene(item->boundingRect()).toAlignedRect();
+            const QRect shown = shownBox(item);
+            if (area.contains(shown) && shown.width() >= box.width() - 1 && shown.height() >= box.height() - 1)
+                found << item;
+        }
+        return found;
+    }
 
     std::unique_ptr<OstrelQt> controller;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -105,6 +204,57 @@ TEST_F(QmlWindow, MenuEntriesInTheWindowReachTheController)
     QSignalSpy quitting(engine.get(), &QQmlEngine::quit);
     QMetaObject::invokeMethod(quit, "trigger");
     EXPECT_EQ(quitting.count(), 1);
+}
+
+// Values in grey on the front page's job card, the manage page's tiles (the
+// current job's tile darker) and a name typed into the duplicate dialog: each
+// drawn with a contrast of at least 4.5:1 to what lies behind it.
+TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
+{
+    QObject* list = find("jobsList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    struct Case
+    {
+        const char* page;
+        const char* setUp;
+        const char* texts;
+    };
+    const Case cases[] = {
+        { "front page", "Script.goFrontPage(false)", "LabelContent" },
+        { "manage page", "Script.goManageJobs()", "summaryJobName" },
+        { "manage page", "Script.goManageJobs()", "summaryModel" },
+        { "duplicate dialog", "manageJobs.duplicateJob(\"Alpha\")", "nameInput" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.texts);
+        eval(QString::fromLatin1(c.setUp));
+        if (QLatin1String(c.texts) == QLatin1String("nameInput")) {
+            // A name typed over the proposed one.
+            QQuickItem* input = qobject_cast<QQuickItem*>(find("nameInput"));
+            ASSERT_NE(input, nullptr);
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const char key : std::string("Alpha Studio"))
+                QTest::keyClick(window, key);
+            EXPECT_EQ(input->property("text").toString(), QStringLiteral("Alpha Studio"));
+        }
+        // List models read their XML on a thread of their own.
+        QList<QQuickItem*> texts;
+        for (int i = 0; i < 1000 && texts.isEmpty(); ++i) {
+            QTest::qWait(10);
+            texts = shownTexts(QLatin1String(c.texts));
+        }
+        ASSERT_FALSE(texts.isEmpty());
+        const QImage shot = drawn();
+        ASSERT_FALSE(shot.isNull());
+        for (QQuickItem* text : texts) {
+            SCOPED_TRACE(text->property("text").toString().toStdString());
+            EXPECT_GE(drawnContrast(shot, shownBox(text)), 4.5);
+        }
+    }
 }
 
 } // namespace
