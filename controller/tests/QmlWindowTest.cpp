@@ -257,4 +257,50 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     }
 }
 
+// On the manage page each tile's on/off switch leaves its picture free, and
+// the picture, the switch and the texts below stay within the tile.
+TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goManageJobs()"));
+    QList<QQuickItem*> switches;
+    for (int i = 0; i < 1000 && switches.size() < 3; ++i) {
+        QTest::qWait(10);
+        switches.clear();
+        QList<QQuickItem*> todo = window->contentItem()->childItems();
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            if (item->objectName() == QLatin1String("jobEnabledToggle") && item->isVisible())
+                switches << item;
+        }
+    }
+    ASSERT_EQ(switches.size(), 3);
+    for (QQuickItem* toggle : switches) {
+        QQuickItem* tile = toggle->parentItem();
+        ASSERT_NE(tile, nullptr);
+        SCOPED_TRACE(tile->property("jobName").toString().toStdString());
+        const QRectF tileBox = tile->mapRectToScene(tile->boundingRect());
+        const QRectF toggleBox = toggle->mapRectToScene(toggle->boundingRect());
+        QList<QQuickItem*> parts;
+        QList<QQuickItem*> todo = tile->childItems();
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            if (item->isVisible() && (item->objectName() == QLatin1String("targetPicture")
+                                      || item->objectName() == QLatin1String("summaryJobName")
+                                      || item->objectName() == QLatin1String("summaryModel")))
+                parts << item;
+        }
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_TRUE(tileBox.contains(toggleBox));
+        for (QQuickItem* part : parts) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            const QRectF box = part->mapRectToScene(part->boundingRect());
+            EXPECT_TRUE(tileBox.contains(box)) << box.y() << "+" << box.height() << " in " << tileBox.y() << "+" << tileBox.height();
+            EXPECT_FALSE(box.intersects(toggleBox));
+        }
+    }
+}
+
 } // namespace
