@@ -35,6 +35,10 @@ public:
     }
     Q_INVOKABLE void dropC1Tif(const QString& url) { record(QStringLiteral("dropC1Tif:") + url); }
     Q_INVOKABLE bool isExpertModeLocked() { return false; }
+    Q_INVOKABLE void selectedProfileCompareChanged(const QString& name)
+    {
+        record(QStringLiteral("selectedProfileCompareChanged:") + name);
+    }
 
 private:
     void record(const QString& call) { m_calls.append(call); }

@@ -89,6 +89,7 @@ Rectangle {
                           verticalCenter: parent.verticalCenter }
                 text: model.label
                 color: "#1C1F27"
+                elide: popup.combo ? popup.combo.textElide : Text.ElideRight
             }
             Image {
                 id: moreImage
