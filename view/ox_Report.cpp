@@ -92,8 +92,9 @@ const char kHeader[] =
     "<tr align=\"right\"><td>$DELTAE_BLACK_LABEL</td><td><b>$AVERAGE_DELTAE_BLACK</b></td>"
     "<td><b>$PEAK_DELTAE_BLACK</b></td><td><b>$STDDEV_DELTAE_BLACK</b></td></tr>\n"
     "</table>\n"
-    "<h3></h3>\n"
-    "<table style=\"border: 1px solid #555;\">\n";
+    "<h3></h3>\n";
+
+const char kPatchTable[] = "<table style=\"border: 1px solid #555;\">\n";
 
 // The heads of the patch table, above its rows on every page.
 const char kPatchHead[] =
@@ -502,10 +503,10 @@ QString ox_Report::document(const QVector<int>& pageStarts) const
     header.replace(QLatin1String(kForWhat), QLatin1String(kForPrint));
     html += replaceVariableFields(header, 0, nullptr);
     const QString patchHead = replaceVariableFields(QLatin1String(kPatchHead), 0, nullptr);
-    html += patchHead;
+    html += QLatin1String(pageStarts.contains(0) ? kPatchTableOnNewPage : kPatchTable) + patchHead;
     const QString rowTemplate = QLatin1String(kRow);
     for (int i = 0; i < m_record.patches.size(); ++i) {
-        if (pageStarts.contains(i))
+        if (i > 0 && pageStarts.contains(i))
             html += QLatin1String(kTableEnd) + QLatin1String(kPatchTableOnNewPage) + patchHead;
         html += replaceVariableFields(rowTemplate, i + 1, &m_record.patches.at(i));
     }

@@ -312,8 +312,9 @@ TEST(Report, PrintsOneA4PageWithEveryPatch)
 }
 
 // A long chart runs over several pages: every page with patch rows repeats
-// the patch table's group and column heads above them, and every row is
-// printed once, in order.
+// the patch table's group and column heads above them, no page shows the
+// heads alone (a header that fills the first page), and every row is printed
+// once, in order.
 TEST(Report, EveryPageWithPatchRowsHasTheColumnHeads)
 {
     const QRegularExpression patchRow(QStringLiteral("^\\s*(\\d+)\\s+Q\\d+\\s"), QRegularExpression::MultilineOption);
@@ -322,14 +323,18 @@ TEST(Report, EveryPageWithPatchRowsHasTheColumnHeads)
     struct Case
     {
         int patches;
+        int shots;
         int minimumPages;
     };
-    const Case cases[] = { { 140, 2 }, { 480, 4 } };
+    const Case cases[] = { { 140, 1, 2 }, { 480, 1, 4 }, { 20, 2000, 2 } };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.patches);
+        SCOPED_TRACE(QStringLiteral("%1 patches, %2 shots").arg(c.patches).arg(c.shots).toStdString());
         const QString path = fresh(QStringLiteral("long")) + QStringLiteral("/long report.pdf");
+        ox_ReportRecord record = reporttest::record(c.patches, QStringLiteral("Cam"));
+        for (int s = 1; s < c.shots; ++s)
+            record.shotFileNames << QStringLiteral("chart %1.dng").arg(s, 4, 10, QLatin1Char('0'));
         ox_Report report;
-        report.setRecord(reporttest::record(c.patches, QStringLiteral("Cam")));
+        report.setRecord(record);
         QString error;
         ASSERT_TRUE(report.save(path, &error)) << qPrintable(error);
 
@@ -343,8 +348,10 @@ TEST(Report, EveryPageWithPatchRowsHasTheColumnHeads)
             SCOPED_TRACE(p + 1);
             const QString& page = pages.at(p);
             const QRegularExpressionMatch firstRow = patchRow.match(page);
-            if (!firstRow.hasMatch())
+            if (!firstRow.hasMatch()) {
+                EXPECT_FALSE(page.contains(groupHead)) << qPrintable(page);
                 continue;
+            }
             for (auto it = patchRow.globalMatch(page); it.hasNext();)
                 rows << it.next().captured(1).toInt();
             const QRegularExpressionMatch group = groupHead.match(page);
