@@ -589,7 +589,6 @@ bool ox_Report::save(const QString& path, QString* error) const
         page.mainFrame()->load(htmlUrl);
         if (!finished)
             loop.exec();
-        QObject::disconnect(&page, &QWebPage::loadFinished, &loop, nullptr);
         if (!loaded)
             setError(error, tr("The report could not be laid out."));
         return loaded;
