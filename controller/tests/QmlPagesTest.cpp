@@ -2,7 +2,8 @@
 // recording stand-in controller: the progress page's bars and CANCEL, the
 // target and shot selector (the shots list counts from 1, the controller from
 // 0), the grid bottom bar's NEXT / START PROFILING and its overwrite question,
-// the film-curve drop filter and the patch card's verdict dots.
+// the film-curve drop filter, the patch card's verdict dots and the quality
+// bar's compare list.
 #include <functional>
 #include <memory>
 #include <string>

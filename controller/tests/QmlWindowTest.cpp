@@ -1,7 +1,7 @@
 // The main window as the program loads it: the maps reach the QML, the menu
 // is drawn in the window and its entries reach the controller, the intro
-// switch shows and stores the intro, and values on the light pages are drawn
-// readable.
+// switch shows and stores the intro, values on the light pages are drawn
+// readable, and the manage page's switches leave the tiles' pictures free.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -9,14 +9,13 @@
 
 #include <QHash>
 #include <QImage>
-#include <QQmlExpression>
-#include <QQuickItemGrabResult>
-#include <QSharedPointer>
-
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -232,14 +231,12 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.texts);
         eval(QString::fromLatin1(c.setUp));
-        if (QLatin1String(c.texts) == QLatin1String("nameInput")) {
+        const bool typed = QLatin1String(c.texts) == QLatin1String("nameInput");
+        if (typed) {
             // A name typed over the proposed one.
-            QQuickItem* input = qobject_cast<QQuickItem*>(find("nameInput"));
-            ASSERT_NE(input, nullptr);
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
             for (const char key : std::string("Alpha Studio"))
                 QTest::keyClick(window, key);
-            EXPECT_EQ(input->property("text").toString(), QStringLiteral("Alpha Studio"));
         }
         // List models read their XML on a thread of their own.
         QList<QQuickItem*> texts;
@@ -248,6 +245,10 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
             texts = shownTexts(QLatin1String(c.texts));
         }
         ASSERT_FALSE(texts.isEmpty());
+        if (typed) {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(texts.first()->property("text").toString(), QStringLiteral("Alpha Studio"));
+        }
         const QImage shot = drawn();
         ASSERT_FALSE(shot.isNull());
         for (QQuickItem* text : texts) {
