@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QVector>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -90,8 +92,13 @@ const char kHeader[] =
     "<tr align=\"right\"><td>$DELTAE_BLACK_LABEL</td><td><b>$AVERAGE_DELTAE_BLACK</b></td>"
     "<td><b>$PEAK_DELTAE_BLACK</b></td><td><b>$STDDEV_DELTAE_BLACK</b></td></tr>\n"
     "</table>\n"
-    "<h3></h3>\n"
-    "<table style=\"border: 1px solid #555;\">\n"
+    "<h3></h3>\n";
+
+const char kPatchTable[] = "<table style=\"border: 1px solid #555;\">\n";
+
+// The heads of the patch table, above its rows on every page.
+const char kPatchHead[] =
+    "<thead>\n"
     "<tr align=\"center\" style=\"background: #CCC;\">"
     "<th colspan=\"4\">$TARGET_PTABLE_HEADER_LABEL</th><th colspan=\"3\">$CAMERA_PTABLE_HEADER_LABEL</th>"
     "<th colspan=\"3\">$REF_PTABLE_HEADER_LABEL</th><th colspan=\"3\">$MEAS_PTABLE_HEADER_LABEL</th>"
@@ -110,7 +117,8 @@ const char kHeader[] =
     "<td class=\"underlined\">&Delta;L*</td><td class=\"underlined\">&Delta;a*</td>"
     "<td class=\"underlined\">&Delta;b*</td><td class=\"underlined\">&Delta;C*</td>"
     "<td class=\"underlined\">&Delta;H*</td></tr>\n"
-    "<tr><td colspan=\"20\" style=\"height: 6px;empty-cells:show;\"></td></tr>\n";
+    "<tr><td colspan=\"20\" style=\"height: 6px;empty-cells:show;\"></td></tr>\n"
+    "</thead>\n<tbody>\n";
 
 const char kRow[] =
     "<tr><td class=\"col$COLUMN\" style=\"background: $PATCH_REFERENCE_DEVICECOLOR; "
@@ -130,7 +138,9 @@ const char kRow[] =
     "<td class=\"$COLUMN\">$PATCH_DELTA_B</td><td class=\"$COLUMN\">$PATCH_DELTA_C</td>"
     "<td class=\"$COLUMN\">$PATCH_DELTA_H</td></tr>\n";
 
-const char kTableEnd[] = "</table>\n";
+const char kTableEnd[] = "</tbody>\n</table>\n";
+// The patch table goes on at the top of a new page.
+const char kPatchTableOnNewPage[] = "<table style=\"border: 1px solid #555; page-break-before: always;\">\n";
 const char kMetamorfozePassed[] = "<h3 align=\"left\">$METAMORFOZE_PASSED_MESSAGE</h3>\n";
 const char kMetamorfozeFailed[] = "<h3 align=\"left\">$METAMORFOZE_FAILED_MESSAGE</h3>\n";
 const char kValuesEnd[] = "</div><!-- values -->\n";
@@ -145,6 +155,14 @@ const int kSignificantDigits = 6;
 const int kDecimals = 2;
 // How long the layout of the work file may take before the report is given up.
 const int kLoadTimeoutMs = 60000;
+// The web view lays a printed page out this much wider than the paper (in
+// CSS pixels) and scales it down; the least factor it uses.
+const double kPrintLayoutScale = 1.25;
+// CSS pixels per inch.
+const double kCssDpi = 96.0;
+// Room kept free at the foot of a page, in layout pixels, against small
+// differences between the measured and the printed layout.
+const int kPageFootRoom = 24;
 
 // Colour-difference types and the subscript of the column head.
 const char* const kDeltaENames[] = { "ab", "94", "00", "00" };
@@ -246,6 +264,40 @@ protected:
 private:
     QUrl m_allowed;
 };
+
+// The size of one printed page in the web view's layout pixels.
+QSize printLayoutPage(QPrinter& printer)
+{
+    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+    const double zoomX = printer.logicalDpiX() / kCssDpi;
+    const double zoomY = printer.logicalDpiY() / kCssDpi;
+    return QSize(int(int(area.width() / zoomX) * kPrintLayoutScale), int(int(area.height() / zoomY) * kPrintLayoutScale));
+}
+
+// The patch rows of the laid-out document that have to begin a new page: a
+// page takes rows while they end above its foot; a later page starts with the
+// table's border and heads.
+QVector<int> patchPageStarts(QWebFrame* frame, int pageHeight)
+{
+    QVector<int> starts;
+    const QWebElement head = frame->findFirstElement(QStringLiteral("thead"));
+    const QWebElementCollection rows = frame->findAllElements(QStringLiteral("thead + tbody > tr"));
+    if (head.isNull() || rows.count() == 0)
+        return starts;
+    const int headRoom = rows.at(0).geometry().top() - head.parent().geometry().top();
+    const int usable = pageHeight - kPageFootRoom;
+    if (usable <= headRoom)
+        return starts;
+    int pageTop = 0;
+    for (int i = 0; i < rows.count(); ++i) {
+        const QRect row = rows.at(i).geometry();
+        if (row.bottom() + 1 - pageTop > usable) {
+            starts.append(i);
+            pageTop = row.top() - headRoom;
+        }
+    }
+    return starts;
+}
 
 } // namespace
 
@@ -444,15 +496,20 @@ QString ox_Report::replaceVariableFields(const QString& text, int index, const o
     return out;
 }
 
-QString ox_Report::document() const
+QString ox_Report::document(const QVector<int>& pageStarts) const
 {
     QString html = QLatin1String(kHead);
     QString header = QLatin1String(kHeader);
     header.replace(QLatin1String(kForWhat), QLatin1String(kForPrint));
     html += replaceVariableFields(header, 0, nullptr);
+    const QString patchHead = replaceVariableFields(QLatin1String(kPatchHead), 0, nullptr);
+    html += QLatin1String(pageStarts.contains(0) ? kPatchTableOnNewPage : kPatchTable) + patchHead;
     const QString rowTemplate = QLatin1String(kRow);
-    for (int i = 0; i < m_record.patches.size(); ++i)
+    for (int i = 0; i < m_record.patches.size(); ++i) {
+        if (i > 0 && pageStarts.contains(i))
+            html += QLatin1String(kTableEnd) + QLatin1String(kPatchTableOnNewPage) + patchHead;
         html += replaceVariableFields(rowTemplate, i + 1, &m_record.patches.at(i));
+    }
     QString tail = QLatin1String(kTableEnd);
     if (m_record.metamorfoze)
         tail += QLatin1String(m_record.passed ? kMetamorfozePassed : kMetamorfozeFailed);
@@ -481,13 +538,15 @@ bool ox_Report::save(const QString& path, QString* error) const
         setError(error, tr("Cannot write the work file: %1").arg(html.errorString()));
         return false;
     }
-    const QByteArray bytes = document().toUtf8();
-    if (html.write(bytes) != bytes.size() || !html.flush()) {
-        setError(error, tr("Cannot write the work file: %1").arg(html.errorString()));
-        return false;
-    }
     html.close();
     const QUrl htmlUrl = QUrl::fromLocalFile(html.fileName());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCreator(ox_Application::companyName() + QLatin1Char(' ') + QCoreApplication::applicationName());
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QSize layoutPage = printLayoutPage(printer);
 
     QWebPage page;
     QWebSettings* settings = page.settings();
@@ -502,27 +561,49 @@ bool ox_Report::save(const QString& path, QString* error) const
     settings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
     settings->setAttribute(QWebSettings::DnsPrefetchEnabled, false);
     page.setNetworkAccessManager(new WorkFileOnlyAccess(htmlUrl, &page));
+    // Laid out as wide as a printed page, so that its rows can be measured.
+    page.setViewportSize(layoutPage);
+    page.mainFrame()->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
+    page.mainFrame()->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
 
-    QEventLoop loop;
-    bool finished = false;
-    bool loaded = false;
-    QObject::connect(&page, &QWebPage::loadFinished, &loop, [&](bool ok) {
-        finished = true;
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(kLoadTimeoutMs);
-    page.mainFrame()->load(htmlUrl);
-    if (!finished)
-        loop.exec();
-    html.remove();
-    if (!loaded) {
-        setError(error, tr("The report could not be laid out."));
-        return false;
+    // Writes the document into the work file and lays it out.
+    auto layOut = [&](const QString& document) {
+        const QByteArray bytes = document.toUtf8();
+        if (!html.open() || !html.resize(0) || html.write(bytes) != bytes.size() || !html.flush()) {
+            setError(error, tr("Cannot write the work file: %1").arg(html.errorString()));
+            return false;
+        }
+        html.close();
+        QEventLoop loop;
+        bool finished = false;
+        bool loaded = false;
+        QObject::connect(&page, &QWebPage::loadFinished, &loop, [&](bool ok) {
+            finished = true;
+            loaded = ok;
+            loop.quit();
+        });
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(kLoadTimeoutMs);
+        page.mainFrame()->load(htmlUrl);
+        if (!finished)
+            loop.exec();
+        if (!loaded)
+            setError(error, tr("The report could not be laid out."));
+        return loaded;
+    };
+    // A patch table longer than a page is cut into one table per page, each
+    // with its heads.
+    bool laidOut = layOut(document());
+    if (laidOut) {
+        const QVector<int> starts = patchPageStarts(page.mainFrame(), layoutPage.height());
+        if (!starts.isEmpty())
+            laidOut = layOut(document(starts));
     }
+    html.remove();
+    if (!laidOut)
+        return false;
 
     // Printed into a file of its own, then put in place whole.
     QTemporaryFile pdf(work + QStringLiteral("report-XXXXXX.pdf"));
@@ -531,12 +612,7 @@ bool ox_Report::save(const QString& path, QString* error) const
         return false;
     }
     pdf.close();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCreator(ox_Application::companyName() + QLatin1Char(' ') + QCoreApplication::applicationName());
     printer.setOutputFileName(pdf.fileName());
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(QPageSize::A4));
     page.mainFrame()->print(&printer);
 
     QFile printed(pdf.fileName());

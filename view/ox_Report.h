@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "ox_ReportRecord.h"
 
@@ -24,8 +25,9 @@ public:
     void setRecord(const ox_ReportRecord& record);
     const ox_ReportRecord& record() const { return m_record; }
 
-    // The whole HTML document of the record.
-    QString document() const;
+    // The whole HTML document of the record; the patch table starts again on
+    // a new page, with its heads, at each row index in pageStarts.
+    QString document(const QVector<int>& pageStarts = QVector<int>()) const;
     // Writes the PDF to path through a temporary file in the same folder; the
     // HTML work file lies in the private work folder under a unique name and
     // is removed. False (reason in error, optional) when nothing was written;

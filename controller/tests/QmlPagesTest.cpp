@@ -2,8 +2,8 @@
 // recording stand-in controller: the progress page's bars and CANCEL, the
 // target and shot selector (the shots list counts from 1, the controller from
 // 0), the grid bottom bar's NEXT / START PROFILING, its overwrite question and
-// BACK, the set bar's list, the film-curve drop filter and the patch card's
-// verdict dots.
+// BACK, the set bar's list, the film-curve drop filter, the patch card's
+// verdict dots and the quality bar's compare list.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -100,6 +100,7 @@ protected:
         context->setContextProperty(QStringLiteral("qaPatchInfo"), &patchInfo);
         context->setContextProperty(QStringLiteral("qaColorPicker"), &colorPicker);
         context->setContextProperty(QStringLiteral("allSets"), &allSets);
+        context->setContextProperty(QStringLiteral("allProfiles"), &allProfiles);
         for (const char* id : {"robotoBold", "robotoMedium", "robotoLight", "robotoRegular"})
             context->setContextProperty(QLatin1String(id), &font);
         window.reset(new QQuickWindow);
@@ -176,6 +177,7 @@ protected:
     QQmlPropertyMap patchInfo;
     QQmlPropertyMap colorPicker;
     QQmlPropertyMap allSets;
+    QQmlPropertyMap allProfiles;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::vector<std::unique_ptr<QQuickItem>> items;
@@ -699,6 +701,53 @@ Item {
         EXPECT_EQ(child(page, QStringLiteral("saveDialogToggle"))->property("isC1").toBool(), row.c1After);
         items.clear();
     }
+}
+
+// The compare list of the quality bar opens as wide as its box, a long name
+// shortened inside it, and a click on that name chooses it.
+TEST_F(QmlPages, CompareListIsAsWideAsItsBox)
+{
+    const QString longName = QStringLiteral("Ostrel TestCam 1 Studio Daylight Copy Stand Repro 2");
+    allProfiles.insert(QStringLiteral("list"),
+                       QStringLiteral("Ostrel TestCam 1 Walk ICC|") + longName + QStringLiteral("|Ostrel TestCam 1 Museum"));
+    currentJob.insert(QStringLiteral("compareProfileName"), QStringLiteral("Ostrel TestCam 1 Walk ICC"));
+    QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/QaBottomBar.qml"));
+    ASSERT_NE(bar, nullptr);
+    bar->setSize(QSizeF(1200, 75));
+    bar->setY(725);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QQuickItem* combo = child(bar, QStringLiteral("compareCombo"));
+    ASSERT_NE(combo, nullptr);
+    QQuickItem* selection = combo->property("selectionArea").value<QQuickItem*>();
+    ASSERT_NE(selection, nullptr);
+    click(selection);
+    QQuickItem* list = child(window->contentItem(), QStringLiteral("comboList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+
+    const QRectF box = selection->mapRectToScene(QRectF(0, 0, combo->property("comboWidth").toReal(), selection->height()));
+    const QRectF shown = list->mapRectToScene(list->boundingRect());
+    EXPECT_GE(shown.left(), box.left() - 0.5);
+    EXPECT_LE(shown.right(), box.right() + 0.5);
+    EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(shown));
+
+    QQuickItem* label = nullptr;
+    QList<QQuickItem*> todo = list->childItems();
+    while (!todo.isEmpty() && !label) {
+        QQuickItem* item = todo.takeFirst();
+        todo += item->childItems();
+        if (item->property("text").toString() == longName)
+            label = item;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_TRUE(shown.contains(label->mapRectToScene(QRectF(0, 0, label->width(), label->height()))));
+    controller.takeCalls();
+    click(label);
+    EXPECT_EQ(controller.takeCalls(), QStringList(QStringLiteral("selectedProfileCompareChanged:") + longName));
+    EXPECT_FALSE(list->isVisible());
 }
 
 } // namespace

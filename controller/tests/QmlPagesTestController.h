@@ -39,6 +39,10 @@ public:
     Q_INVOKABLE bool isExpertModeLocked() { return false; }
     Q_INVOKABLE bool isVersionOstrelRaw() { return true; }
     Q_INVOKABLE QString getCustomIlluminants() { return customIlluminants; }
+    Q_INVOKABLE void selectedProfileCompareChanged(const QString& name)
+    {
+        record(QStringLiteral("selectedProfileCompareChanged:") + name);
+    }
 
 private:
     void record(const QString& call) { m_calls.append(call); }

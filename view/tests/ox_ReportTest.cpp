@@ -323,6 +323,62 @@ TEST(Report, PrintsOneA4PageWithEveryPatch)
     EXPECT_EQ(kept.readAll(), QByteArray("mine"));
 }
 
+// A long chart runs over several pages: every page with patch rows repeats
+// the patch table's group and column heads above them, no page shows the
+// heads alone (a header that fills the first page), and every row is printed
+// once, in order.
+TEST(Report, EveryPageWithPatchRowsHasTheColumnHeads)
+{
+    const QRegularExpression patchRow(QStringLiteral("^\\s*(\\d+)\\s+Q\\d+\\s"), QRegularExpression::MultilineOption);
+    const QRegularExpression groupHead(QStringLiteral("Target\\s+Camera\\s+Reference\\s+Profile\\s+Color Difference"));
+    const QRegularExpression columnHead(QStringLiteral("ID\\s+Name\\s+R\\s*%\\s+G\\s*%\\s+B\\s*%\\s+L\\*[^\\n]*\\x{0394}H\\*"));
+    struct Case
+    {
+        int patches;
+        int shots;
+        int minimumPages;
+    };
+    const Case cases[] = { { 140, 1, 2 }, { 480, 1, 4 }, { 20, 2000, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 patches, %2 shots").arg(c.patches).arg(c.shots).toStdString());
+        const QString path = fresh(QStringLiteral("long")) + QStringLiteral("/long report.pdf");
+        ox_ReportRecord record = reporttest::record(c.patches, QStringLiteral("Cam"));
+        for (int s = 1; s < c.shots; ++s)
+            record.shotFileNames << QStringLiteral("chart %1.dng").arg(s, 4, 10, QLatin1Char('0'));
+        ox_Report report;
+        report.setRecord(record);
+        QString error;
+        ASSERT_TRUE(report.save(path, &error)) << qPrintable(error);
+
+        const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+        QStringList pages = text.split(QLatin1Char('\f'));
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        ASSERT_GE(pages.size(), c.minimumPages) << qPrintable(text);
+        QList<int> rows;
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p + 1);
+            const QString& page = pages.at(p);
+            const QRegularExpressionMatch firstRow = patchRow.match(page);
+            if (!firstRow.hasMatch()) {
+                EXPECT_FALSE(page.contains(groupHead)) << qPrintable(page);
+                continue;
+            }
+            for (auto it = patchRow.globalMatch(page); it.hasNext();)
+                rows << it.next().captured(1).toInt();
+            const QRegularExpressionMatch group = groupHead.match(page);
+            const QRegularExpressionMatch columns = columnHead.match(page);
+            ASSERT_TRUE(group.hasMatch()) << qPrintable(page);
+            ASSERT_TRUE(columns.hasMatch()) << qPrintable(page);
+            EXPECT_LT(group.capturedStart(), columns.capturedStart()) << qPrintable(page);
+            EXPECT_LT(columns.capturedStart(), firstRow.capturedStart()) << qPrintable(page);
+        }
+        ASSERT_EQ(rows.size(), c.patches);
+        for (int i = 0; i < c.patches; ++i)
+            EXPECT_EQ(rows.at(i), i + 1);
+    }
+}
+
 TEST(Report, FailureLeavesTheOldFileAndNoPartialOne)
 {
     const QString folder = fresh(QStringLiteral("failing"));

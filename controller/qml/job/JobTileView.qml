@@ -55,10 +55,11 @@ Rectangle {
         }
     }
 
+    // Below the switch, which stays clear of the picture.
     TargetIcon {
         id: targetIcon
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 0
+        y: props.u20
         icon_w: props.u200
         icon_h: props.u140
         m: props.u20
@@ -80,8 +81,9 @@ Rectangle {
         tileItem: tile
     }
 
+    // Over the foot of the picture's shadow, so that the texts stay in the tile.
     TargetSummary {
-        anchors { top: targetIcon.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
+        anchors { top: targetIcon.bottom; topMargin: -props.u5; horizontalCenter: parent.horizontalCenter }
         count: tile.targetsCount
         jobName: tile.jobName
         model: tile.jobModel

@@ -18,7 +18,7 @@ Item {
         objectName: "nameInput"
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
         text: qsTr("Enter")
-        color: "#A8A8A8"
+        color: "#4F535B"
         selectByMouse: true
         // Names become file names: no path separators or control characters
         // (a convenience; the controller refuses bad names).

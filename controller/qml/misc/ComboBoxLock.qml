@@ -35,6 +35,10 @@ Item {
     property bool keepSelectionClear: false
     // The lock shows but does not switch while false (the profiling page's settings).
     property bool lockActive: true
+    // The pop-up list is as wide as the selection and its arrows; long labels
+    // are shortened by textElide, in the list and in the selection.
+    property bool listFitsBox: false
+    property int textElide: Text.ElideRight
 
     readonly property real comboWidth: comboSelectionWidth + comboSelectorWidth
     property alias selectionArea: selection
@@ -51,7 +55,7 @@ Item {
         if (dataProvider === "cbexposureOffset")
             maximumHeight = props.u180
         var listHeight = Math.min(comboHeight * count, maximumHeight)
-        mainList.width = Math.max(msg.longest * props.FT_18 + props.u50, comboWidth + props.u60)
+        mainList.width = listFitsBox ? comboWidth : Math.max(msg.longest * props.FT_18 + props.u50, comboWidth + props.u60)
         listTop = upPopup ? -listHeight : (belowLabel ? comboHeight : -comboHeight * msg.listOffset)
         listOffset = msg.listOffset
         if (msg.title !== "")
@@ -153,6 +157,7 @@ Item {
                       verticalCenter: parent.verticalCenter }
             text: combo.currentSelection
             color: "#1C1F27"
+            elide: combo.textElide
         }
         MouseArea {
             id: selectionMouse
@@ -216,6 +221,7 @@ Item {
         }
         PopupListView {
             id: mainList
+            objectName: "comboList"
             combo: combo
             childList: childList
             maximumHeight: combo.maximumHeight

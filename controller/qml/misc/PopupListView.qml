@@ -97,6 +97,7 @@ Rectangle {
                           verticalCenter: parent.verticalCenter }
                 text: popup.isEmptyRow(model) ? qsTr("None available") : model.label
                 color: popup.isEmptyRow(model) ? "#A8A8A8" : "#1C1F27"
+                elide: popup.combo ? popup.combo.textElide : Text.ElideRight
             }
             Image {
                 id: moreImage

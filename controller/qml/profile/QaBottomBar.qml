@@ -128,6 +128,9 @@ Rectangle {
                 comboHeight: props.u40
                 comboSelectorWidth: props.u40
                 comboSelectionWidth: props.u200
+                // Names of one camera differ at their ends.
+                listFitsBox: true
+                textElide: Text.ElideMiddle
                 dynamicDataProvider: allProfiles.list === undefined ? "" : allProfiles.list
                 currentSelection: bar.compareName
             }

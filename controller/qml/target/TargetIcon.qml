@@ -22,6 +22,7 @@ Item {
 
     Image {
         id: picture
+        objectName: "targetPicture"
         x: icon.m
         y: icon.m
         width: icon.icon_w

@@ -62,22 +62,24 @@ Item {
         visible: summary.showName || summary.model !== ""
         anchors { top: iconItem.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
         Text {
+            objectName: "summaryJobName"
             visible: summary.showName
             width: Math.min(implicitWidth, props.u250)
             anchors.horizontalCenter: parent.horizontalCenter
             text: summary.jobName
             elide: Text.ElideRight
-            color: "#A0A1A1"
+            color: "#1C1F27"
             font.family: robotoMedium.name
             font.weight: Font.Medium
             font.pixelSize: props.FT_18
         }
         Text {
+            objectName: "summaryModel"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, props.u250)
             text: summary.model
             elide: Text.ElideRight
-            color: "#A0A1A1"
+            color: "#4F535B"
             font.family: robotoMedium.name
             font.weight: Font.Medium
             font.pixelSize: props.FT_18
