@@ -1089,8 +1089,7 @@ void Walk::buildSteps()
 // (the front page's carousel behind it must not choose its own job).
 void Walk::buildNewJobWhileResizing()
 {
-    // No control of the window leads to the manage page yet.
-    then(QStringLiteral("manage page (set-up)"), [this]() { eval(QStringLiteral("Script.goManageJobs()")); });
+    then(QStringLiteral("MANAGE JOBS"), [this]() { click(QStringLiteral("manageJobsButton")); });
     wait(QStringLiteral("manage page"), [this]() { return shown(QStringLiteral("manageJobs")); });
     then(QStringLiteral("NEW"), [this]() { click(QStringLiteral("newJobButton")); });
     wait(QStringLiteral("targets of the new job"), [this]() {
@@ -1141,10 +1140,8 @@ void Walk::buildNewJobWhileResizing()
     wait(QStringLiteral("save dialog closed"), [this]() { return !shown(QStringLiteral("selectTargetsSaveAlert")); });
     then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("targetsBackButton")); });
     wait(QStringLiteral("manage page again"), [this]() { return shown(QStringLiteral("manageJobs")); });
-    then(QStringLiteral("window size and front page again (set-up)"), [this]() {
-        window()->resize(m_windowSize);
-        eval(QStringLiteral("Script.goFrontPage(false)"));
-    });
+    then(QStringLiteral("window size again"), [this]() { window()->resize(m_windowSize); });
+    then(QStringLiteral("BACK to the front page"), [this]() { click(QStringLiteral("manageBackButton")); });
     wait(QStringLiteral("front page again"),
          [this]() { return shown(QStringLiteral("frontPage")) && window()->size() == m_windowSize; });
 }
