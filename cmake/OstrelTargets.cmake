@@ -69,7 +69,7 @@ function(ostrel_add_test name)
     # Matched in the test name, not the suite (a suite may be named after a thread class).
     set(filter TEST_FILTER "*.*Thread*:*.*Concurrent*")
   endif()
-  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
+  set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions='${CMAKE_SOURCE_DIR}/scripts/tsan.supp'")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software"
                     "ASAN_OPTIONS=detect_leaks=0")

@@ -4,11 +4,8 @@
 #include <ostream>
 
 #include <QByteArray>
-#include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -43,17 +40,6 @@ QStringList jobNamesInXml(const QString& xml);
 
 // xmllint --noout on a text; a missing xmllint is a failure with a message.
 bool xmllintAccepts(const QString& text, QString* output);
-
-// Receives the addresses that the controller asks the desktop to open
-// (QDesktopServices::setUrlHandler with the slot "open").
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 } // namespace ctltest
 

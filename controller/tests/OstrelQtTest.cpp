@@ -18,6 +18,7 @@
 #include "ConfigIF.h"
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
+#include "UrlCatcher.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_JobListIF.h"

@@ -33,6 +33,7 @@
 #include "PatchGridIF.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
+#include "UrlCatcher.h"
 #include "WorkbenchTestSupport.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
@@ -55,16 +56,6 @@ struct NoSessionBus
 const NoSessionBus kNoSessionBus;
 
 const int kRunTimeoutMs = 180000;
-
-// Receives the addresses handed to the desktop services.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 QString alert(const char* kind, const char* part)
 {
@@ -227,7 +218,7 @@ protected:
         return OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString().split(QLatin1Char('|'));
     }
 
-    UrlCatcher catcher;
+    ctltest::UrlCatcher catcher;
     std::unique_ptr<CppImageWidget> item;
 };
 
@@ -813,4 +804,3 @@ TEST_F(Profiling, ProfileNamesAndTag)
 
 } // namespace
 
-#include "ProfilingTest.moc"

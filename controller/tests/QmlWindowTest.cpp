@@ -27,6 +27,7 @@
 
 #include "ControllerTestSupport.h"
 #include "OstrelQt.h"
+#include "UrlCatcher.h"
 #include "mainQuick.h"
 #include "ox_Application.h"
 #include "ox_Settings.h"
