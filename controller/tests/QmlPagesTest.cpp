@@ -624,6 +624,33 @@ TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
     }
 }
 
+// A warning at the end of a run says the whole of a long message, readable,
+// with no mark drawn over it; a success keeps its mark.
+TEST_F(QmlPages, RunAlertShowsTheWholeMessage)
+{
+    QQuickItem* alert = load(QStringLiteral("qrc:/qml/misc/AlertJobCompleted.qml"));
+    ASSERT_NE(alert, nullptr);
+    alert->setSize(QSizeF(1200, 800));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString poor = QStringLiteral(
+        "The profile 'Ostrel TestCam 1 Walk DCP.dcp' was written, but it is poor: its colours miss the chart's by a "
+        "mean delta E of 43.2, above the red threshold of 10.0 in the preferences. Check that the grid sits on the "
+        "chart, that the light was even and the exposure right, and that the reference file belongs to this chart.");
+    alert->setProperty("titleText", QStringLiteral("Poor profile"));
+    alert->setProperty("messageText", poor);
+    alert->setProperty("showSuccess", false);
+    alert->setVisible(true);
+    QQuickItem* message = child(alert, QStringLiteral("alertMessage"));
+    QQuickItem* mark = child(alert, QStringLiteral("alertMark"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_FALSE(mark->isVisible());
+    alert->setProperty("showSuccess", true);
+    EXPECT_TRUE(mark->isVisible());
+}
+
 TEST_F(QmlPages, LongJobNameStaysOnItsCard)
 {
     QQuickItem* card = load(QStringLiteral("qrc:/qml/job/JobInfoView.qml"));

@@ -81,8 +81,11 @@ Rectangle {
                           leftMargin: props.u50; rightMargin: props.u50; bottom: parent.bottom }
                 horizontalAlignment: Text.AlignHCenter
                 text: alert.messageText
-                color: "#A8A8A8"
+                color: "#4F535B"
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                // A long message is set smaller rather than cut.
+                fontSizeMode: Text.Fit
+                minimumPixelSize: props.FT_12
                 elide: Text.ElideRight
                 font.family: robotoBold.name
                 font.bold: true

@@ -6,10 +6,12 @@ AlertBase {
 
     property var superItem: null
     property bool showSuccess: true
-    // The mark needs the room of a message of two lines at most.
-    property bool showMark: true
+    // The mark needs the room of a message of two lines at most: a success
+    // says little, a warning or a failure says what went wrong.
+    property bool showMark: showSuccess
 
     Image {
+        objectName: "alertMark"
         visible: alert.showMark
         x: alert.dialogLeft + (alert.dialogWidth - width) / 2
         // Between the message and the button row, clear of a two-line message.
