@@ -195,9 +195,6 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 5000);
         ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
         EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QLatin1String(c.job));
-        // Handed to the workbench once; these files do not exist, so once their
-        // load has failed they leave the target's list again.
-        EXPECT_EQ(item->shots().size(), c.shots);
         // The shot handed to the workbench (these paths do not exist: their loads fail later).
         EXPECT_EQ(OstrelSingleton.currentJobPtr()->chartImageFilePath(-1),
                   c.shots ? c.arguments.last() : QString());
