@@ -436,7 +436,7 @@ Möchten Sie die Datei ersetzen?</translation>
     <name>ExpertModeBar</name>
     <message>
         <source>Type for new or load other set</source>
-        <translation>Neuen Namen eingeben oder anderes Set laden</translation>
+        <translation>Name eingeben oder Set laden</translation>
     </message>
     <message>
         <source>SET</source>
@@ -877,11 +877,11 @@ Curve: &apos;Linear Response&apos;</translation>
     </message>
     <message>
         <source>DELTA-E QUALITY CHECK</source>
-        <translation>DELTA-E-QUALITÄTSPRÜFUNG</translation>
+        <translation>DELTA-E-PRÜFUNG</translation>
     </message>
     <message>
         <source>COMPARE PROFILE</source>
-        <translation>PROFIL VERGLEICHEN</translation>
+        <translation>VERGLEICHSPROFIL</translation>
     </message>
     <message>
         <source>PROFILE NAME</source>
@@ -1406,7 +1406,7 @@ Curve: &apos;Linear Response&apos;</translation>
     </message>
     <message>
         <source>Compare your new profile with an existing one for the same camera: choose it in the &quot;COMPARE PROFILE&quot; selector and tick its check box to see the shot through it.</source>
-        <translation>Vergleichen Sie Ihr neues Profil mit einem vorhandenen für dieselbe Kamera: Wählen Sie es unter „PROFIL VERGLEICHEN“ und setzen Sie das Häkchen, um die Aufnahme durch dieses Profil zu sehen.</translation>
+        <translation>Vergleichen Sie Ihr neues Profil mit einem vorhandenen für dieselbe Kamera: Wählen Sie es unter „VERGLEICHSPROFIL“ und setzen Sie das Häkchen, um die Aufnahme durch dieses Profil zu sehen.</translation>
     </message>
     <message>
         <source>Jobs</source>
