@@ -2,6 +2,1048 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AlertDeleteJob</name>
+    <message>
+        <source>DELETE JOB</source>
+        <translation>JOB LÖSCHEN</translation>
+    </message>
+    <message>
+        <source>If you delete this Job all settings and information will be lost. Are you sure ?</source>
+        <translation>Wenn Sie diesen Job löschen, gehen alle Einstellungen und Angaben verloren. Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>LÖSCHEN</translation>
+    </message>
+</context>
+<context>
+    <name>AlertDeleteSet</name>
+    <message>
+        <source>DELETE SET</source>
+        <translation>SET LÖSCHEN</translation>
+    </message>
+    <message>
+        <source>If you delete this Set all settings and information will be lost. Are you sure ?</source>
+        <translation>Wenn Sie dieses Set löschen, gehen alle Einstellungen und Angaben verloren. Sind Sie sicher?</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>LÖSCHEN</translation>
+    </message>
+</context>
+<context>
+    <name>AlertDuplicateJob</name>
+    <message>
+        <source>TYPE NEW JOBNAME</source>
+        <translation>NEUEN JOBNAMEN EINGEBEN</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>AlertDuplicateSet</name>
+    <message>
+        <source>TYPE NEW SET NAME</source>
+        <translation>NEUEN SET-NAMEN EINGEBEN</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>AlertGeneric</name>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MELDUNG</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AlertJobCompleted</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AlertMultiTarget</name>
+    <message>
+        <source>ATTENTION</source>
+        <translation>ACHTUNG</translation>
+    </message>
+    <message>
+        <source>If you select more than one Target your current Job will be a Multitargeting Job</source>
+        <translation>Wenn Sie mehr als ein Target wählen, wird Ihr aktueller Job ein Job mit mehreren Targets.</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>WEITER</translation>
+    </message>
+</context>
+<context>
+    <name>AlertNameField</name>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
+    </message>
+</context>
+<context>
+    <name>AlertOKCancel</name>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>TITLE</source>
+        <translation>TITEL</translation>
+    </message>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MELDUNG</translation>
+    </message>
+</context>
+<context>
+    <name>AlertSaveJob</name>
+    <message>
+        <source>TYPE JOBNAME TO SAVE</source>
+        <translation>JOBNAMEN ZUM SPEICHERN EINGEBEN</translation>
+    </message>
+    <message>
+        <source>Save Job</source>
+        <translation>Job speichern</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+    <message>
+        <source>START PROFILING</source>
+        <translation>PROFILIERUNG STARTEN</translation>
+    </message>
+    <message>
+        <source>ADD NEW JOB</source>
+        <translation>NEUEN JOB ANLEGEN</translation>
+    </message>
+</context>
+<context>
+    <name>AlertSaveSet</name>
+    <message>
+        <source>TYPE SET NAME TO SAVE</source>
+        <translation>SET-NAMEN ZUM SPEICHERN EINGEBEN</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>BottomBar</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>NEW</source>
+        <translation>NEU</translation>
+    </message>
+</context>
+<context>
+    <name>BottomBarClose</name>
+    <message>
+        <source>CLOSE</source>
+        <translation>SCHLIESSEN</translation>
+    </message>
+</context>
+<context>
+    <name>BottomBarExpertMode</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>SAVE JOB</source>
+        <translation>JOB SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>BottomBarFurther</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+</context>
+<context>
+    <name>BottomBarTarget</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>EXPERT MODE</source>
+        <translation>EXPERTENMODUS</translation>
+    </message>
+    <message>
+        <source>SAVE JOB</source>
+        <translation>JOB SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>BottomIntro1</name>
+    <message>
+        <source>OPEN PDF MANUAL</source>
+        <translation>PDF-HANDBUCH ÖFFNEN</translation>
+    </message>
+    <message>
+        <source>Skip and start profiling</source>
+        <translation>Überspringen und Profilierung starten</translation>
+    </message>
+</context>
+<context>
+    <name>BottomIntroPage</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Don´t show intro again</source>
+        <translation>Einführung nicht mehr zeigen</translation>
+    </message>
+    <message>
+        <source>Start profiling</source>
+        <translation>Profilierung starten</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+</context>
+<context>
+    <name>CppImageWidget</name>
+    <message>
+        <source>Error loading Job</source>
+        <translation>Fehler beim Laden des Jobs</translation>
+    </message>
+    <message>
+        <source>Error, either targetdefinition or reference data are malformed</source>
+        <translation>Fehler: Die Target-Beschreibung oder die Referenzdaten sind fehlerhaft.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be found: it was moved or deleted.</source>
+        <translation>„%1“ ist nicht zu finden: Die Datei wurde verschoben oder gelöscht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: you may not have the right to read it.</source>
+        <translation>„%1“ lässt sich nicht öffnen: Ihnen fehlt vielleicht das Leserecht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is empty (0 bytes). Copy the shot from the camera&apos;s card again.</source>
+        <translation>„%1“ ist leer (0 Byte). Kopieren Sie die Aufnahme erneut von der Speicherkarte der Kamera.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be read as a camera raw shot: the file is damaged or cut short, or it is no raw file. Copy the shot from the camera&apos;s card again.</source>
+        <translation>„%1“ lässt sich nicht als Raw-Aufnahme lesen: Die Datei ist beschädigt oder unvollständig, oder sie ist keine Raw-Datei. Kopieren Sie die Aufnahme erneut von der Speicherkarte der Kamera.</translation>
+    </message>
+    <message>
+        <source>Shot Not Loaded</source>
+        <translation>Aufnahme nicht geladen</translation>
+    </message>
+    <message>
+        <source>10%/mean/90% ΔE:</source>
+        <translation>10%/Mittel/90% ΔE:</translation>
+    </message>
+    <message>
+        <source>Metamorfoze Quality Criteria Passed</source>
+        <translation>Metamorfoze-Qualitätskriterien erfüllt</translation>
+    </message>
+    <message>
+        <source>Metamorfoze Quality Criteria Failed</source>
+        <translation>Metamorfoze-Qualitätskriterien nicht erfüllt</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>No Reference Data in job!</source>
+        <translation>Der Job hat keine Referenzdaten!</translation>
+    </message>
+    <message>
+        <source>Could not read the Capture One TIFF!</source>
+        <translation>Das Capture One-TIFF ließ sich nicht lesen!</translation>
+    </message>
+    <message>
+        <source>File is not a Capture One TIFF!</source>
+        <translation>Die Datei ist kein Capture One-TIFF!</translation>
+    </message>
+    <message>
+        <source>File is from wrong camera!</source>
+        <translation>Die Datei stammt von einer anderen Kamera!</translation>
+    </message>
+    <message>
+        <source>File has wrong aspect ratio!</source>
+        <translation>Die Datei hat ein falsches Seitenverhältnis!</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>Failed to write intermediate files</source>
+        <translation>Zwischendateien nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>Failed to write files for profile &apos;%1&apos;.</source>
+        <translation>Die Dateien für das Profil &apos;%1&apos; ließen sich nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>Bad pixel data</source>
+        <translation>Fehlerhafte Pixeldaten</translation>
+    </message>
+    <message>
+        <source>Bad pixel data for profile &apos;%1&apos;, did you position the grid correctly?</source>
+        <translation>Fehlerhafte Pixeldaten für das Profil &apos;%1&apos;. Liegt das Raster richtig?</translation>
+    </message>
+    <message>
+        <source>Empty target</source>
+        <translation>Leeres Target</translation>
+    </message>
+    <message>
+        <source>Target contains no samples for profile &apos;%1&apos;.</source>
+        <translation>Das Target enthält keine Messfelder für das Profil &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>Cannot find destination directory</source>
+        <translation>Zielordner nicht gefunden</translation>
+    </message>
+    <message>
+        <source>No directory &apos;%1&apos; found.</source>
+        <translation>Der Ordner &apos;%1&apos; wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Profiling in progress</source>
+        <translation>Profilierung läuft</translation>
+    </message>
+    <message>
+        <source>A profile is being created already. Please wait until it is done.</source>
+        <translation>Es wird bereits ein Profil erstellt. Bitte warten Sie, bis es fertig ist.</translation>
+    </message>
+    <message>
+        <source>Invalid profile name</source>
+        <translation>Ungültiger Profilname</translation>
+    </message>
+    <message>
+        <source>The profile name &apos;%1&apos; cannot be used as a file name.</source>
+        <translation>Der Profilname &apos;%1&apos; taugt nicht als Dateiname.</translation>
+    </message>
+    <message>
+        <source>Profiling not started</source>
+        <translation>Profilierung nicht gestartet</translation>
+    </message>
+    <message>
+        <source>The profile computation for &apos;%1&apos; could not be started.</source>
+        <translation>Die Berechnung des Profils &apos;%1&apos; ließ sich nicht starten.</translation>
+    </message>
+    <message>
+        <source>Aborted by user</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Profile creation aborted by user</source>
+        <translation>Die Profilerstellung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Poor profile</source>
+        <translation>Schwaches Profil</translation>
+    </message>
+    <message>
+        <source>The profile &apos;%1&apos; was written, but it is poor: its colours miss the chart&apos;s by a mean ΔE of %2, above the red threshold of %3 in the preferences. Check that the grid sits on the chart&apos;s patches, then start profiling again.</source>
+        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Seine Farben weichen von denen der Farbtafel im Mittel um ΔE %2 ab, mehr als die rote Schwelle von %3 in den Einstellungen. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
+    </message>
+    <message>
+        <source>SUCCESS!</source>
+        <translation>GESCHAFFT!</translation>
+    </message>
+    <message>
+        <source>Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom</source>
+        <translation>Viel Freude mit Ihrem Kameraprofil in Adobe® ACR und Lightroom</translation>
+    </message>
+    <message>
+        <source>Could not write profile &apos;%1&apos;</source>
+        <translation>Das Profil &apos;%1&apos; ließ sich nicht schreiben</translation>
+    </message>
+    <message>
+        <source>Could not write buffer &apos;%1&apos;</source>
+        <translation>Der Puffer &apos;%1&apos; ließ sich nicht schreiben</translation>
+    </message>
+    <message>
+        <source>Profile creation returned an error code %1</source>
+        <translation>Die Profilerstellung meldete den Fehlercode %1</translation>
+    </message>
+    <message>
+        <source>An error occured</source>
+        <translation>Ein Fehler ist aufgetreten</translation>
+    </message>
+    <message>
+        <source>Report not written</source>
+        <translation>Bericht nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>Could not write the report &apos;%1&apos;: %2 Please choose another folder.</source>
+        <translation>Der Bericht &apos;%1&apos; ließ sich nicht schreiben: %2 Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>ExpertModeBar</name>
+    <message>
+        <source>Type for new or load other set</source>
+        <translation>Name eingeben oder Set laden</translation>
+    </message>
+    <message>
+        <source>SET</source>
+        <translation>SET</translation>
+    </message>
+</context>
+<context>
+    <name>ExpertModeToggle</name>
+    <message>
+        <source>All Profiles</source>
+        <translation>Alle Profile</translation>
+    </message>
+    <message>
+        <source>Digital Camera Profiles (RAW)</source>
+        <translation>Kameraprofile (RAW)</translation>
+    </message>
+    <message>
+        <source>Capture One Profiles</source>
+        <translation>Capture One-Profile</translation>
+    </message>
+    <message>
+        <source>ICC Profiles</source>
+        <translation>ICC-Profile</translation>
+    </message>
+</context>
+<context>
+    <name>FilmCurveBottomBar</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+</context>
+<context>
+    <name>FilmCurveExtractionDrop</name>
+    <message>
+        <source>DRAG &amp; DROP</source>
+        <translation>DRAG &amp; DROP</translation>
+    </message>
+    <message>
+        <source>or click to browse TIFF from Capture One</source>
+        <translation>oder klicken und TIFF aus Capture One wählen</translation>
+    </message>
+    <message>
+        <source>Please choose a file</source>
+        <translation>Bitte wählen Sie eine Datei</translation>
+    </message>
+    <message>
+        <source>Capture One TIFF files (*.tif)</source>
+        <translation>Capture One-TIFF-Dateien (*.tif)</translation>
+    </message>
+</context>
+<context>
+    <name>FilmCurveMissing</name>
+    <message>
+        <source>Could not find a Film Curve!</source>
+        <translation>Keine Filmkurve gefunden!</translation>
+    </message>
+    <message>
+        <source>Please load the corresponding TIFF processed in Capture One with these settings:
+ICC Profile: &apos;Embed camera profile&apos;
+Curve: &apos;Linear Response&apos;</source>
+        <translation>Bitte laden Sie das passende, in Capture One mit diesen Einstellungen entwickelte TIFF:
+ICC Profile: &apos;Embed camera profile&apos;
+Curve: &apos;Linear Response&apos;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FrontPage</name>
+    <message>
+        <source>NO JOBS - OPEN MANAGE YOUR JOBS TO CREATE ONE</source>
+        <translation>KEINE JOBS – LEGEN SIE UNTER JOBS VERWALTEN EINEN AN</translation>
+    </message>
+    <message>
+        <source>MANAGE YOUR JOBS</source>
+        <translation>JOBS VERWALTEN</translation>
+    </message>
+</context>
+<context>
+    <name>GridBottomBar</name>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>PROFILE NAME</source>
+        <translation>PROFILNAME</translation>
+    </message>
+    <message>
+        <source>NEXT</source>
+        <translation>WEITER</translation>
+    </message>
+    <message>
+        <source>START PROFILING</source>
+        <translation>PROFILIERUNG STARTEN</translation>
+    </message>
+    <message>
+        <source>SAVE PROFILE</source>
+        <translation>PROFIL SPEICHERN</translation>
+    </message>
+    <message>
+        <source>A profile with the same name already exists!</source>
+        <translation>Ein Profil mit diesem Namen gibt es bereits!</translation>
+    </message>
+    <message>
+        <source>RENAME</source>
+        <translation>UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation>ÜBERSCHREIBEN</translation>
+    </message>
+</context>
+<context>
+    <name>GridPlacement</name>
+    <message>
+        <source>Save Profile</source>
+        <translation>Profil speichern</translation>
+    </message>
+    <message>
+        <source>Place the Grid</source>
+        <translation>Raster platzieren</translation>
+    </message>
+    <message>
+        <source>No chart was found in this shot.</source>
+        <translation>In dieser Aufnahme wurde keine Farbtafel gefunden.</translation>
+    </message>
+    <message>
+        <source>Place the grid by hand: drag its corners onto the corner patches of the chart.</source>
+        <translation>Platzieren Sie das Raster von Hand: Ziehen Sie seine Ecken auf die Eckfelder der Farbtafel.</translation>
+    </message>
+</context>
+<context>
+    <name>Intro1</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <source>to the brand new OstrelRAW</source>
+        <translation>beim brandneuen OstrelRAW</translation>
+    </message>
+    <message>
+        <source>the most accurate profiling software for</source>
+        <translation>der genauesten Profilierungssoftware für</translation>
+    </message>
+    <message>
+        <source>Digital Camera Profiles</source>
+        <translation>Kameraprofile</translation>
+    </message>
+    <message>
+        <source>Start tour</source>
+        <translation>Rundgang starten</translation>
+    </message>
+</context>
+<context>
+    <name>JobDropViewOverlay</name>
+    <message>
+        <source>DRAG &amp; DROP</source>
+        <translation>DRAG &amp; DROP</translation>
+    </message>
+    <message>
+        <source>or click to browse Targetshot</source>
+        <translation>oder klicken und Target-Aufnahme wählen</translation>
+    </message>
+</context>
+<context>
+    <name>JobDropZone</name>
+    <message>
+        <source>Please choose a file</source>
+        <translation>Bitte wählen Sie eine Datei</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>JobExpertAddInfo</name>
+    <message>
+        <source>USE CUSTOM INFO IN PROFILE</source>
+        <translation>EIGENE ANGABEN INS PROFIL</translation>
+    </message>
+    <message>
+        <source>LOCK</source>
+        <translation>SPERREN</translation>
+    </message>
+    <message>
+        <source>CUSTOM INFO IS DISABLED</source>
+        <translation>EIGENE ANGABEN AUS</translation>
+    </message>
+</context>
+<context>
+    <name>JobExpertMode</name>
+    <message>
+        <source>Parameter is locked</source>
+        <translation>Parameter gesperrt</translation>
+    </message>
+    <message>
+        <source>The parameter won&apos;t be changeable during the job procedure.</source>
+        <translation>Der Parameter lässt sich während des Jobs nicht ändern.</translation>
+    </message>
+    <message>
+        <source>NO MORE PARAMETERS</source>
+        <translation>KEINE WEITEREN PARAMETER</translation>
+    </message>
+</context>
+<context>
+    <name>JobInfoSlide</name>
+    <message>
+        <source>DRAG &amp; DROP</source>
+        <translation>DRAG &amp; DROP</translation>
+    </message>
+    <message>
+        <source>or click to browse Targetshot</source>
+        <translation>oder klicken und Target-Aufnahme wählen</translation>
+    </message>
+    <message>
+        <source>JOBNAME</source>
+        <translation>JOBNAME</translation>
+    </message>
+    <message>
+        <source>MODEL</source>
+        <translation>MODELL</translation>
+    </message>
+    <message>
+        <source>REFERENCE</source>
+        <translation>REFERENZ</translation>
+    </message>
+    <message>
+        <source>CALCULATION PARAMETER SET</source>
+        <translation>BERECHNUNGSPARAMETER</translation>
+    </message>
+    <message>
+        <source>QC-SET</source>
+        <translation>QK-SET</translation>
+    </message>
+</context>
+<context>
+    <name>JobInfoView</name>
+    <message>
+        <source>JOBNAME</source>
+        <translation>JOBNAME</translation>
+    </message>
+    <message>
+        <source>MODEL</source>
+        <translation>MODELL</translation>
+    </message>
+    <message>
+        <source>REFERENCE</source>
+        <translation>REFERENZ</translation>
+    </message>
+    <message>
+        <source>CALCULATION PARAMETER SET</source>
+        <translation>BERECHNUNGSPARAMETER</translation>
+    </message>
+    <message>
+        <source>QC-SET</source>
+        <translation>QK-SET</translation>
+    </message>
+</context>
+<context>
+    <name>JobSettings</name>
+    <message>
+        <source>MY SET</source>
+        <translation>MEIN SET</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopie</translation>
+    </message>
+    <message>
+        <source>DELETE CURRENT SET</source>
+        <translation>AKTUELLES SET LÖSCHEN</translation>
+    </message>
+    <message>
+        <source>SAVE SET</source>
+        <translation>SET SPEICHERN</translation>
+    </message>
+    <message>
+        <source>A set with the same name already exists!</source>
+        <translation>Ein Set mit diesem Namen gibt es bereits!</translation>
+    </message>
+    <message>
+        <source>RENAME</source>
+        <translation>UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation>ÜBERSCHREIBEN</translation>
+    </message>
+</context>
+<context>
+    <name>MainToolbar</name>
+    <message>
+        <source>Select your Job</source>
+        <translation>Job wählen</translation>
+    </message>
+    <message>
+        <source>MANAGE JOBS</source>
+        <translation>JOBS VERWALTEN</translation>
+    </message>
+    <message>
+        <source>Show the jobs as cards</source>
+        <translation>Jobs als Karten zeigen</translation>
+    </message>
+    <message>
+        <source>Show the jobs as a list</source>
+        <translation>Jobs als Liste zeigen</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>Einführung</translation>
+    </message>
+</context>
+<context>
+    <name>ManageJobs</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopie</translation>
+    </message>
+    <message>
+        <source>DELETE JOB</source>
+        <translation>JOB LÖSCHEN</translation>
+    </message>
+</context>
+<context>
+    <name>NoMoreJobs</name>
+    <message>
+        <source>NO MORE JOBS</source>
+        <translation>KEINE WEITEREN JOBS</translation>
+    </message>
+</context>
+<context>
+    <name>OstrelQt</name>
+    <message>
+        <source>No Such Job</source>
+        <translation>Job nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>No job is named &quot;%1&quot;: the shot &quot;%2&quot; was not loaded. Give -jobName the name of a job as the front page shows it.</source>
+        <translation>Kein Job heißt „%1“: Die Aufnahme „%2“ wurde nicht geladen. Geben Sie -jobName den Namen eines Jobs so, wie ihn die Startseite zeigt.</translation>
+    </message>
+    <message>
+        <source>Duplicate Job</source>
+        <translation>Job duplizieren</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be the name of a job: a name may not be empty, contain &quot;.&quot;, &quot;/&quot;, &quot;\&quot; or control characters.</source>
+        <translation>„%1“ kann kein Jobname sein: Ein Name darf nicht leer sein und weder „.“, „/“, „\“ noch Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>A job named &quot;%1&quot; exists already.</source>
+        <translation>Es gibt bereits einen Job namens „%1“.</translation>
+    </message>
+    <message>
+        <source>The job file &quot;%1&quot; could not be written.</source>
+        <translation>Die Jobdatei „%1“ ließ sich nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>Save Job</source>
+        <translation>Job speichern</translation>
+    </message>
+    <message>
+        <source>The job file &quot;%1&quot; cannot be read and is kept as it is. Save the job under another name.</source>
+        <translation>Die Jobdatei „%1“ lässt sich nicht lesen und bleibt, wie sie ist. Speichern Sie den Job unter einem anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The job file &quot;%1&quot; could not be written. %2</source>
+        <translation>Die Jobdatei „%1“ ließ sich nicht schreiben. %2</translation>
+    </message>
+    <message>
+        <source>Save Set</source>
+        <translation>Set speichern</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be the name of a set: a name may not be empty, contain &quot;.&quot;, &quot;/&quot;, &quot;\&quot; or control characters.</source>
+        <translation>„%1“ kann kein Setname sein: Ein Name darf nicht leer sein und weder „.“, „/“, „\“ noch Steuerzeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>The set file &quot;%1&quot; could not be written. %2</source>
+        <translation>Die Setdatei „%1“ ließ sich nicht schreiben. %2</translation>
+    </message>
+    <message>
+        <source>Not a Raw Shot</source>
+        <translation>Keine Raw-Aufnahme</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no camera raw file. Drop the chart shot as it came from the camera (.CR2, .NEF, .ARW, .DNG ...).</source>
+        <translation>„%1“ ist keine Raw-Datei einer Kamera. Legen Sie die Aufnahme der Farbtafel so ab, wie sie aus der Kamera kam (.CR2, .NEF, .ARW, .DNG ...).</translation>
+    </message>
+</context>
+<context>
+    <name>PopupListView</name>
+    <message>
+        <source>None available</source>
+        <translation>Nichts verfügbar</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilingProgress</name>
+    <message>
+        <source>complete</source>
+        <translation>fertig</translation>
+    </message>
+    <message>
+        <source>CANCEL</source>
+        <translation>ABBRECHEN</translation>
+    </message>
+</context>
+<context>
+    <name>QAPatchInfo</name>
+    <message>
+        <source>Reference</source>
+        <translation>Referenz</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+</context>
+<context>
+    <name>QaBottomBar</name>
+    <message>
+        <source>Place the Grid</source>
+        <translation>Raster platzieren</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>DELTA-E QUALITY CHECK</source>
+        <translation>DELTA-E-PRÜFUNG</translation>
+    </message>
+    <message>
+        <source>COMPARE PROFILE</source>
+        <translation>VERGLEICHSPROFIL</translation>
+    </message>
+    <message>
+        <source>PROFILE NAME</source>
+        <translation>PROFILNAME</translation>
+    </message>
+    <message>
+        <source>QUIT</source>
+        <translation>BEENDEN</translation>
+    </message>
+</context>
+<context>
+    <name>QaTopBar</name>
+    <message>
+        <source>REPORT</source>
+        <translation>BERICHT</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTargets</name>
+    <message>
+        <source>Expert Mode - Define your Custom Information</source>
+        <translation>Expertenmodus – eigene Angaben festlegen</translation>
+    </message>
+</context>
+<context>
+    <name>SortToggle</name>
+    <message>
+        <source>SORT</source>
+        <translation>SORTIEREN</translation>
+    </message>
+    <message>
+        <source>AUTO</source>
+        <translation>AUTO</translation>
+    </message>
+    <message>
+        <source>FIXED</source>
+        <translation>FEST</translation>
+    </message>
+    <message>
+        <source>You changed the Sorting</source>
+        <translation>Sortierung geändert</translation>
+    </message>
+    <message>
+        <source>Now your jobs will be sorted chronologically by last used</source>
+        <translation>Ihre Jobs werden jetzt nach der letzten Verwendung sortiert.</translation>
+    </message>
+</context>
+<context>
+    <name>TargetElement</name>
+    <message>
+        <source>MANUFACTURER</source>
+        <translation>HERSTELLER</translation>
+    </message>
+    <message>
+        <source>MODEL</source>
+        <translation>MODELL</translation>
+    </message>
+    <message>
+        <source>DEFAULT REFERENCE</source>
+        <translation>STANDARDREFERENZ</translation>
+    </message>
+    <message>
+        <source>PATCHES</source>
+        <translation>FELDER</translation>
+    </message>
+    <message>
+        <source>COLUMNS</source>
+        <translation>SPALTEN</translation>
+    </message>
+    <message>
+        <source>ROWS</source>
+        <translation>ZEILEN</translation>
+    </message>
+    <message>
+        <source>SELECT</source>
+        <translation>WÄHLEN</translation>
+    </message>
+    <message>
+        <source>CLICK TO DESELECT / REMOVE INSTANCES</source>
+        <translation>KLICKEN ZUM ABWÄHLEN / ENTFERNEN</translation>
+    </message>
+    <message>
+        <source>CLICK TO ADD MORE INSTANCES</source>
+        <translation>KLICKEN FÜR WEITERE EXEMPLARE</translation>
+    </message>
+    <message>
+        <source>ALREADY SELECTED</source>
+        <translation>BEREITS GEWÄHLT</translation>
+    </message>
+    <message>
+        <source>Please choose a reference file</source>
+        <translation>Bitte wählen Sie eine Referenzdatei</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Preferences...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>OstrelRAW Manual</source>
+        <translation>OstrelRAW-Handbuch</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Search for Updates...</source>
+        <translation>Nach Updates suchen...</translation>
+    </message>
+    <message>
+        <source>Support...</source>
+        <translation>Support...</translation>
+    </message>
+    <message>
+        <source>Show Intro</source>
+        <translation>Einführung zeigen</translation>
+    </message>
+    <message>
+        <source>About Korvelmark OstrelRAW</source>
+        <translation>Über Korvelmark OstrelRAW</translation>
+    </message>
+    <message>
+        <source>Job Files Not Read</source>
+        <translation>Jobdateien nicht gelesen</translation>
+    </message>
+    <message>
+        <source>These job files cannot be read and are left out; they are kept as they are: %1</source>
+        <translation>Diese Jobdateien lassen sich nicht lesen und werden ausgelassen; sie bleiben, wie sie sind: %1</translation>
+    </message>
+    <message>
+        <source>Manage Jobs...</source>
+        <translation>Jobs verwalten...</translation>
+    </message>
+    <message>
+        <source>SAVE JOB</source>
+        <translation>JOB SPEICHERN</translation>
+    </message>
+    <message>
+        <source>A job with the same name already exists!</source>
+        <translation>Einen Job mit diesem Namen gibt es bereits!</translation>
+    </message>
+    <message>
+        <source>RENAME</source>
+        <translation>UMBENENNEN</translation>
+    </message>
+    <message>
+        <source>OVERWRITE</source>
+        <translation>ÜBERSCHREIBEN</translation>
+    </message>
+</context>
+<context>
     <name>ox_Application</name>
     <message>
         <source>Preferences...</source>
@@ -37,6 +1079,13 @@
         <source>About Korvelmark OstrelRAW</source>
         <comment>Menu entry</comment>
         <translation>Über Korvelmark OstrelRAW</translation>
+    </message>
+</context>
+<context>
+    <name>ox_Job</name>
+    <message>
+        <source>Unnamed</source>
+        <translation>Ohne Namen</translation>
     </message>
 </context>
 <context>
@@ -141,117 +1190,459 @@
         <source>ENGLISH: The changed language will take effect after the next start of the program.</source>
         <translation>The changed language will take effect after the next start of the program.</translation>
     </message>
-</context>
-<context>
-    <name>kvlrFramework</name>
     <message>
-        <source>Version %1</source>
-        <translation>Version %1</translation>
+        <source>&quot;%1&quot; is not a number above 0. Type a value such as 0.8, with a point.</source>
+        <translation>„%1“ ist keine Zahl über 0. Geben Sie einen Wert wie 0.8 ein, mit Punkt.</translation>
     </message>
     <message>
-        <source>Profile engine %1</source>
-        <translation>Profil-Engine %1</translation>
-    </message>
-    <message>
-        <source>About %1</source>
-        <translation>Über %1</translation>
-    </message>
-    <message>
-        <source>Support</source>
-        <translation>Support</translation>
-    </message>
-    <message>
-        <source>Please include these lines in your request:</source>
-        <translation>Bitte geben Sie diese Zeilen in Ihrer Anfrage an:</translation>
-    </message>
-    <message>
-        <source>%1 %2
-Profile engine %3
-Qt %4
-%5</source>
-        <translation>%1 %2
-Profil-Engine %3
-Qt %4
-%5</translation>
-    </message>
-    <message>
-        <source>Search for Updates</source>
-        <translation>Nach Updates suchen</translation>
-    </message>
-    <message>
-        <source>No update service is configured for this copy of %1.</source>
-        <translation>Für diese Kopie von %1 ist kein Update-Dienst eingerichtet.</translation>
+        <source>Green must end below red: &quot;green until&quot; (%1) must be lower than &quot;red starting from&quot; (%2).</source>
+        <translation>Grün muss unter Rot enden: „grün bis“ (%1) muss kleiner sein als „rot ab“ (%2).</translation>
     </message>
 </context>
 <context>
-    <name>main</name>
+    <name>ox_Report</name>
     <message>
-        <source>Preferences...</source>
-        <translation>Einstellungen...</translation>
+        <source>Korvelmark Ostrel Profile Report</source>
+        <translation>Korvelmark Ostrel Profilbericht</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
+        <source>Camera Model:</source>
+        <translation>Kameramodell:</translation>
     </message>
     <message>
-        <source>OstrelRAW Manual</source>
-        <translation>OstrelRAW-Handbuch</translation>
+        <source>Target File Name:</source>
+        <translation>Target-Dateiname:</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
+        <source>Exposure Time:</source>
+        <translation>Belichtungszeit:</translation>
     </message>
     <message>
-        <source>Search for Updates...</source>
-        <translation>Nach Updates suchen...</translation>
+        <source>f-stop:</source>
+        <translation>Blende:</translation>
     </message>
     <message>
-        <source>Support...</source>
-        <translation>Support...</translation>
+        <source>ISO Speed:</source>
+        <translation>ISO-Wert:</translation>
     </message>
     <message>
-        <source>Show Intro</source>
-        <translation>Einführung zeigen</translation>
+        <source>Focal Length:</source>
+        <translation>Brennweite:</translation>
     </message>
     <message>
-        <source>About Korvelmark OstrelRAW</source>
-        <translation>Über Korvelmark OstrelRAW</translation>
+        <source>Profile Name:</source>
+        <translation>Profilname:</translation>
     </message>
     <message>
-        <source>Version</source>
-        <translation>Version</translation>
+        <source>Profile Type:</source>
+        <translation>Profiltyp:</translation>
     </message>
     <message>
-        <source>Welcome to OstrelRAW</source>
-        <translation>Willkommen bei OstrelRAW</translation>
+        <source>DeltaE</source>
+        <translation>DeltaE</translation>
     </message>
     <message>
-        <source>Photograph a colour chart under the light you want to profile, drop the raw shot on a job, and OstrelRAW builds a DNG camera profile or an ICC profile with its quality check.</source>
-        <translation>Fotografieren Sie eine Farbtafel unter dem Licht, für das Sie ein Profil brauchen, legen Sie die Raw-Aufnahme auf einen Job, und OstrelRAW erstellt ein DNG-Kameraprofil oder ein ICC-Profil mit seiner Qualitätsprüfung.</translation>
+        <source>Average</source>
+        <translation>Mittel</translation>
     </message>
     <message>
-        <source>Continue</source>
-        <translation>Weiter</translation>
+        <source>Peak</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>Std.Dev.</source>
+        <translation>Std.-Abw.</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Uniformity</source>
+        <translation>Gleichmäßigkeit</translation>
+    </message>
+    <message>
+        <source>Reflection</source>
+        <translation>Reflexion</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Color Difference</source>
+        <translation>Farbabstand</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referenz</translation>
+    </message>
+    <message>
+        <source>Metamorfoze passed</source>
+        <translation>Metamorfoze erfüllt</translation>
+    </message>
+    <message>
+        <source>Metamorfoze failed</source>
+        <translation>Metamorfoze nicht erfüllt</translation>
+    </message>
+    <message>
+        <source>R %</source>
+        <translation>R %</translation>
+    </message>
+    <message>
+        <source>G %</source>
+        <translation>G %</translation>
+    </message>
+    <message>
+        <source>B %</source>
+        <translation>B %</translation>
+    </message>
+    <message>
+        <source>L*</source>
+        <translation>L*</translation>
+    </message>
+    <message>
+        <source>a*</source>
+        <translation>a*</translation>
+    </message>
+    <message>
+        <source>b*</source>
+        <translation>b*</translation>
+    </message>
+    <message>
+        <source>No file name.</source>
+        <translation>Kein Dateiname.</translation>
+    </message>
+    <message>
+        <source>No work folder: %1</source>
+        <translation>Kein Arbeitsordner: %1</translation>
+    </message>
+    <message>
+        <source>Cannot write the work file: %1</source>
+        <translation>Die Arbeitsdatei lässt sich nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>The report could not be laid out.</source>
+        <translation>Der Bericht ließ sich nicht setzen.</translation>
+    </message>
+    <message>
+        <source>The PDF could not be printed.</source>
+        <translation>Die PDF-Datei ließ sich nicht drucken.</translation>
+    </message>
+</context>
+<context>
+    <name>script</name>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Drag &amp; Drop</source>
+        <translation>Drag &amp; Drop</translation>
+    </message>
+    <message>
+        <source>Place Grid</source>
+        <translation>Raster platzieren</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Drag the raw file of your target shot onto the job, or click the job to choose it. Only camera raw files are taken, not TIFF, JPEG or PNG files. While the shot loads, the job shows how many percent are done.</source>
+        <translation>Ziehen Sie die Raw-Datei Ihrer Target-Aufnahme auf den Job, oder klicken Sie auf den Job, um sie zu wählen. Nur Raw-Dateien der Kamera werden angenommen, keine TIFF-, JPEG- oder PNG-Dateien. Während die Aufnahme lädt, zeigt der Job den Fortschritt in Prozent.</translation>
+    </message>
+    <message>
+        <source>OstrelRAW finds the corners of the chart by itself and computes a quick profile at once: every patch shows two triangles, the reference colour and the colour of the profile. Drag a corner of the grid to fine-tune its position.</source>
+        <translation>OstrelRAW findet die Ecken der Farbtafel selbst und berechnet sofort ein schnelles Profil: Jedes Feld zeigt zwei Dreiecke, die Referenzfarbe und die Farbe des Profils. Ziehen Sie eine Ecke des Rasters, um seine Lage fein einzustellen.</translation>
+    </message>
+    <message>
+        <source>Zoom in and out and turn the shot by 90 degrees; the grid is placed again after each turn. The loupe shows red, green and blue of the pixel under it in percent. Edit the profile name below the shot and continue with NEXT.</source>
+        <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; nach jeder Drehung wird das Raster neu platziert. Die Lupe zeigt Rot, Grün und Blau des Pixels darunter in Prozent. Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Erstellen</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Signal Colors</source>
+        <translation>Signalfarben</translation>
+    </message>
+    <message>
+        <source>Quality Statistics</source>
+        <translation>Qualitätsstatistik</translation>
+    </message>
+    <message>
+        <source>Compare Profile</source>
+        <translation>Profil vergleichen</translation>
+    </message>
+    <message>
+        <source>After profiling every patch is marked green, yellow or red against the thresholds you set in the preferences. Point at a patch to read its reference and profile values and their difference.</source>
+        <translation>Nach der Profilierung ist jedes Feld grün, gelb oder rot markiert, gemessen an den Schwellen in den Einstellungen. Zeigen Sie auf ein Feld, um seine Referenz- und Profilwerte und ihren Abstand zu lesen.</translation>
+    </message>
+    <message>
+        <source>The readings are given in Lab and LCh. The quantifier slider stands at 50% after profiling; the statistics show the 50% and 90% quantiles and the average colour difference of all patches.</source>
+        <translation>Die Werte stehen in Lab und LCh. Der Quantil-Regler steht nach der Profilierung auf 50%; die Statistik zeigt das 50%- und das 90%-Quantil und den mittleren Farbabstand aller Felder.</translation>
+    </message>
+    <message>
+        <source>Compare your new profile with an existing one for the same camera: choose it in the &quot;COMPARE PROFILE&quot; selector and tick its check box to see the shot through it.</source>
+        <translation>Vergleichen Sie Ihr neues Profil mit einem vorhandenen für dieselbe Kamera: Wählen Sie es unter „VERGLEICHSPROFIL“ und setzen Sie das Häkchen, um die Aufnahme durch dieses Profil zu sehen.</translation>
     </message>
     <message>
         <source>Jobs</source>
         <translation>Jobs</translation>
     </message>
     <message>
-        <source>No jobs yet.</source>
-        <translation>Noch keine Jobs.</translation>
+        <source>Select your Job</source>
+        <translation>Job wählen</translation>
     </message>
     <message>
-        <source>Set</source>
-        <translation>Set</translation>
+        <source>Manage your Jobs</source>
+        <translation>Jobs verwalten</translation>
     </message>
     <message>
-        <source>1 target</source>
-        <translation>1 Target</translation>
+        <source>Targets Overview</source>
+        <translation>Target-Übersicht</translation>
     </message>
     <message>
-        <source>%1 targets</source>
-        <translation>%1 Targets</translation>
+        <source>Select your Target</source>
+        <translation>Target wählen</translation>
+    </message>
+    <message>
+        <source>Film Curve Missing</source>
+        <translation>Filmkurve fehlt</translation>
+    </message>
+    <message>
+        <source>Extract Film Curve</source>
+        <translation>Filmkurve auslesen</translation>
+    </message>
+    <message>
+        <source>Quality Control</source>
+        <translation>Qualitätskontrolle</translation>
+    </message>
+    <message>
+        <source>Place the Grid</source>
+        <translation>Raster platzieren</translation>
+    </message>
+    <message>
+        <source>Creating Profile...</source>
+        <translation>Profil wird erstellt...</translation>
+    </message>
+    <message>
+        <source>Cannot Save Job</source>
+        <translation>Job nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Temperatur</translation>
+    </message>
+    <message>
+        <source>D65 + Std. Illuminant A</source>
+        <translation>D65 + Normlicht A</translation>
+    </message>
+    <message>
+        <source>requires spectral reference</source>
+        <translation>braucht eine spektrale Referenz</translation>
+    </message>
+    <message>
+        <source>TEMPERATURE</source>
+        <translation>TEMPERATUR</translation>
+    </message>
+    <message>
+        <source>Make a profile from one image or from daylight and Tungsten shots. The latter will let you use the temperature slider in Adobe Camera Raw.</source>
+        <translation>Erstellen Sie ein Profil aus einer Aufnahme oder aus Tageslicht- und Kunstlicht-Aufnahmen. Mit Letzterem können Sie den Temperatur-Regler in Adobe Camera Raw nutzen.</translation>
+    </message>
+    <message>
+        <source>As Shot</source>
+        <translation>Wie Aufnahme</translation>
+    </message>
+    <message>
+        <source>ILLUMINANTS</source>
+        <translation>LICHTARTEN</translation>
+    </message>
+    <message>
+        <source>Illuminant</source>
+        <translation>Lichtart</translation>
+    </message>
+    <message>
+        <source>Make a profile that simulates different lighting. Various CIE standards are selectable.</source>
+        <translation>Erstellen Sie ein Profil, das andere Beleuchtung simuliert. Verschiedene CIE-Normlichtarten sind wählbar.</translation>
+    </message>
+    <message>
+        <source>Standard Illuminants</source>
+        <translation>Normlichtarten</translation>
+    </message>
+    <message>
+        <source>Fluorescent Illuminants</source>
+        <translation>Leuchtstofflampen</translation>
+    </message>
+    <message>
+        <source>Custom Illuminants</source>
+        <translation>Eigene Lichtarten</translation>
+    </message>
+    <message>
+        <source>PROFILE TYPE</source>
+        <translation>PROFILTYP</translation>
+    </message>
+    <message>
+        <source>Profile Type</source>
+        <translation>Profiltyp</translation>
+    </message>
+    <message>
+        <source>Profiles are optimized for art reproduction, photography or for scanning originals.</source>
+        <translation>Profile sind für Kunstreproduktion, Fotografie oder das Scannen von Vorlagen optimiert.</translation>
+    </message>
+    <message>
+        <source>EXPOSURE OFFSET</source>
+        <translation>BELICHTUNGSKORREKTUR</translation>
+    </message>
+    <message>
+        <source>Exposure Offset</source>
+        <translation>Belichtungskorrektur</translation>
+    </message>
+    <message>
+        <source>Increase the exposure by a multiple of half stops.</source>
+        <translation>Erhöht die Belichtung um ein Vielfaches halber Blendenstufen.</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>SHADING</source>
+        <translation>SHADING</translation>
+    </message>
+    <message>
+        <source>Shading</source>
+        <translation>Shading</translation>
+    </message>
+    <message>
+        <source>TODO:info</source>
+        <translation>TODO:info</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>BATCH MODE</source>
+        <translation>STAPELMODUS</translation>
+    </message>
+    <message>
+        <source>Batch Mode</source>
+        <translation>Stapelmodus</translation>
+    </message>
+    <message>
+        <source>PROFILE OPTIMIZATION</source>
+        <translation>PROFILOPTIMIERUNG</translation>
+    </message>
+    <message>
+        <source>Profile Optimization</source>
+        <translation>Profiloptimierung</translation>
+    </message>
+    <message>
+        <source>Color error is defined in ∆E. ∆E2000L is the newest formula.</source>
+        <translation>Der Farbfehler wird in ∆E angegeben. ∆E2000L ist die neueste Formel.</translation>
+    </message>
+    <message>
+        <source>WHITE POINT/EXP.COMP</source>
+        <translation>WEISSPUNKT/BEL.KORR.</translation>
+    </message>
+    <message>
+        <source>White Point</source>
+        <translation>Weißpunkt</translation>
+    </message>
+    <message>
+        <source>Auto Exposure will make the identical profile from different exposures.</source>
+        <translation>Automatische Belichtung macht aus verschiedenen Belichtungen dasselbe Profil.</translation>
+    </message>
+    <message>
+        <source>Auto Exposure</source>
+        <translation>Autom. Belichtung</translation>
+    </message>
+    <message>
+        <source>CONNECTION SPACE</source>
+        <translation>VERBINDUNGSFARBRAUM</translation>
+    </message>
+    <message>
+        <source>Connection Space</source>
+        <translation>Verbindungsfarbraum</translation>
+    </message>
+    <message>
+        <source>Choose Lab space if you want to use the Color Editor in Capture One. Otherwise XYZ space yields more precision.</source>
+        <translation>Wählen Sie Lab, wenn Sie den Color Editor in Capture One nutzen wollen. Sonst ist XYZ genauer.</translation>
+    </message>
+    <message>
+        <source>GRAY WEIGHT</source>
+        <translation>GRAUGEWICHTUNG</translation>
+    </message>
+    <message>
+        <source>Gray Weight</source>
+        <translation>Graugewichtung</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Mehr</translation>
+    </message>
+    <message>
+        <source>Much More</source>
+        <translation>Viel mehr</translation>
+    </message>
+    <message>
+        <source>QUALITY CONTROL</source>
+        <translation>QUALITÄTSKONTROLLE</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>OBSERVER</source>
+        <translation>BEOBACHTER</translation>
+    </message>
+    <message>
+        <source>Observer</source>
+        <translation>Beobachter</translation>
+    </message>
+    <message>
+        <source>The ten degree observer is used for looking at large color areas.</source>
+        <translation>Der 10°-Beobachter gilt für große Farbflächen.</translation>
+    </message>
+    <message>
+        <source>2-Degree</source>
+        <translation>2 Grad</translation>
+    </message>
+    <message>
+        <source>10-Degree</source>
+        <translation>10 Grad</translation>
     </message>
 </context>
 </TS>

@@ -34,7 +34,8 @@ jobs="$XDG_DATA_HOME/Korvelmark Jobs/Jobs OstrelRAW/Jobs"
 sed -e 's|<Job_HumanReadable>Demo<|<Job_HumanReadable>Studio Daylight<|' -e 's|<Job_ID>Demo<|<Job_ID>Studio Daylight<|' \
     "$jobs/Demo.xml" >"$jobs/Studio Daylight.xml" || fail "cannot write the second job"
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
-printf '[General]\nshowIntro=false\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
+# The messages read below are the English ones, whatever the desktop's language.
+printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
 cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail

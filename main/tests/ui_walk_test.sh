@@ -62,7 +62,8 @@ for name in "Studio Daylight" "Museum Archive" "Repro Tungsten" "Copy Stand" "Fi
 </Job>
 JOB
 done
-printf '[General]\nshowIntro=false\ndisabledJobsList=Repro Tungsten\nsortingJobsAuto=false\n' \
+# The texts the driver checks are the English ones, whatever the desktop's language.
+printf '[General]\nshowIntro=false\ndisabledJobsList=Repro Tungsten\nsortingJobsAuto=false\nlanguage=en\n' \
     >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
 cat >"$home/session.sh" <<'SESSION'

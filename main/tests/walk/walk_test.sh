@@ -74,7 +74,8 @@ else
     make_job "Walk DCP" false
 fi
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
-printf '[General]\nshowIntro=false\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
+# The messages read below are the English ones, whatever the desktop's language.
+printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
 # run_walk <job> <output name> [VAR=value ...]: one program run walking that job, ended by WALK OK.
 run_walk() {
