@@ -1141,6 +1141,13 @@ void Walk::buildNewJobWhileResizing()
     then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("targetsBackButton")); });
     wait(QStringLiteral("manage page again"), [this]() { return shown(QStringLiteral("manageJobs")); });
     then(QStringLiteral("window size again"), [this]() { window()->resize(m_windowSize); });
+    // The bottom bar is laid out anew for the size before its BACK is clicked.
+    wait(QStringLiteral("laid out for the size"), [this]() {
+        QQuickItem* back = item(QStringLiteral("manageBackButton"));
+        const QRectF area(QPointF(0, 0), QSizeF(window()->size()));
+        return window()->size() == m_windowSize && m_stepClock.elapsed() > 1000 && back && back->isVisible()
+               && area.contains(back->mapRectToScene(back->boundingRect()));
+    });
     then(QStringLiteral("BACK to the front page"), [this]() { click(QStringLiteral("manageBackButton")); });
     wait(QStringLiteral("front page again"),
          [this]() { return shown(QStringLiteral("frontPage")) && window()->size() == m_windowSize; });
