@@ -148,6 +148,7 @@ private:
     QList<QQuickItem*> shownItems(const QString& name) const;
     QString enabledJobName(int index) const;
     QString readOnlyReportFolder();
+    QFileDialog* reportDialogAtHome();
     void answerReportDialog(const QString& path);
 
     void buildSteps();
@@ -548,22 +549,31 @@ QString Walk::readOnlyReportFolder()
     return folder;
 }
 
-// Types the path (without the extension the dialog adds) into the open report
-// dialog and accepts it.
-void Walk::answerReportDialog(const QString& path)
+// The open report dialog, which starts at home (the walk's home has no desktop
+// folder, and its folder name has a dot); null after a failure.
+QFileDialog* Walk::reportDialogAtHome()
 {
     QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
         fail(QStringLiteral("the report dialog is gone"));
-        return;
+        return nullptr;
     }
-    // The walk's home has no desktop folder: the dialog starts at home.
     const QString home = QDir(QDir::homePath()).canonicalPath();
     if (QDir(dialog->directory()).canonicalPath() != home) {
         fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
              + QStringLiteral(", not in ") + home);
-        return;
+        return nullptr;
     }
+    return dialog;
+}
+
+// Types the path (without the extension the dialog adds) into the open report
+// dialog and accepts it.
+void Walk::answerReportDialog(const QString& path)
+{
+    QFileDialog* dialog = reportDialogAtHome();
+    if (!dialog)
+        return;
     QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!name) {
         fail(QStringLiteral("the report dialog has no name field"));
@@ -1021,19 +1031,9 @@ void Walk::buildSteps()
     wait(QStringLiteral("report dialog"), []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
     settleAndShoot(QStringLiteral("report-dialog"));
     then(QStringLiteral("report file name"), [this]() {
-        QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            fail(QStringLiteral("the report dialog is gone"));
+        QFileDialog* dialog = reportDialogAtHome();
+        if (!dialog)
             return;
-        }
-        // The walk's home has no desktop folder: the dialog starts at home,
-        // whose folder name has a dot.
-        const QString home = QDir(QDir::homePath()).canonicalPath();
-        if (QDir(dialog->directory()).canonicalPath() != home) {
-            fail(QStringLiteral("the report dialog starts in ") + dialog->directory().absolutePath()
-                 + QStringLiteral(", not in ") + home);
-            return;
-        }
         // The report of an earlier walk is asked about; its bytes tell it from the new one.
         if (m_replaceReport) {
             QFile old(m_report);
