@@ -70,8 +70,18 @@ cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail
 OSTREL_QML_TEST_SCRIPT="$DRIVER" "$PROGRAM" >"$HOME/out.log" 2>&1 &
 pid=$!
-timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
-wid=$(xdotool search --onlyvisible --name '^OstrelRAW$' | head -1)
+# The main window, not the splash that shows for its first seconds under the same name.
+main_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^OstrelRAW$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
+        [ "${WIDTH:-0}" -ge 1000 ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+wid=
+for _ in $(seq 300); do wid=$(main_window) && break; sleep 0.2; done
+[ -n "$wid" ] || { echo "no window"; kill "$pid"; exit 2; }
 step=0
 while kill -0 "$pid" 2>/dev/null; do
     line=$(grep -a "WALK STEP $step " "$HOME/out.log" | head -1)
