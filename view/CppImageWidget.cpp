@@ -465,10 +465,7 @@ void CppImageWidget::tellLoadFailure()
     default:
         return;
     }
-    // Out of the target's list, so that the next shot dropped is the one loaded.
-    if (ox_Job* j = asJob(m_job.data()))
-        if (ox_targetInfo* info = j->m_targets.at(j->currentTarget()))
-            info->shots.removeAll(m_shot);
+    // The job takes a failed shot out of its target's list; the view forgets it too.
     m_shotPaths.removeAll(m_shot);
     OstrelSingleton.refuseShot(tr("Shot Not Loaded"), why.arg(name));
 }
