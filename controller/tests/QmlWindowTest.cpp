@@ -1,7 +1,8 @@
 // The main window as the program loads it: the maps reach the QML, the menu
 // is drawn in the window and its entries reach the controller, the intro
-// switch shows and stores the intro, values on the light pages are drawn
-// readable, and the manage page's switches leave the tiles' pictures free.
+// switch shows and stores the intro, the intro's pictures speak the window's
+// language, values on the light pages are drawn readable, and the manage
+// page's switches leave the tiles' pictures free.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -287,6 +289,66 @@ TEST_F(QmlWindow, ManualFromTheIntroButtonAndTheHelpMenu)
     }
     QDir(manuals.path()).removeRecursively();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// The intro's pictures with words in them are drawn in the window's language
+// (the one chosen at start); a language without its own pictures gets the
+// English ones, as do the pictures without words.
+TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
+{
+    const auto pictures = [this]() {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo = window->contentItem()->childItems();
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            if (item->objectName() == QLatin1String("introPicture") && item->isVisible())
+                found << item;
+        }
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+        });
+        QStringList sources;
+        for (QQuickItem* picture : found) {
+            // 1: Image.Ready, the picture was read from the resources.
+            EXPECT_EQ(picture->property("status").toInt(), 1) << picture->property("source").toString().toStdString();
+            sources << picture->property("source").toUrl().fileName();
+        }
+        return sources;
+    };
+    const QStringList select = { QStringLiteral("01-DragDrop.jpg"), QStringLiteral("02-Place-Grid.jpg"),
+                                 QStringLiteral("03-Tools_RAW.png") };
+    const struct {
+        const char* language;
+        QStringList control;
+    } cases[] = {
+        { "de", { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+                  QStringLiteral("09-Compare-Profiles_de.jpg") } },
+        { "en", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+                  QStringLiteral("09-Compare-Profiles.jpg") } },
+        { "fr", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+                  QStringLiteral("09-Compare-Profiles.jpg") } },
+    };
+    const QLocale before;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // As start-up sets the chosen language and shows the intro.
+        QLocale::setDefault(QLocale(QLatin1String(c.language)));
+        emit controller->setShowIntroMessage(true);
+        ASSERT_TRUE(shown("intro"));
+        click(qobject_cast<QQuickItem*>(find("introStartTour")));
+        ASSERT_TRUE(shown("introPage"));
+        EXPECT_EQ(pictures(), select);
+        click(qobject_cast<QQuickItem*>(find("introNext")));
+        EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral("  Control"));
+        EXPECT_EQ(pictures(), c.control);
+        // Start profiling leaves the intro.
+        click(qobject_cast<QQuickItem*>(find("introNext")));
+        ASSERT_TRUE(shown("frontPage"));
+    }
+    QLocale::setDefault(before);
 }
 
 // A job file that does not read as a job: a cut file and one of text.

@@ -45,6 +45,38 @@ for f in $sources; do
         done ;;
     esac
 done
+# A picture drawn again in another language, <name>_<xx>.<ext> from <name>_<xx>.svg:
+# its English original is drawn too, the pages name it, and its words are those
+# of the window in that language (app/translations/ostrel_<xx>.ts) where the
+# window has the English words as a label, and never the English words left as they were.
+texts() { sed 's|<text|\n<text|g' "$1" | sed -n 's|^<text[^>]*>\([^<]*\)</text>.*|\1|p'; }
+translation() { # language, English text
+    awk -v want="<source>$2</source>" 'index($0, want) { found = 1; next }
+        found && /<translation>/ { sub(/.*<translation>/, ""); sub(/<\/translation>.*/, ""); print; exit }
+        /<\/message>/ { found = 0 }' "app/translations/ostrel_$1.ts"
+}
+variants=0
+while read -r svg out; do
+    [[ "$out" =~ ^(.+)_([a-z][a-z])\.(png|jpg)$ ]] || continue
+    original="${BASH_REMATCH[1]}.${BASH_REMATCH[3]}" language=${BASH_REMATCH[2]}
+    [ -f "app/translations/ostrel_$language.ts" ] || continue # tooltip_tip_up.png
+    variants=$((variants + 1))
+    has "$assets" "$original" || { echo "FAIL: $out is drawn, its original $original is not"; failed=1; continue; }
+    grep -qF -- ":/assets/$out" $sources || { echo "FAIL: no page shows $out"; failed=1; }
+    english=$(awk -v o="$original" '!/^#/ && $2 == o { print $1 }' controller/assets/assets.txt)
+    own=$(texts "controller/assets/src/$svg")
+    while IFS= read -r text; do
+        [ -n "$text" ] || continue
+        word=$(translation "$language" "$text")
+        if [ -n "$word" ]; then
+            has "$own" "$word" || { echo "FAIL: $svg says \"$text\" not as the window does: \"$word\""; failed=1; }
+        elif [[ "$text" =~ [A-Za-z]{2} ]] && has "$own" "$text"; then
+            echo "FAIL: $svg still says \"$text\""; failed=1
+        fi
+    done <<<"$(texts "controller/assets/src/$english")"
+done < <(awk '!/^#/ && NF == 4 { print $1, $2 }' controller/assets/assets.txt)
+[ "$variants" -gt 0 ] || { echo "FAIL: no picture is drawn in another language; the scan is broken"; exit 1; }
+
 [ "$count" -gt 50 ] || { echo "FAIL: only $count picture names found; the scan is broken"; exit 1; }
 [ "$failed" -eq 0 ] || exit 1
-echo "all $count picture names are drawn"
+echo "all $count picture names are drawn, $variants pictures also in another language"

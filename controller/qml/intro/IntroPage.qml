@@ -10,6 +10,13 @@ Rectangle {
     property var columnTitles: ["", "", ""]
     property var columnTexts: ["", "", ""]
     property var columnImages: ["", "", ""]
+    // The pictures with words in them, drawn again in another language.
+    readonly property var picturesInLanguage: ({
+        "de": {
+            "qrc:/assets/07-Signal-Colours.jpg": "qrc:/assets/07-Signal-Colours_de.jpg",
+            "qrc:/assets/09-Compare-Profiles.jpg": "qrc:/assets/09-Compare-Profiles_de.jpg"
+        }
+    })
 
     color: "#EDF1F2"
     state: "PAGE1"
@@ -24,6 +31,12 @@ Rectangle {
         visible = true
     }
 
+    // The picture in the window's language (the one chosen at start), else the English one.
+    function pictureInLanguage(source) {
+        var own = picturesInLanguage[Qt.locale().name.split("_")[0]]
+        return own && own[source] ? own[source] : source
+    }
+
     Row {
         anchors { top: parent.top; left: parent.left; right: parent.right }
         Repeater {
@@ -33,9 +46,10 @@ Rectangle {
                 height: page.height - bottomBar.height
                 Image {
                     id: picture
+                    objectName: "introPicture"
                     width: parent.width
                     height: width * 364 / 394
-                    source: page.columnImages[index]
+                    source: page.pictureInLanguage(page.columnImages[index])
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
                 }
