@@ -60,6 +60,20 @@ function introPageContent(page) {
     return null
 }
 
+// The intro pictures with words in them, drawn again in another language.
+var introPicturesInLanguage = {
+    "de": {
+        "qrc:/assets/07-Signal-Colours.jpg": "qrc:/assets/07-Signal-Colours_de.jpg",
+        "qrc:/assets/09-Compare-Profiles.jpg": "qrc:/assets/09-Compare-Profiles_de.jpg"
+    }
+}
+
+// The intro picture in that locale's language ("de_DE"), else the English one.
+function introPictureInLanguage(source, locale) {
+    var own = introPicturesInLanguage[locale.split("_")[0]]
+    return own && own[source] ? own[source] : source
+}
+
 // 0: the welcome page; 1 to 4: the intro page of that number. The window is
 // locked while an intro page is shown.
 function goIntroPage(page) {

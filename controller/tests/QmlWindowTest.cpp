@@ -329,7 +329,11 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         { "fr", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
                   QStringLiteral("09-Compare-Profiles.jpg") } },
     };
-    const QLocale before;
+    // The default locale goes back to the next tests however this one ends.
+    const struct Restore {
+        QLocale before;
+        ~Restore() { QLocale::setDefault(before); }
+    } restore{};
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     for (const auto& c : cases) {
@@ -348,7 +352,6 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         click(qobject_cast<QQuickItem*>(find("introNext")));
         ASSERT_TRUE(shown("frontPage"));
     }
-    QLocale::setDefault(before);
 }
 
 // A job file that does not read as a job: a cut file and one of text.

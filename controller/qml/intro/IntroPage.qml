@@ -1,4 +1,5 @@
 import QtQuick 2.3
+import "qrc:/qml/script.js" as Script
 import "../bottom"
 
 // An intro page of three columns: picture, title and text each.
@@ -10,13 +11,6 @@ Rectangle {
     property var columnTitles: ["", "", ""]
     property var columnTexts: ["", "", ""]
     property var columnImages: ["", "", ""]
-    // The pictures with words in them, drawn again in another language.
-    readonly property var picturesInLanguage: ({
-        "de": {
-            "qrc:/assets/07-Signal-Colours.jpg": "qrc:/assets/07-Signal-Colours_de.jpg",
-            "qrc:/assets/09-Compare-Profiles.jpg": "qrc:/assets/09-Compare-Profiles_de.jpg"
-        }
-    })
 
     color: "#EDF1F2"
     state: "PAGE1"
@@ -31,12 +25,6 @@ Rectangle {
         visible = true
     }
 
-    // The picture in the window's language (the one chosen at start), else the English one.
-    function pictureInLanguage(source) {
-        var own = picturesInLanguage[Qt.locale().name.split("_")[0]]
-        return own && own[source] ? own[source] : source
-    }
-
     Row {
         anchors { top: parent.top; left: parent.left; right: parent.right }
         Repeater {
@@ -49,7 +37,8 @@ Rectangle {
                     objectName: "introPicture"
                     width: parent.width
                     height: width * 364 / 394
-                    source: page.pictureInLanguage(page.columnImages[index])
+                    // In the window's language, the one chosen at start.
+                    source: Script.introPictureInLanguage(page.columnImages[index], Qt.locale().name)
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
                 }
