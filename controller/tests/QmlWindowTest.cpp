@@ -305,7 +305,8 @@ TEST_F(QmlWindow, FilmCurveHelpOpensTheManualAtItsChapter)
     const QDir built(QStringLiteral(OSTREL_BUILT_MANUALS));
     for (const char* code : { "EN", "DE" })
         for (const char* suffix : { "pdf", "pages" }) {
-            const QString name = QStringLiteral("%1 - Korvelmark OstrelRAW.%2").arg(QLatin1String(code), QLatin1String(suffix));
+            const QString name =
+                QStringLiteral("%1 - Korvelmark OstrelRAW.%2").arg(QLatin1String(code), QLatin1String(suffix));
             ASSERT_TRUE(QFile::copy(built.filePath(name), manuals.filePath(name))) << qPrintable(built.filePath(name));
         }
     window->show();
@@ -335,7 +336,8 @@ TEST_F(QmlWindow, FilmCurveHelpOpensTheManualAtItsChapter)
         const QUrl help = catcher.urls.at(0);
         EXPECT_EQ(help.adjusted(QUrl::RemoveFragment), manual);
         EXPECT_EQ(catcher.urls.at(1), manual);
-        const QRegularExpressionMatch page = QRegularExpression(QStringLiteral("^page=([1-9][0-9]*)$")).match(help.fragment());
+        const QRegularExpressionMatch page =
+            QRegularExpression(QStringLiteral("^page=([1-9][0-9]*)$")).match(help.fragment());
         ASSERT_TRUE(page.hasMatch()) << qPrintable(help.toString());
         // The chapter's heading opens that page.
         QProcess reader;
