@@ -6,7 +6,9 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QUrl>
 
 #include "ox_Application.h"
@@ -19,6 +21,9 @@
 namespace {
 
 const char kManualPattern[] = "%1 - Korvelmark OstrelRAW.pdf";
+// Beside each manual, the build writes lines "<heading id> <page>".
+const char kManualPagesSuffix[] = ".pages";
+const char kFilmCurveHeading[] = "film-curves";
 const char kFilmCurveHelpPath[] = "/ostrel5-film-curve-help";
 
 ox_Application* application() { return qobject_cast<ox_Application*>(QCoreApplication::instance()); }
@@ -102,6 +107,24 @@ QString manualPath()
     return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
+// The page on which the manual's heading was printed, 0 when its record does not say.
+int manualPage(const QString& manual, const char* heading)
+{
+    QFile record(QFileInfo(manual).path() + QLatin1Char('/') + QFileInfo(manual).completeBaseName() +
+                 QLatin1String(kManualPagesSuffix));
+    if (!record.open(QIODevice::ReadOnly))
+        return 0;
+    while (!record.atEnd()) {
+        const QList<QByteArray> fields = record.readLine(256).simplified().split(' ');
+        if (fields.size() == 2 && fields.at(0) == heading) {
+            bool ok = false;
+            const int page = fields.at(1).toInt(&ok);
+            return ok && page > 0 ? page : 0;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void OstrelQt::openPDFManual()
@@ -112,11 +135,17 @@ void OstrelQt::openPDFManual()
 }
 
 // The manual explains film curves; the help site only where no manual is installed.
+// The page goes in the URL's fragment, the PDF open parameter; a viewer that
+// does not know it opens the manual at its start.
 void OstrelQt::helpFilmCurveExtraction()
 {
     const QString path = manualPath();
     if (!path.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        QUrl url = QUrl::fromLocalFile(path);
+        const int page = manualPage(path, kFilmCurveHeading);
+        if (page > 0)
+            url.setFragment(QStringLiteral("page=%1").arg(page));
+        QDesktopServices::openUrl(url);
         return;
     }
     const QString address = QLatin1String(OSTREL_HELP_SITE) + QLatin1String(kFilmCurveHelpPath);

@@ -10,6 +10,7 @@ OSTREL_PACKAGES=(
   qml-module-qtquick-window2 qml-module-qtqml-models2 libqt5x11extras5-dev
   libraw-dev libtiff-dev liblcms2-dev qttools5-dev-tools qtkeychain-qt5-dev libsecret-1-dev argyll-ref
   fonts-roboto-unhinted qttranslations5-l10n
+  poppler-utils
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data

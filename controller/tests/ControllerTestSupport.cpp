@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvlrFolders.h"
 #include "ox_Application.h"
 #include "ox_Settings.h"
 #include "MessageLog.h"
@@ -32,6 +33,8 @@ struct Folders
     Folders()
     {
         testsupport::pointUserFoldersAt(tempRoot().path());
+        // Tests write manuals and translations there: one folder per test process.
+        kvlrFolders::setFoldersForTesting(QString(), tempRoot().path() + QStringLiteral("/resources"));
         testsupport::keepQtMessages(testsupport::KeptMessages::All);
     }
 };

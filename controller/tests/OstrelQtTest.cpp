@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -427,9 +428,33 @@ TEST_F(Controller, FilmCurveHelpInTheManualElseOverHttps)
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     const QDir manuals(ox_Application::pdfManualsDirPath());
     const QString english = manuals.filePath(QStringLiteral("EN - Korvelmark OstrelRAW.pdf"));
+    const QString pages = manuals.filePath(QStringLiteral("EN - Korvelmark OstrelRAW.pages"));
     ASSERT_TRUE(ctltest::writeFile(english, "%PDF-1.4\n"));
-    c.helpFilmCurveExtraction();
-    EXPECT_EQ(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(english) }));
+    // The pages beside the manual: the film-curve chapter's page goes in the fragment.
+    const struct {
+        const char* name;
+        const char* pages; // null: no file
+        const char* fragment; // null: none
+    } records[] = {
+        { "no record", nullptr, nullptr },
+        { "chapter page", "intro 2\nfilm-curves 9\n", "page=9" },
+        { "other headings only", "intro 2\n", nullptr },
+        { "no page", "film-curves 0\n", nullptr },
+        { "not a number", "film-curves nine\n", nullptr },
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.name);
+        QFile::remove(pages);
+        if (r.pages) {
+            ASSERT_TRUE(ctltest::writeFile(pages, r.pages));
+        }
+        catcher.urls.clear();
+        c.helpFilmCurveExtraction();
+        QUrl expected = QUrl::fromLocalFile(english);
+        if (r.fragment)
+            expected.setFragment(QLatin1String(r.fragment));
+        EXPECT_EQ(catcher.urls, QList<QUrl>({ expected }));
+    }
     QDir(manuals.path()).removeRecursively();
     catcher.urls.clear();
 

@@ -1,8 +1,9 @@
 // The main window as the program loads it: the maps reach the QML, the menu
 // is drawn in the window and its entries reach the controller, the intro
 // switch shows and stores the intro, the intro's pictures speak the window's
-// language, values on the light pages are drawn readable, and the manage
-// page's switches leave the tiles' pictures free.
+// language, the manual opens (at the film-curve chapter from that page),
+// values on the light pages are drawn readable, and the manage page's
+// switches leave the tiles' pictures free.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,12 +15,14 @@
 #include <QHash>
 #include <QImage>
 #include <QLocale>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -352,6 +355,68 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         click(qobject_cast<QQuickItem*>(find("introNext")));
         ASSERT_TRUE(shown("frontPage"));
     }
+}
+
+// The film curve page's "?" opens the built manual of the chosen language
+// (English when that language has none) at the page where its film-curve
+// chapter begins; the Help menu still opens it at its start.
+TEST_F(QmlWindow, FilmCurveHelpOpensTheManualAtItsChapter)
+{
+    ctltest::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const QDir manuals(ox_Application::pdfManualsDirPath());
+    QDir(manuals.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(manuals.path()));
+    const QDir built(QStringLiteral(OSTREL_BUILT_MANUALS));
+    for (const char* code : { "EN", "DE" })
+        for (const char* suffix : { "pdf", "pages" }) {
+            const QString name =
+                QStringLiteral("%1 - Korvelmark OstrelRAW.%2").arg(QLatin1String(code), QLatin1String(suffix));
+            ASSERT_TRUE(QFile::copy(built.filePath(name), manuals.filePath(name))) << qPrintable(built.filePath(name));
+        }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const struct {
+        const char* language;
+        const char* opened;
+        const char* heading;
+    } cases[] = { { "de", "DE", "8. Filmkurven für ICC-Profile" },
+                  { "en", "EN", "8. Film curves for ICC profiles" },
+                  { "fr", "EN", "8. Film curves for ICC profiles" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ox_Settings::instance()->setLanguage(QLatin1String(c.language));
+        catcher.urls.clear();
+        // The page as an ICC job without a film curve for its camera reaches it.
+        eval(QStringLiteral("Script.goFilmCurveMissing()"));
+        click(qobject_cast<QQuickItem*>(find("filmCurveMissingOK")));
+        ASSERT_TRUE(shown("filmCurveExtraction"));
+        click(qobject_cast<QQuickItem*>(find("filmCurveHelpButton")));
+        QMetaObject::invokeMethod(find("manualMenuItem"), "trigger");
+        ASSERT_EQ(catcher.urls.size(), 2);
+
+        const QUrl manual = QUrl::fromLocalFile(
+            manuals.filePath(QStringLiteral("%1 - Korvelmark OstrelRAW.pdf").arg(QLatin1String(c.opened))));
+        const QUrl help = catcher.urls.at(0);
+        EXPECT_EQ(help.adjusted(QUrl::RemoveFragment), manual);
+        EXPECT_EQ(catcher.urls.at(1), manual);
+        const QRegularExpressionMatch page =
+            QRegularExpression(QStringLiteral("^page=([1-9][0-9]*)$")).match(help.fragment());
+        ASSERT_TRUE(page.hasMatch()) << qPrintable(help.toString());
+        // The chapter's heading opens that page.
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), { QStringLiteral("-f"), page.captured(1), QStringLiteral("-l"),
+                                                    page.captured(1), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                    manual.toLocalFile(), QStringLiteral("-") });
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        ASSERT_EQ(reader.exitCode(), 0);
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0).simplified(), QString::fromUtf8(c.heading))
+            << "page " << qPrintable(page.captured(1)) << ":\n" << text.left(300).toStdString();
+    }
+    QDir(manuals.path()).removeRecursively();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 // A job file that does not read as a job: a cut file and one of text.

@@ -2,6 +2,7 @@
 // the help panel and the four translators.
 #include <memory>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -104,6 +105,33 @@ TEST_F(Panels, AboutDialogTexts)
     EXPECT_FALSE(pictures.findChild<QLabel*>(QStringLiteral("back"))->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_FALSE(pictures.findChild<QLabel*>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_FALSE(pictures.windowIcon().isNull());
+}
+
+// The About box has a title bar whose only button closes it and no button of
+// its own; Escape closes it too.
+TEST_F(Panels, AboutBoxClosesFromItsTitleBarOrWithEscape)
+{
+    writeStyle({ { QStringLiteral("version"), QStringLiteral("5.2.2") } });
+    kvlrFramework::resetForTesting();
+    kvlr_init();
+    Qt::WindowFlags flags;
+    int buttons = -1;
+    bool closedByEscape = false;
+    fwtest::ModalWatch watch([&](QWidget* modal) {
+        flags = modal->windowFlags();
+        buttons = modal->findChildren<QAbstractButton*>().size();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        closedByEscape = !modal->isVisible();
+        modal->close();
+    });
+    kvlr_aboutPanel("2.0.0");
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags
+                 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(buttons, 0);
+    EXPECT_TRUE(closedByEscape);
 }
 
 TEST_F(Panels, SupportDialogTextAndMailLink)
