@@ -470,9 +470,12 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
     EXPECT_EQ(controller->currentJob.value(QStringLiteral("alertWarningTitle")).toString(), QStringLiteral("Save Job"));
 }
 
-// Values in grey on the front page's job card, the manage page's tiles (the
-// current job's tile darker) and a name typed into the duplicate dialog: each
-// drawn with a contrast of at least 4.5:1 to what lies behind it.
+// Grey texts on the light pages: the front page's job card and the names
+// under its dots, the manage page's tiles (the current job's tile darker) and
+// its sort switch, a name typed into the duplicate dialog, the models on the
+// targets overview, the output switch of the save dialog (the part not chosen
+// dimmer) and the set field's hint on the expert page: each drawn with a
+// contrast of at least 4.5:1 to what lies behind it.
 TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
 {
     QObject* list = find("jobsList");
@@ -489,9 +492,17 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     };
     const Case cases[] = {
         { "front page", "Script.goFrontPage(false)", "LabelContent" },
+        { "front page", "Script.goFrontPage(false)", "navigationName" },
         { "manage page", "Script.goManageJobs()", "summaryJobName" },
         { "manage page", "Script.goManageJobs()", "summaryModel" },
+        { "manage page", "Script.goManageJobs()", "pillLabel" },
         { "duplicate dialog", "manageJobs.duplicateJob(\"Alpha\")", "nameInput" },
+        { "targets overview",
+          "OstrelQt.setCurrentJob(\"Alpha\", \"summary\", true), OstrelQt.refreshCurrentJob4UI(), "
+          "Script.goTargetOverview(1)",
+          "tileModel" },
+        { "expert page", "Script.goSelectTargets(), selectTargets.expertClicked()", "setNameField" },
+        { "save dialog", "selectTargets.saveJobClicked()", "pillLabel" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.texts);

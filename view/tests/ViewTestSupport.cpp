@@ -176,7 +176,8 @@ QRgb srgbOf(const Lab& lab)
     return qRgb(rgb[0], rgb[1], rgb[2]);
 }
 
-ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const std::vector<Lab>& lab, int greys)
+ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const std::vector<Lab>& lab, int greys,
+                               const QStringList& codes)
 {
     const int count = rows * columns;
     QString definition = QStringLiteral("IS12642\nORIGINATOR \"view tests\"\nDESCRIPTOR \"generated\"\n"
@@ -191,7 +192,8 @@ ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const
                             .arg(count);
     for (int i = 0; i < count; ++i) {
         const QString location = QStringLiteral("%1%2").arg(QChar('A' + i / columns)).arg(i % columns + 1);
-        definition += QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(location).arg(QLatin1String(i >= count - greys ? "GB" : "N"));
+        const QString code = i < codes.size() ? codes.at(i) : QLatin1String(i >= count - greys ? "GB" : "N");
+        definition += QStringLiteral("%1\t%2\t%3\n").arg(i + 1).arg(location).arg(code);
         const Lab& v = lab[size_t(i)];
         reference += QStringLiteral("%1\t%2\t%3\t%4\n")
                          .arg(location)

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 class ox_Job;
 class ox_targetInfo;
@@ -52,8 +53,10 @@ QByteArray srgbProfileBytes();
 QRgb srgbOf(const Lab& lab);
 
 // A target entry of rows x columns patches named A1, A2 ... with CONTROL "N" (the last
-// `greys` "GB") and the given Lab references in the entry's reference text.
-ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const std::vector<Lab>& lab, int greys);
+// `greys` "GB", or the codes given, one per patch) and the given Lab references in the
+// entry's reference text.
+ox_targetInfo* generatedTarget(const QString& name, int rows, int columns, const std::vector<Lab>& lab, int greys,
+                               const QStringList& codes = QStringList());
 
 // A job of one target entry (owned by the job); its film curves go below folder.
 std::unique_ptr<ox_Job> makeJob(ox_targetInfo* target, const QString& folder);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -838,6 +839,110 @@ TEST_F(ChartView, NeutralizeFactors)
         const double largest = std::max({ patch->sampledColor(0), patch->sampledColor(1), patch->sampledColor(2) });
         for (unsigned int k = 0; k < 3; ++k)
             EXPECT_NEAR(target->neutralizeFactor(k), largest / patch->sampledColor(int(k)), 1e-9) << k;
+    }
+}
+
+// Light-control ("LC") and black ("BK") patches are filled with their
+// uniformity colour and carry a mark in its middle: a lightning bolt on the
+// light-control patches, the reflection mark (a dark square) on the black
+// ones. The mark stays within the sampled area and leaves most of the colour
+// in sight; without the switch neither colour nor mark is drawn.
+TEST_F(ChartView, LightControlAndBlackPatchesCarryTheirMarks)
+{
+    // Even white light-control patches in the corners and even black patches inside: all in the best band.
+    reference = viewtest::generatedLab(24, 0);
+    QStringList codes;
+    for (int i = 0; i < 24; ++i)
+        codes << QStringLiteral("N");
+    const std::vector<int> light = { 0, 5, 18, 23 };
+    const std::vector<int> black = { 8, 15 };
+    for (int i : light) {
+        codes[i] = QStringLiteral("LC");
+        reference[size_t(i)] = Lab{ 95.0, 0.0, 0.0 };
+    }
+    for (int i : black) {
+        codes[i] = QStringLiteral("BK");
+        reference[size_t(i)] = Lab{ 5.0, 0.0, 0.0 };
+    }
+    shot.lab = reference;
+    loadTarget(viewtest::generatedTarget(QStringLiteral("Generated"), 4, 6, reference, 0, codes));
+
+    struct Look
+    {
+        int green = 0;
+        QRect greenBox;
+        int dark = 0;
+        QRect darkBox;
+    };
+    const QRgb best = qRgb(0, 255, 0);
+    // The uniformity colour over the patch, and the mark's dark pixels within the coloured area.
+    auto look = [&](const QImage& image, int i) {
+        const QPoint centre = shot.centre(i % 6, i / 6);
+        const QPoint half(shot.patch / 2, shot.patch / 2);
+        const QRect box = QRectF(view->visiblePos(centre - half), view->visiblePos(centre + half)).toAlignedRect();
+        Look l;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if ((image.pixel(x, y) & 0xffffffu) == (best & 0xffffffu)) {
+                    ++l.green;
+                    l.greenBox |= QRect(x, y, 1, 1);
+                }
+        const QRect area = l.green > 0 ? l.greenBox : box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (std::max({ qRed(p), qGreen(p), qBlue(p) }) <= 64) {
+                    ++l.dark;
+                    l.darkBox |= QRect(x, y, 1, 1);
+                }
+            }
+        return l;
+    };
+
+    view->setLightnessControlVisible(true);
+    const QImage marked = paint();
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(kNames[i]);
+        const Look l = look(marked, i);
+        const bool isLight = std::find(light.begin(), light.end(), i) != light.end();
+        const bool isBlack = std::find(black.begin(), black.end(), i) != black.end();
+        if (!isLight && !isBlack) {
+            EXPECT_EQ(l.green, 0);
+            continue;
+        }
+        const double area = double(l.greenBox.width()) * l.greenBox.height();
+        ASSERT_GT(l.green, 0);
+        EXPECT_GE(l.green, 0.6 * area);
+        ASSERT_GE(l.dark, 0.05 * area);
+        EXPECT_TRUE(l.greenBox.contains(l.darkBox));
+        EXPECT_LE(std::abs(l.darkBox.center().x() - l.greenBox.center().x()), 2);
+        EXPECT_LE(std::abs(l.darkBox.center().y() - l.greenBox.center().y()), 2);
+        // A bolt fills little of its box, the reflection mark most of it.
+        const double filled = double(l.dark) / (double(l.darkBox.width()) * l.darkBox.height());
+        if (isLight)
+            EXPECT_LT(filled, 0.45);
+        else
+            EXPECT_GT(filled, 0.5);
+    }
+
+    // Switched off: no uniformity colour, and the white patches' middles stay white.
+    view->setLightnessControlVisible(false);
+    const QImage plain = paint();
+    for (int i : light) {
+        SCOPED_TRACE(kNames[i]);
+        EXPECT_EQ(look(plain, i).green, 0);
+        const QPointF centre = view->visiblePos(shot.centre(i % 6, i / 6));
+        const QImage middle = plain.copy(QRectF(centre - QPointF(shot.patch / 6.0, shot.patch / 6.0),
+                                                QSizeF(shot.patch / 3.0, shot.patch / 3.0)).toAlignedRect());
+        int dark = 0;
+        for (int y = 0; y < middle.height(); ++y)
+            for (int x = 0; x < middle.width(); ++x)
+                dark += qGray(middle.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_EQ(dark, 0);
+    }
+    for (int i : black) {
+        SCOPED_TRACE(kNames[i]);
+        EXPECT_EQ(look(plain, i).green, 0);
     }
 }
 

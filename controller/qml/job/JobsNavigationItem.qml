@@ -56,12 +56,13 @@ Item {
     }
 
     Text {
+        objectName: "navigationName"
         anchors { top: dot.bottom; topMargin: props.u10; horizontalCenter: parent.horizontalCenter }
         width: item.width - props.u20
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         text: item.jobName
-        color: item.selected ? "black" : "#A8A8A8"
+        color: item.selected ? "black" : "#4F535B"
         font.family: robotoMedium.name
         font.weight: Font.Medium
         font.pixelSize: props.FT_14

@@ -88,7 +88,7 @@ Item {
         font.bold: true
         font.pixelSize: props.FT_18
         style: TextFieldStyle {
-            textColor: setField.text === bar.initialText ? "#A8A8A8" : "#1C1F27"
+            textColor: setField.text === bar.initialText ? "#5F5F5F" : "#1C1F27"
             background: Item {}
         }
         onActiveFocusChanged: {

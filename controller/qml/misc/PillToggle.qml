@@ -33,9 +33,10 @@ Item {
                     x: parent.isLeft ? -height / 2 : parent.width - height / 2
                 }
                 Text {
+                    objectName: "pillLabel"
                     anchors.centerIn: parent
                     text: parent.isLeft ? pill.leftText : pill.rightText
-                    color: parent.active ? "#6b7a89" : "#cbd1d7"
+                    color: parent.active ? "#36414E" : "#56616C"
                     font.family: robotoBold.name
                     font.bold: true
                     font.letterSpacing: 1

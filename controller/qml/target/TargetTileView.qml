@@ -45,12 +45,13 @@ Item {
             font.pixelSize: Math.max(1, tile.fontSize)
         }
         Text {
+            objectName: "tileModel"
             width: parent.width
             height: tile.textHeight
             text: tile.jobModel
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
-            color: "#A0A1A1"
+            color: "#4F535B"
             font.family: robotoMedium.name
             font.weight: Font.Medium
             font.pixelSize: Math.max(1, tile.fontSize)
