@@ -20,8 +20,9 @@
 # makes its own job current. The ICC walk opens the job's target selection
 # from its tile's edit button and the targets overview from there, and its
 # shot is dropped once before the film curve exists: the film-curve-missing
-# page, its OK to the extraction page, and BACK. Screenshots of every page stay in the output
-# folder; the walk time from the drop to quality control is printed.
+# page, its OK to the extraction page, and BACK. Screenshots of every page
+# stay in the output folder; the walk time from the drop to quality control
+# is printed.
 # OSTREL_WALK_SHOT_SIZE (WIDTHxHEIGHT) changes the size of the rendered shot.
 # With "jobs": two runs of a job with a named set and a temporary expert
 # change whose START answers "job exists" with RENAME and with OVERWRITE, each
@@ -162,6 +163,9 @@ if [ "$set" = de ]; then
     title place-the-grid "Raster platzieren"
     title progress "Profil wird erstellt..."
     title quality-control "Qualitätskontrolle"
+    for page in film-curve-missing film-curve-extraction; do
+        ls "$out/de/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
+    done
     echo "screenshots: $out/de"
     exit 0
 fi
