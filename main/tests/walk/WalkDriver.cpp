@@ -13,9 +13,13 @@
 //   OSTREL_WALK_OUT         folder for the shot and screenshots (required)
 //   OSTREL_WALK_SHOT_SIZE   shot size as WIDTHxHEIGHT (3000x2000)
 //   OSTREL_WALK_FILM_CURVE  camera name: a linear film curve is written for it first
-//   OSTREL_WALK_SIDE_TRIPS  1: also shows the target and film-curve pages, builds a
-//                           job with NEW while the window is resized, and first
-//                           asks for the report in a folder that cannot take it
+//   OSTREL_WALK_FILM_CURVE_PAGES 1: the shot is dropped once before that film curve
+//                           is written: the film-curve-missing page, its OK, the
+//                           extraction page and its BACK to the front page
+//   OSTREL_WALK_SIDE_TRIPS  1: also opens the job's target selection from its tile
+//                           on the manage page and the targets overview from there,
+//                           builds a job with NEW while the window is resized, and
+//                           first asks for the report in a folder that cannot take it
 //   OSTREL_WALK_FRONT_AFTER 1: ends on the front page (START) and chooses a job by
 //                           its navigation dot, in place of QUIT
 //   OSTREL_WALK_SAVE_AS     RENAME:<new name> or OVERWRITE: a temporary expert
@@ -30,14 +34,20 @@
 //                           expects the not-found notice and the poor-profile
 //                           alert, then closes the window on the grid page
 //
-// Lines on standard output: "WALK: ..." progress, "WALK PROFILE <path>",
+// Pages are told by their object names and state, not by their titles, so
+// that the walk runs in any language of the window.
+//
+// Lines on standard output: "WALK: ..." progress, "WALK PAGE <screenshot>: <title>",
+// "WALK PROFILE <path>",
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
 // "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -143,6 +153,8 @@ private:
     bool jobFileExists(const QString& name) const;
     QVariant eval(const QString& expression);
     QString title();
+    // The workbench page in quality control (qa) or in grid placement, expert step hidden.
+    bool onWorkbench(bool qa) const;
     void screenshot(const QString& name);
     bool hoverPatch();
     QList<QQuickItem*> shownItems(const QString& name) const;
@@ -152,6 +164,8 @@ private:
     void answerReportDialog(const QString& path);
 
     void buildSteps();
+    void buildTargetPages();
+    void buildFilmCurvePages();
     void buildNewJobWhileResizing();
     void buildUnwritableReport();
     void buildFrontPageAfterProfile();
@@ -171,6 +185,7 @@ private:
     QSize m_shotSize{3000, 2000};
     QString m_filmCurveCamera;
     bool m_sideTrips = false;
+    bool m_filmCurvePages = false;
     bool m_frontAfter = false;
     QSize m_windowSize;
     QString m_chosenJob;
@@ -195,6 +210,11 @@ private:
     // Screenshot and settle time since the drop, left out of the walk time.
     qint64 m_pausedMs = 0;
     qint64 m_settleUntil = 0;
+    // Frames the window has put on the screen; counted on its render thread,
+    // which may draw on after the walk is gone.
+    std::shared_ptr<std::atomic<int>> m_framesSwapped = std::make_shared<std::atomic<int>>(0);
+    int m_framesBeforeSettle = 0;
+    QPointer<QQuickWindow> m_countedWindow;
     qint64 m_lastActionMs = 0;
     qint64 m_tripStart = 0;
     qint64 m_pausedAtTrip = 0;
@@ -212,6 +232,8 @@ Walk::Walk()
         m_shotSize = QSize(size[0].toInt(), size[1].toInt());
     m_filmCurveCamera = qEnvironmentVariable("OSTREL_WALK_FILM_CURVE");
     m_sideTrips = qEnvironmentVariable("OSTREL_WALK_SIDE_TRIPS") == QLatin1String("1");
+    m_filmCurvePages = !m_filmCurveCamera.isEmpty()
+                       && qEnvironmentVariable("OSTREL_WALK_FILM_CURVE_PAGES") == QLatin1String("1");
     m_frontAfter = qEnvironmentVariable("OSTREL_WALK_FRONT_AFTER") == QLatin1String("1");
     m_mode = qEnvironmentVariable("OSTREL_WALK_MODE");
     const QString saveAs = qEnvironmentVariable("OSTREL_WALK_SAVE_AS");
@@ -272,17 +294,37 @@ void Walk::then(const QString& what, std::function<void()> act)
 }
 
 // A pause for drawing, then the screenshot; both are left out of the walk time.
+// The pause lasts until a frame asked for after the page's change is on the
+// screen, so that a busy machine does not leave the last page in the picture.
 void Walk::settleAndShoot(const QString& name, int settleMs)
 {
     wait(QStringLiteral("drawing before ") + name, [this, settleMs]() {
-        if (m_settleUntil == 0)
+        QQuickWindow* w = window();
+        if (!w)
+            return false;
+        if (m_countedWindow != w) {
+            m_countedWindow = w;
+            std::shared_ptr<std::atomic<int>> frames = m_framesSwapped;
+            QObject::connect(w, &QQuickWindow::frameSwapped, w, [frames]() { ++*frames; }, Qt::DirectConnection);
+        }
+        if (m_settleUntil == 0) {
             m_settleUntil = m_stepClock.elapsed() + settleMs;
+            m_framesBeforeSettle = *m_framesSwapped;
+        }
+        // Two frames: the first may have been taken from the page before.
+        if (*m_framesSwapped < m_framesBeforeSettle + 2) {
+            w->update();
+            return false;
+        }
         if (m_stepClock.elapsed() < m_settleUntil)
             return false;
         m_settleUntil = 0;
         return true;
     });
-    then(QStringLiteral("screenshot ") + name, [this, name]() { screenshot(name); });
+    then(QStringLiteral("screenshot ") + name, [this, name]() {
+        say(QStringLiteral("WALK PAGE %1: %2").arg(name, title()));
+        screenshot(name);
+    });
 }
 
 void Walk::poll()
@@ -470,6 +512,13 @@ QString Walk::title()
 {
     QQuickWindow* w = window();
     return w ? w->property("mainTitle").toString().trimmed() : QString();
+}
+
+bool Walk::onWorkbench(bool qa) const
+{
+    QQuickItem* page = item(QStringLiteral("gridPlacement"));
+    return shown(QStringLiteral("profilingPage")) && page && page->isVisible()
+           && page->property("qamode").toBool() == qa && !page->property("settingsShown").toBool();
 }
 
 void Walk::screenshot(const QString& name)
@@ -679,78 +728,16 @@ void Walk::checkProfile()
 
 void Walk::buildSteps()
 {
-    if (!m_filmCurveCamera.isEmpty())
+    if (!m_filmCurveCamera.isEmpty() && !m_filmCurvePages)
         then(QStringLiteral("film curve for ") + m_filmCurveCamera, [this]() { writeFilmCurve(); });
     then(QStringLiteral("render the shot"), [this]() { renderShot(); });
     wait(QStringLiteral("front page"), [this]() { return window() && window()->isExposed() && shown(QStringLiteral("frontPage")); });
     settleAndShoot(QStringLiteral("front-page"));
 
-    if (m_sideTrips) {
-        then(QStringLiteral("target selection"), [this]() {
-            eval(QStringLiteral("OstrelQt.setCurrentJob(\"%1\", \"walk\", false) ? OstrelQt.refreshCurrentJob4UI() : 0").arg(m_job));
-            eval(QStringLiteral("Script.goSelectTargets()"));
-        });
-        wait(QStringLiteral("target list"), [this]() {
-            QQuickItem* list = item(QStringLiteral("targetList"));
-            return shown(QStringLiteral("selectTargets")) && list && list->property("count").toInt() > 0;
-        });
-        then(QStringLiteral("hover the first target"), [this]() {
-            QQuickItem* panel = item(QStringLiteral("selectionPanel"));
-            QQuickItem* row = panel ? panel->parentItem() : nullptr;
-            // The row below the job's own target: its panel shows while hovered.
-            if (row)
-                QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() * 1.5)).toPoint());
-        });
-        settleAndShoot(QStringLiteral("select-targets"));
-        // A reference button opens its file dialog in the folder of its target's reference file.
-        then(QStringLiteral("reference file dialog"), [this]() {
-            for (QQuickItem* button : itemsBelow(window()->contentItem())) {
-                if (button->objectName() != QLatin1String("referenceButton") || !button->isVisible())
-                    continue;
-                QQuickItem* element = button;
-                const QLatin1String type("TargetElement");
-                while (element && !QLatin1String(element->metaObject()->className()).startsWith(type))
-                    element = element->parentItem();
-                // "file:///" followed by the folder's absolute path.
-                const QString folder = element ? element->property("referenceFolder").toString().mid(8) : QString();
-                if (folder.isEmpty() || !QFileInfo(folder).isDir())
-                    continue;
-                m_referenceFolder = QDir(folder).canonicalPath();
-                clickItem(button);
-                return;
-            }
-            fail(QStringLiteral("no target with a reference folder"));
-        });
-        wait(QStringLiteral("reference dialog"),
-             []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
-        settleAndShoot(QStringLiteral("reference-dialog"));
-        then(QStringLiteral("reference dialog folder"), [this]() {
-            QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                fail(QStringLiteral("the reference dialog is gone"));
-                return;
-            }
-            const QString shown = QDir(dialog->directory()).canonicalPath();
-            say(QStringLiteral("WALK: the reference dialog starts in ") + dialog->directory().absolutePath());
-            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-            if (shown != m_referenceFolder)
-                fail(QStringLiteral("the reference dialog starts in ") + dialog->directory().absolutePath()
-                     + QStringLiteral(", not in ") + m_referenceFolder);
-        });
-        wait(QStringLiteral("reference dialog closed"), []() { return !QApplication::activeModalWidget(); });
-        then(QStringLiteral("targets overview"), [this]() { eval(QStringLiteral("Script.goTargetOverview(currentJob.targetCount)")); });
-        wait(QStringLiteral("overview"), [this]() { return shown(QStringLiteral("targetsOverview")); });
-        settleAndShoot(QStringLiteral("targets-overview"));
-        then(QStringLiteral("film curve missing"), [this]() { eval(QStringLiteral("Script.goFilmCurveMissing()")); });
-        settleAndShoot(QStringLiteral("film-curve-missing"));
-        then(QStringLiteral("film curve extraction"), [this]() { eval(QStringLiteral("Script.goFilmCurveExtraction()")); });
-        settleAndShoot(QStringLiteral("film-curve-extraction"));
-        then(QStringLiteral("back to the front page"), [this]() {
-            QQuickItem* back = item(QStringLiteral("filmCurveBackButton"));
-            clickItem(back);
-        });
-        wait(QStringLiteral("front page again"), [this]() { return shown(QStringLiteral("frontPage")); });
-    }
+    if (m_sideTrips)
+        buildTargetPages();
+    if (m_filmCurvePages)
+        buildFilmCurvePages();
 
     if (m_sideTrips) {
         // Files that are no shot, or do not load, are said in a message over
@@ -813,8 +800,7 @@ void Walk::buildSteps()
              CppImageWidget* wb = OstrelSingleton.imageWidget();
              if (shown(QStringLiteral("filmCurveMissing")))
                  fail(QStringLiteral("the film curve is missing"));
-             return wb && shown(QStringLiteral("profilingPage")) && title() == QLatin1String("Place the Grid")
-                    && !wb->cornerPolygons().isEmpty();
+             return wb && onWorkbench(false) && !wb->cornerPolygons().isEmpty();
          },
          kWorkTimeoutMs);
     then(QStringLiteral("grid found"), [this]() {
@@ -955,7 +941,7 @@ void Walk::buildSteps()
         settleAndShoot(QStringLiteral("poor-profile"));
         then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("progressWarningAlert")), "AlertButton")); });
         wait(QStringLiteral("back on the grid page"), [this]() {
-            return shown(QStringLiteral("profilingPage")) && title() == QLatin1String("Place the Grid");
+            return onWorkbench(false);
         });
         then(QStringLiteral("profile file"), [this]() { checkProfile(); });
         settleAndShoot(QStringLiteral("grid-again"));
@@ -985,8 +971,7 @@ void Walk::buildSteps()
     then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("progressInformationAlert")), "AlertButton")); });
     wait(QStringLiteral("quality control"), [this]() {
         CppImageWidget* wb = OstrelSingleton.imageWidget();
-        return shown(QStringLiteral("profilingPage")) && title() == QLatin1String("Quality Control") && wb
-               && !wb->getDeltaEValue().isEmpty();
+        return onWorkbench(true) && wb && !wb->getDeltaEValue().isEmpty();
     });
     then(QStringLiteral("quality control shown"), [this]() {
         const qint64 total = m_dropClock.elapsed();
@@ -1085,6 +1070,117 @@ void Walk::buildSteps()
     });
 }
 
+// The job's targets as a user opens them: the edit button of its tile on the
+// manage page leads to its target selection, whose target summary leads to
+// the targets overview; CLOSE, BACK and BACK lead to the front page again.
+void Walk::buildTargetPages()
+{
+    then(QStringLiteral("MANAGE JOBS"), [this]() { click(QStringLiteral("manageJobsButton")); });
+    wait(QStringLiteral("the tile of ") + m_job, [this]() {
+        if (!shown(QStringLiteral("manageJobs")))
+            return false;
+        const QRectF area(QPointF(0, 0), QSizeF(window()->size()));
+        for (QQuickItem* cell : itemsBelow(item(QStringLiteral("manageGrid")))) {
+            if (cell->objectName() != QLatin1String("jobTileCell") || cell->property("jobName").toString() != m_job)
+                continue;
+            const QPointF p = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3));
+            if (!area.contains(p))
+                return false;
+            QTest::mouseMove(window(), p.toPoint());
+            return true;
+        }
+        return false;
+    });
+    wait(QStringLiteral("its toolbar"), [this]() { return shown(QStringLiteral("tile_edit")); });
+    then(QStringLiteral("edit"), [this]() { click(QStringLiteral("tile_edit")); });
+    wait(QStringLiteral("target list of ") + m_job, [this]() {
+        QQuickItem* list = item(QStringLiteral("targetList"));
+        return shown(QStringLiteral("selectTargets")) && !shown(QStringLiteral("manageJobs")) && list
+               && list->property("count").toInt() > 0 && mapText("name") == m_job;
+    });
+    then(QStringLiteral("hover the first target"), [this]() {
+        QQuickItem* panel = item(QStringLiteral("selectionPanel"));
+        QQuickItem* row = panel ? panel->parentItem() : nullptr;
+        // The row below the job's own target: its panel shows while hovered.
+        if (row)
+            QTest::mouseMove(window(), row->mapToScene(QPointF(row->width() / 2, row->height() * 1.5)).toPoint());
+    });
+    settleAndShoot(QStringLiteral("select-targets"));
+    // A reference button opens its file dialog in the folder of its target's reference file.
+    then(QStringLiteral("reference file dialog"), [this]() {
+        for (QQuickItem* button : itemsBelow(window()->contentItem())) {
+            if (button->objectName() != QLatin1String("referenceButton") || !button->isVisible())
+                continue;
+            QQuickItem* element = button;
+            const QLatin1String type("TargetElement");
+            while (element && !QLatin1String(element->metaObject()->className()).startsWith(type))
+                element = element->parentItem();
+            // "file:///" followed by the folder's absolute path.
+            const QString folder = element ? element->property("referenceFolder").toString().mid(8) : QString();
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                continue;
+            m_referenceFolder = QDir(folder).canonicalPath();
+            clickItem(button);
+            return;
+        }
+        fail(QStringLiteral("no target with a reference folder"));
+    });
+    wait(QStringLiteral("reference dialog"),
+         []() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+    settleAndShoot(QStringLiteral("reference-dialog"));
+    then(QStringLiteral("reference dialog folder"), [this]() {
+        QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            fail(QStringLiteral("the reference dialog is gone"));
+            return;
+        }
+        const QString shown = QDir(dialog->directory()).canonicalPath();
+        say(QStringLiteral("WALK: the reference dialog starts in ") + dialog->directory().absolutePath());
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        if (shown != m_referenceFolder)
+            fail(QStringLiteral("the reference dialog starts in ") + dialog->directory().absolutePath()
+                 + QStringLiteral(", not in ") + m_referenceFolder);
+    });
+    wait(QStringLiteral("reference dialog closed"), []() { return !QApplication::activeModalWidget(); });
+    then(QStringLiteral("the target summary"), [this]() { click(QStringLiteral("targetSummaryIcon")); });
+    wait(QStringLiteral("overview"), [this]() {
+        QQuickItem* tiles = item(QStringLiteral("targetTiles"));
+        return shown(QStringLiteral("targetsOverview")) && !shown(QStringLiteral("selectTargets")) && tiles
+               && tiles->property("count").toInt() > 0;
+    });
+    settleAndShoot(QStringLiteral("targets-overview"));
+    then(QStringLiteral("CLOSE"), [this]() { click(QStringLiteral("closeOverviewButton")); });
+    wait(QStringLiteral("target selection again"),
+         [this]() { return shown(QStringLiteral("selectTargets")) && !shown(QStringLiteral("targetsOverview")); });
+    then(QStringLiteral("BACK to the manage page"), [this]() { click(QStringLiteral("targetsBackButton")); });
+    wait(QStringLiteral("manage page again"), [this]() { return shown(QStringLiteral("manageJobs")); });
+    then(QStringLiteral("BACK to the front page"), [this]() { click(QStringLiteral("manageBackButton")); });
+    wait(QStringLiteral("front page again"), [this]() { return shown(QStringLiteral("frontPage")); });
+}
+
+// A Capture One job whose camera has no film curve yet: the dropped shot
+// leads to the film-curve-missing page, whose OK leads to the extraction
+// page; its BACK returns to the front page. The film curve is then written
+// as an extraction leaves it.
+void Walk::buildFilmCurvePages()
+{
+    then(QStringLiteral("drop the shot on %1 without a film curve").arg(m_job), [this]() { dropFile(m_shot); });
+    wait(QStringLiteral("film curve missing"),
+         [this]() { return shown(QStringLiteral("filmCurveMissing")) && shown(QStringLiteral("filmCurveMissingOK")); },
+         kWorkTimeoutMs);
+    settleAndShoot(QStringLiteral("film-curve-missing"));
+    then(QStringLiteral("OK"), [this]() { click(QStringLiteral("filmCurveMissingOK")); });
+    wait(QStringLiteral("extraction page"), [this]() {
+        return shown(QStringLiteral("filmCurveExtraction")) && !shown(QStringLiteral("filmCurveMissing"));
+    });
+    settleAndShoot(QStringLiteral("film-curve-extraction"));
+    then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("filmCurveBackButton")); });
+    wait(QStringLiteral("front page again"), [this]() {
+        return shown(QStringLiteral("frontPage")) && !shown(QStringLiteral("filmCurveExtraction"));
+    });
+    then(QStringLiteral("film curve for ") + m_filmCurveCamera, [this]() { writeFilmCurve(); });
+}
+
 // A job built with NEW stays the job edited while the window is resized
 // (the front page's carousel behind it must not choose its own job).
 void Walk::buildNewJobWhileResizing()
@@ -1181,8 +1277,7 @@ void Walk::buildUnwritableReport()
         if (m_stepClock.elapsed() < 1000)
             return false;
         CppImageWidget* wb = OstrelSingleton.imageWidget();
-        if (!shown(QStringLiteral("profilingPage")) || title() != QLatin1String("Quality Control") || !wb
-            || wb->getDeltaEValue().isEmpty())
+        if (!onWorkbench(true) || !wb || wb->getDeltaEValue().isEmpty())
             fail(QStringLiteral("OK on the refused report left quality control"));
         else if (shown(QStringLiteral("gridWarningAlert")) || shown(QStringLiteral("gridCriticalAlert")))
             fail(QStringLiteral("the alert stays after OK"));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The road of one profile through the window, under Xvfb:
-#   walk_test.sh <OstrelRAW_walk> <ostrel_firstrun> <output folder> [profile|jobs]
+#   walk_test.sh <OstrelRAW_walk> <ostrel_firstrun> <output folder> [profile|jobs|de]
 # On a data folder made by the set-up tool (chart templates with the
 # ColorChecker reference of argyll-ref), two jobs with one ColorChecker each
 # are walked from the front page: a rendered raw shot is dropped on the job's
@@ -17,14 +17,20 @@
 # window is resized (the job edited stays the new one) and asks for the report
 # in a read-only folder first (refused; OK keeps quality control); the DCP walk
 # ends on the front page, where the job just used leads the dots and a dot
-# makes its own job current. Screenshots of every page stay in the output
-# folder; the walk time from the drop to quality control is printed.
+# makes its own job current. The ICC walk opens the job's target selection
+# from its tile's edit button and the targets overview from there, and its
+# shot is dropped once before the film curve exists: the film-curve-missing
+# page, its OK to the extraction page, and BACK. Screenshots of every page
+# stay in the output folder; the walk time from the drop to quality control
+# is printed.
 # OSTREL_WALK_SHOT_SIZE (WIDTHxHEIGHT) changes the size of the rendered shot.
 # With "jobs": two runs of a job with a named set and a temporary expert
 # change whose START answers "job exists" with RENAME and with OVERWRITE, each
 # ending in quality control of the saved job; then the job manager walked
 # from its toolbar entry (NEW, a target, SAVE JOB under a refused and a new
 # name, the new job on the front page, a refused duplicate, BACK).
+# With "de": the ICC walk with its film-curve pages in a German window, whose
+# page titles are German; its screenshots are those of the German manual.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -74,8 +80,11 @@ else
     make_job "Walk DCP" false
 fi
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
-# The messages read below are the English ones, whatever the desktop's language.
-printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
+# The messages read below are the English ones, whatever the desktop's
+# language; the German walk reads page titles only.
+language=en
+[ "$set" = de ] && language=de
+printf '[General]\nshowIntro=false\nlanguage=%s\n' "$language" >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
 # run_walk <job> <output name> [VAR=value ...]: one program run walking that job, ended by WALK OK.
 run_walk() {
@@ -142,7 +151,26 @@ if [ "$set" = jobs ]; then
     exit 0
 fi
 
-walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_SIDE_TRIPS=1
+if [ "$set" = de ]; then
+    walk "Walk ICC" de OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1
+    # title <screenshot> <German title>: the page was shown under that title.
+    title() {
+        grep -q -x -F "WALK PAGE $1: $2" "$out/de.log" \
+            || fail "the page $1 is titled \"$(sed -n "s/^WALK PAGE $1: //p" "$out/de.log" | head -n 1)\", not \"$2\""
+    }
+    title film-curve-missing "Filmkurve fehlt"
+    title film-curve-extraction "Filmkurve auslesen"
+    title place-the-grid "Raster platzieren"
+    title progress "Profil wird erstellt..."
+    title quality-control "Qualitätskontrolle"
+    for page in film-curve-missing film-curve-extraction; do
+        ls "$out/de/"*"-$page.png" >/dev/null 2>&1 || fail "no screenshot of the page $page"
+    done
+    echo "screenshots: $out/de"
+    exit 0
+fi
+
+walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1 OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
 for page in select-targets reference-dialog targets-overview film-curve-missing film-curve-extraction \
