@@ -1,6 +1,7 @@
 #include "ox_Application.h"
 
 #include <clocale>
+#include <cstring>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -78,6 +79,20 @@ QString systemLanguage()
     return letters ? code : QString::fromLatin1(kFallbackLanguage);
 }
 
+// The system's own texts (why a file cannot be written) in the chosen
+// language: the C library's messages follow LANGUAGE once LC_MESSAGES names
+// a locale other than the plain C one.
+void systemMessagesIn(const QString& language)
+{
+    const char* current = std::setlocale(LC_MESSAGES, nullptr);
+    if (!current || !std::strcmp(current, "C") || !std::strcmp(current, "POSIX")) {
+        const QByteArray wanted = QLocale(language).name().toLatin1() + ".UTF-8";
+        if (!std::setlocale(LC_MESSAGES, wanted.constData()))
+            std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
+    qputenv("LANGUAGE", language.toLatin1());
+}
+
 } // namespace
 
 ox_Application::ox_Application(int& argc, char** argv) : QApplication(argc, argv)
@@ -131,6 +146,7 @@ void ox_Application::setupTranslators()
     QLocale::setDefault(QLocale(language));
     qDebug("main::actual locale: <%s>", qPrintable(language));
     kvlrFramework::setApplicationLanguage(language);
+    systemMessagesIn(language);
 
     const QString folder = translationsDirPath();
     if (language != QLatin1String(kFallbackLanguage)) {

@@ -1,7 +1,9 @@
 // Constructs the application object in the environment it is started in and
 // prints what the tests check: language, locale, translations, menu bar.
 #include <clocale>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QAction>
 #include <QLocale>
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     print("frameworkLocale", QLocale().name());
     print("frameworkText", QCoreApplication::translate("UpdateDialog", "Automatisch nach Updates suchen"));
     print("qtCancel", QCoreApplication::translate("QPlatformTheme", "Cancel"));
+    print("systemError", QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     std::fflush(stdout);
     return 0;
 }

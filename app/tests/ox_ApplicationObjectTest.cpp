@@ -118,23 +118,25 @@ TEST_F(ApplicationObject, LanguageLocaleAndTranslators)
     }
 }
 
-// The language of the settings drives the framework's dialogs, dates and Qt's
-// own texts too, whatever the desktop's language.
+// The language of the settings drives the framework's dialogs, dates, Qt's own
+// texts and the system's error texts too, whatever the desktop's language.
 TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
 {
     struct Case {
         const char* name;
         const char* lang;
         const char* stored;
-        QString language, locale, frameworkText, cancel;
+        QString language, locale, frameworkText, cancel, systemError;
     };
     const std::vector<Case> cases = {
         { "English chosen on a German desktop", "de_DE.UTF-8", "en", "en", "en_US",
-          "Search for updates automatically", "Cancel" },
+          "Search for updates automatically", "Cancel", "Not a directory" },
         { "German chosen on an English desktop", "en_US.UTF-8", "de", "de", "de_DE",
-          "Automatisch nach Updates suchen", "Abbrechen" },
+          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis" },
+        { "German chosen on a plain C desktop", "C", "de", "de", "de_DE", "Automatisch nach Updates suchen",
+          "Abbrechen", "Ist kein Verzeichnis" },
         { "German desktop, nothing chosen", "de_DE.UTF-8", nullptr, "de", "de_DE",
-          "Automatisch nach Updates suchen", "Abbrechen" },
+          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +145,8 @@ TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
         EXPECT_EQ(p.values.value("frameworkLocale"), c.locale);
         EXPECT_EQ(p.values.value("frameworkText"), c.frameworkText);
         EXPECT_EQ(p.values.value("qtCancel"), c.cancel);
+        // The C library's reason for a failed write, as a message quotes it.
+        EXPECT_EQ(p.values.value("systemError"), c.systemError);
         EXPECT_TRUE(p.values.value("storedFramework").contains("language=" + c.language))
             << qPrintable(p.values.value("storedFramework"));
     }
