@@ -474,7 +474,9 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
 // under its dots, the manage page's tiles (the current job's tile darker) and
 // its sort switch, a name typed into the duplicate dialog, the models on the
 // targets overview, the output switch of the save dialog (the part not chosen
-// dimmer) and the set field's hint on the expert page: each drawn with a
+// dimmer), the set field's hint and the tabs on the expert page (those not
+// chosen dimmer), the notes closing the job and parameter lists, and the
+// profile name's prefix and output tag on the grid page: each drawn with a
 // contrast of at least 4.5:1 to what lies behind it.
 TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
 {
@@ -493,16 +495,25 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     const Case cases[] = {
         { "front page", "Script.goFrontPage(false)", "LabelContent" },
         { "front page", "Script.goFrontPage(false)", "navigationName" },
+        { "job list", "Script.goJobsSlide()", "noMoreText" },
         { "manage page", "Script.goManageJobs()", "summaryJobName" },
         { "manage page", "Script.goManageJobs()", "summaryModel" },
         { "manage page", "Script.goManageJobs()", "pillLabel" },
+        { "manage page", "Script.goManageJobs()", "noMoreText" },
         { "duplicate dialog", "manageJobs.duplicateJob(\"Alpha\")", "nameInput" },
         { "targets overview",
           "OstrelQt.setCurrentJob(\"Alpha\", \"summary\", true), OstrelQt.refreshCurrentJob4UI(), "
           "Script.goTargetOverview(1)",
           "tileModel" },
         { "expert page", "Script.goSelectTargets(), selectTargets.expertClicked()", "setNameField" },
+        { "expert page", "Script.goSelectTargets(), selectTargets.expertClicked()", "expertTabLabel" },
+        { "expert page", "Script.goSelectTargets(), selectTargets.expertClicked()", "noMoreText" },
         { "save dialog", "selectTargets.saveJobClicked()", "pillLabel" },
+        // The name after the prefix left empty: only the prefix lies in its box.
+        { "grid page",
+          "OstrelQt.setProfileName(\"Studio \", 7), OstrelQt.setProfileNameTag(\"DCP\"), Script.goProfiling(false)",
+          "profileNamePrefix" },
+        { "grid page", "Script.goProfiling(false)", "profileNameTag" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.texts);

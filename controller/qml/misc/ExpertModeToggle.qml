@@ -86,12 +86,13 @@ Item {
                 height: tabs.height
                 color: tabs.tabColor(modelData.name)
                 Text {
+                    objectName: "expertTabLabel"
                     anchors.centerIn: parent
                     width: parent.width - props.u20
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                     text: modelData.label
-                    color: tabs.state === modelData.name ? "#66706B" : "#B9C1CB"
+                    color: tabs.state === modelData.name ? "#36414E" : "#56616C"
                     font.family: robotoBold.name
                     font.bold: true
                     font.pixelSize: props.FT_18

@@ -19,9 +19,10 @@ Item {
             height: 22
         }
         Text {
+            objectName: "noMoreText"
             anchors.verticalCenter: parent.verticalCenter
             text: footer.text
-            color: "#A8A8A8"
+            color: "#5F5F5F"
             font.family: robotoBold.name
             font.bold: true
             font.letterSpacing: 1

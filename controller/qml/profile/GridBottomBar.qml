@@ -79,10 +79,11 @@ Rectangle {
             color: "#E0E0E0"
             Text {
                 id: prefixText
+                objectName: "profileNamePrefix"
                 x: props.u20
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.prefix
-                color: "#808080"
+                color: "#5F5F5F"
                 font.family: robotoBold.name
                 font.bold: true
                 font.pixelSize: props.FT_16
@@ -110,9 +111,10 @@ Rectangle {
         }
 
         Text {
+            objectName: "profileNameTag"
             anchors.verticalCenter: parent.verticalCenter
             text: currentJob.profileNameTag === undefined ? "" : currentJob.profileNameTag
-            color: "#808080"
+            color: "#5F5F5F"
             font.family: robotoBold.name
             font.bold: true
             font.pixelSize: props.FT_16
