@@ -514,6 +514,22 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
           "OstrelQt.setProfileName(\"Studio \", 7), OstrelQt.setProfileNameTag(\"DCP\"), Script.goProfiling(false)",
           "profileNamePrefix" },
         { "grid page", "Script.goProfiling(false)", "profileNameTag" },
+        // The header of the card over a patch: Reference, the difference, Profile.
+        { "quality control",
+          "Script.goProfiling(true), OstrelQt.catchPatchInfo(true, 300, 100, false, Qt.rgba(0.8, 0.3, 0.2, 1), "
+          "Qt.rgba(0.7, 0.3, 0.2, 1), 50, 40, 30, 50, 37, 49, 41, 29, 50, 36, 1, -1, 1, 0, 1, 1.5, 2.1, 4.2)",
+          "patchInfoValue" },
+        { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveDropHint" },
+        { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveHelpMark" },
+        { "welcome page", "Script.goIntroPage(0)", "introTagline" },
+        { "welcome page", "Script.goIntroPage(0)", "roundButtonCaption" },
+        { "welcome page", "Script.goIntroPage(0)", "skipIntro" },
+        { "intro page", "Script.goIntroPage(1)", "roundButtonCaption" },
+        { "intro page", "Script.goIntroPage(1)", "dontShowIntro" },
+        // Last: it leaves no job enabled.
+        { "front page without jobs",
+          "OstrelQt.jobDisabled(\"Alpha\"), OstrelQt.jobDisabled(\"Gamma\"), Script.goFrontPage(false)",
+          "noJobsText" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + c.texts);

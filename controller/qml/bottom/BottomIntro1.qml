@@ -35,7 +35,7 @@ Rectangle {
         objectName: "skipIntro"
         anchors { right: parent.right; rightMargin: props.u30; verticalCenter: parent.verticalCenter }
         text: qsTr("Skip and start profiling")
-        color: skipMouse.containsMouse ? "#1C1F27" : "#A8A8A8"
+        color: skipMouse.containsMouse ? "#1C1F27" : "#5F5F5F"
         font.family: robotoBold.name
         font.bold: true
         font.pixelSize: props.FT_14

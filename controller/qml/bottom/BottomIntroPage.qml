@@ -35,7 +35,7 @@ Rectangle {
         objectName: "dontShowIntro"
         anchors { right: nextButton.left; rightMargin: props.u50; verticalCenter: parent.verticalCenter }
         text: qsTr("Don´t show intro again")
-        color: dontMouse.containsMouse ? "#1C1F27" : "#A8A8A8"
+        color: dontMouse.containsMouse ? "#1C1F27" : "#5F5F5F"
         font.family: robotoBold.name
         font.bold: true
         font.pixelSize: props.FT_14

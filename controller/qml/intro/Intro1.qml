@@ -36,8 +36,9 @@ Rectangle {
         Item { width: 1; height: props.u10 }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "introTagline"
             text: qsTr("the most accurate profiling software for")
-            color: "#A8A8A8"
+            color: "#5F5F5F"
             font.family: robotoBold.name
             font.bold: true
             font.pixelSize: props.FT_20

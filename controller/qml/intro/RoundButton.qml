@@ -33,9 +33,10 @@ Item {
     }
     Text {
         id: caption
+        objectName: "roundButtonCaption"
         anchors { top: circle.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
         text: button.label
-        color: "#A8A8A8"
+        color: "#5F5F5F"
         font.family: robotoBold.name
         font.bold: true
         font.pixelSize: props.FT_12

@@ -134,8 +134,9 @@ Rectangle {
         spacing: props.u30
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "noJobsText"
             text: qsTr("NO JOBS - OPEN MANAGE YOUR JOBS TO CREATE ONE")
-            color: "#A8A8A8"
+            color: "#5F5F5F"
             font.family: robotoBold.name
             font.bold: true
             font.pixelSize: props.FT_18

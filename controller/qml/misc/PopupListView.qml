@@ -96,7 +96,7 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: props.u20; right: moreImage.left; rightMargin: props.u10
                           verticalCenter: parent.verticalCenter }
                 text: popup.isEmptyRow(model) ? qsTr("None available") : model.label
-                color: popup.isEmptyRow(model) ? "#A8A8A8" : "#1C1F27"
+                color: popup.isEmptyRow(model) ? "#5F5F5F" : "#1C1F27"
                 elide: popup.combo ? popup.combo.textElide : Text.ElideRight
             }
             Image {

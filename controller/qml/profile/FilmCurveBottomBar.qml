@@ -26,8 +26,9 @@ Rectangle {
         width: props.u35
         height: props.u35
         radius: width / 2
-        color: helpMouse.containsMouse ? "#1C1F27" : "#A8A8A8"
+        color: helpMouse.containsMouse ? "#1C1F27" : "#5F5F5F"
         Text {
+            objectName: "filmCurveHelpMark"
             anchors.centerIn: parent
             text: "?"
             color: "white"

@@ -79,8 +79,9 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "filmCurveDropHint"
             text: qsTr("or click to browse TIFF from Capture One")
-            color: "#808080"
+            color: "#5F5F5F"
             font.family: robotoMedium.name
             font.weight: Font.Medium
             font.pixelSize: props.FT_20

@@ -35,8 +35,9 @@ Rectangle {
             Text {
                 width: row.valueWidth
                 horizontalAlignment: Text.AlignRight
+                objectName: "patchInfoValue"
                 text: modelData
-                color: row.header ? "#808080" : "#1C1F27"
+                color: row.header ? "#5F5F5F" : "#1C1F27"
                 font.family: row.header ? robotoBold.name : robotoMedium.name
                 font.bold: row.header
                 font.weight: row.header ? Font.Bold : Font.Medium
