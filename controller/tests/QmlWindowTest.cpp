@@ -519,6 +519,11 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
           "Script.goProfiling(true), OstrelQt.catchPatchInfo(true, 300, 100, false, Qt.rgba(0.8, 0.3, 0.2, 1), "
           "Qt.rgba(0.7, 0.3, 0.2, 1), 50, 40, 30, 50, 37, 49, 41, 29, 50, 36, 1, -1, 1, 0, 1, 1.5, 2.1, 4.2)",
           "patchInfoValue" },
+        { "quality control", "Script.goProfiling(true)", "reportButtonLabel" },
+        // The value stays empty without a measured shot; the label shares its colour.
+        { "quality control",
+          "Script.goProfiling(true), profilingPage.clientTarget.catchStatistics(1.2, 2.5, 4.1, true, false)",
+          "qaDeltaLabel" },
         { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveDropHint" },
         { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveHelpMark" },
         { "welcome page", "Script.goIntroPage(0)", "introTagline" },

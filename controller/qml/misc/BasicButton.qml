@@ -24,6 +24,7 @@ Rectangle {
 
     Text {
         id: labelText
+        objectName: button.objectName !== "" ? button.objectName + "Label" : ""
         visible: !button.isCircle
         x: (button.iconLeft && button.icon !== "") ? props.u40 : props.u15
         anchors.verticalCenter: parent.verticalCenter

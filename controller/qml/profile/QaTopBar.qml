@@ -54,9 +54,10 @@ Rectangle {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             spacing: props.u5
             Text {
+                objectName: "qaDeltaLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.deltaLabel
-                color: "#A9B18B"
+                color: "#5F6645"
                 font.family: robotoBold.name
                 font.bold: true
                 font.pixelSize: props.FT_16
@@ -68,7 +69,7 @@ Rectangle {
                 width: props.u30
                 horizontalAlignment: Text.AlignRight
                 text: bar.deltaEValue
-                color: "#A9B18B"
+                color: "#5F6645"
                 font.family: robotoBold.name
                 font.bold: true
                 font.pixelSize: props.FT_16
@@ -104,7 +105,7 @@ Rectangle {
         label: qsTr("REPORT")
         icon: "qrc:/assets/icon-pdf-report.png"
         nobackground: true
-        textColor: "#9C9FB7"
+        textColor: "#5C6179"
         function onClicked() {
             if (bar.clientTarget)
                 bar.clientTarget.writeReport()
