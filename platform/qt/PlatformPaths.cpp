@@ -26,6 +26,20 @@ QString templateFolder(TemplateFolder which)
     return base.isEmpty() ? QString() : base + QLatin1String(kTemplateFolders[which]);
 }
 
+// The folder a prepare function of the platform layer made; empty (reason in
+// error) when it failed.
+QString preparedFolderPath(bool (*prepare)(std::string*, std::string*), QString* error)
+{
+    std::string path;
+    std::string why;
+    if (!prepare(&path, &why)) {
+        if (error)
+            *error = QString::fromStdString(why);
+        return QString();
+    }
+    return fromLocal(path);
+}
+
 } // namespace
 
 QString userIccFolderPath() { return fromLocal(userIccFolder()); }
@@ -72,28 +86,8 @@ bool createJobFolders(QString* error)
     return true;
 }
 
-QString privateWorkFolderPath(QString* error)
-{
-    std::string path;
-    std::string why;
-    if (!preparePrivateWorkFolder(&path, &why)) {
-        if (error)
-            *error = QString::fromStdString(why);
-        return QString();
-    }
-    return fromLocal(path);
-}
+QString privateWorkFolderPath(QString* error) { return preparedFolderPath(preparePrivateWorkFolder, error); }
 
-QString privateProcessFolderPath(QString* error)
-{
-    std::string path;
-    std::string why;
-    if (!prepareProcessWorkFolder(&path, &why)) {
-        if (error)
-            *error = QString::fromStdString(why);
-        return QString();
-    }
-    return fromLocal(path);
-}
+QString privateProcessFolderPath(QString* error) { return preparedFolderPath(prepareProcessWorkFolder, error); }
 
 } // namespace platform
