@@ -15,7 +15,7 @@ OSTREL_PACKAGES=(
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data
   libraw-bin libtiff-tools imagemagick icc-profiles-free rawtherapee-data locales xvfb xauth xdotool
-  libxml2-utils qtdeclarative5-dev-tools clang libclang-rt-14-dev poppler-utils dbus-daemon qml-module-qttest
+  libxml2-utils qtdeclarative5-dev-tools clang libclang-rt-14-dev dbus-daemon qml-module-qttest
 )
 
 ostrel_install_packages() {
