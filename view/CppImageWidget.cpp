@@ -230,10 +230,7 @@ void CppImageWidget::initializeWidget()
 
 void CppImageWidget::addShot(const QString& shot)
 {
-    const bool notFound = getIsChartNotFound();
-    m_shot = shot;
-    if (getIsChartNotFound() != notFound)
-        emit signalIsChartNotFoundChanged();
+    setCurrentShot(shot);
     m_shotPaths.append(shot);
     if (!m_job)
         return;
@@ -519,6 +516,14 @@ void CppImageWidget::findOrientation()
     orientationSearchDone();
 }
 
+void CppImageWidget::setCurrentShot(const QString& shot)
+{
+    const bool notFound = getIsChartNotFound();
+    m_shot = shot;
+    if (getIsChartNotFound() != notFound)
+        emit signalIsChartNotFoundChanged();
+}
+
 void CppImageWidget::setChartFound(bool found)
 {
     const bool before = getIsChartNotFound();
@@ -719,10 +724,7 @@ void CppImageWidget::setImageProfile(const QString& name)
 
 void CppImageWidget::selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant)
 {
-    const bool notFound = getIsChartNotFound();
-    m_shot = path;
-    if (getIsChartNotFound() != notFound)
-        emit signalIsChartNotFoundChanged();
+    setCurrentShot(path);
     const int set = illuminant == kvlr_ColorimetryIF::eIllum_A ? 1 : 0;
     if (set < m_statisticsSets.size()) {
         m_currentStatistics = m_statisticsSets.at(set);
