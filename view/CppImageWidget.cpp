@@ -121,6 +121,9 @@ bool inTurnedFrame(int angle) { return angle >= 180 || angle <= -180; }
 
 QString fixed1(double v) { return QString::number(v, 'f', 1); }
 
+// A measured score (-1 when nothing was measured) of a grid that sits on the chart.
+bool fitsChart(float score) { return score >= 0.0f && score < CppImageWidget::c_orientationScoreLimit; }
+
 } // namespace
 
 CppImageWidget::CppImageWidget(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -230,10 +233,7 @@ void CppImageWidget::initializeWidget()
 
 void CppImageWidget::addShot(const QString& shot)
 {
-    const bool notFound = getIsChartNotFound();
-    m_shot = shot;
-    if (getIsChartNotFound() != notFound)
-        emit signalIsChartNotFoundChanged();
+    setCurrentShot(shot);
     m_shotPaths.append(shot);
     if (!m_job)
         return;
@@ -305,7 +305,7 @@ void CppImageWidget::setAction(const QString& action)
         } else {
             float score = -1.0f;
             updateMaskToImage(&score);
-            if (score >= 0.0f && score < c_orientationScoreLimit)
+            if (fitsChart(score))
                 setChartFound(true);
         }
     } else if (action == QLatin1String("toggleMaskExtended")) {
@@ -339,7 +339,7 @@ bool CppImageWidget::gridFitsChart()
     if (m_view->isQuickProfileDirty()) {
         float score = -1.0f;
         m_view->doMeasurement(&score);
-        return score >= 0.0f && score < c_orientationScoreLimit;
+        return fitsChart(score);
     }
     return m_view->quickProfileBestDeltaE() < c_orientationScoreLimit;
 }
@@ -517,6 +517,14 @@ void CppImageWidget::findOrientation()
     updateMaskToImage(nullptr);
     setImageProfileFromShot();
     orientationSearchDone();
+}
+
+void CppImageWidget::setCurrentShot(const QString& shot)
+{
+    const bool notFound = getIsChartNotFound();
+    m_shot = shot;
+    if (getIsChartNotFound() != notFound)
+        emit signalIsChartNotFoundChanged();
 }
 
 void CppImageWidget::setChartFound(bool found)
@@ -719,10 +727,7 @@ void CppImageWidget::setImageProfile(const QString& name)
 
 void CppImageWidget::selectShot(const QString& path, kvlr_ColorimetryIF::eIlluminant illuminant)
 {
-    const bool notFound = getIsChartNotFound();
-    m_shot = path;
-    if (getIsChartNotFound() != notFound)
-        emit signalIsChartNotFoundChanged();
+    setCurrentShot(path);
     const int set = illuminant == kvlr_ColorimetryIF::eIllum_A ? 1 : 0;
     if (set < m_statisticsSets.size()) {
         m_currentStatistics = m_statisticsSets.at(set);
@@ -861,7 +866,7 @@ void CppImageWidget::catchMouseReleased()
     float score = -1.0f;
     m_view->doMeasurement(&score);
     // A grid placed by hand that fits the chart ends the not-found notice.
-    if (score >= 0.0f && score < c_orientationScoreLimit)
+    if (fitsChart(score))
         setChartFound(true);
 }
 

@@ -233,6 +233,8 @@ protected:
 
 private:
     void orientationSearchDone();
+    // Makes shot the current one; signals when its chart's not-found state differs.
+    void setCurrentShot(const QString& shot);
     // Marks the current shot's chart as found or not; signals a change.
     void setChartFound(bool found);
     // v at the slider, the view's show limit and deltaEValue (steps shared by the slider and statistics).
