@@ -8,8 +8,8 @@
 // program may name a QML file that the main window loads to drive its pages.
 int mainQuick(int argc, char** argv, const QString& qmlTestScript = QString());
 
-// Publishes the QML types of the shot view that this build has (modules
-// "CppImage" and "CppZoomedArea" 1.0).
+// Publishes the QML types of the shot view (modules "CppImage" and
+// "CppZoomedArea" 1.0).
 void registerQmlTypes();
 
 #endif // MAINQUICK_H

@@ -267,43 +267,23 @@ ApplicationWindow {
     // The controller's alerts on every page; the profiling pages show their
     // own, whose OK also moves on.
     readonly property bool pageShowsAlerts: !profilingPage.visible && !profilingProgress.visible
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "windowWarningAlert"
         z: 300
-        showSuccess: false
-        showMark: false
-        visible: mainRect.pageShowsAlerts && currentJob.alertWarningTitle !== undefined
-                 && currentJob.alertWarningTitle !== ""
-        titleText: currentJob.alertWarningTitle === undefined ? "" : currentJob.alertWarningTitle
-        messageText: currentJob.alertWarningMessage === undefined ? "" : currentJob.alertWarningMessage
-        superItem: QtObject {
-            function onClicked() { currentJob.alertWarningTitle = "" }
-        }
+        kind: "Warning"
+        shown: mainRect.pageShowsAlerts
     }
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "windowCriticalAlert"
         z: 300
-        showSuccess: false
-        showMark: false
-        visible: mainRect.pageShowsAlerts && currentJob.alertCriticalTitle !== undefined
-                 && currentJob.alertCriticalTitle !== ""
-        titleText: currentJob.alertCriticalTitle === undefined ? "" : currentJob.alertCriticalTitle
-        messageText: currentJob.alertCriticalMessage === undefined ? "" : currentJob.alertCriticalMessage
-        superItem: QtObject {
-            function onClicked() { currentJob.alertCriticalTitle = "" }
-        }
+        kind: "Critical"
+        shown: mainRect.pageShowsAlerts
     }
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "windowInformationAlert"
         z: 300
-        showSuccess: true
-        visible: mainRect.pageShowsAlerts && currentJob.alertInformationTitle !== undefined
-                 && currentJob.alertInformationTitle !== ""
-        titleText: currentJob.alertInformationTitle === undefined ? "" : currentJob.alertInformationTitle
-        messageText: currentJob.alertInformationMessage === undefined ? "" : currentJob.alertInformationMessage
-        superItem: QtObject {
-            function onClicked() { currentJob.alertInformationTitle = "" }
-        }
+        kind: "Information"
+        shown: mainRect.pageShowsAlerts
     }
 
     // Tests drive the window through a script named in the environment.

@@ -213,49 +213,26 @@ Rectangle {
     }
 
     // Alerts of the controller and the workbench while this page is shown.
-    AlertJobCompleted {
-        id: warningAlert
+    ControllerAlert {
         objectName: "gridWarningAlert"
         z: 100
-        showSuccess: false
-        visible: gridPage.visible && currentJob.alertWarningTitle !== undefined && currentJob.alertWarningTitle !== ""
-        titleText: currentJob.alertWarningTitle === undefined ? "" : currentJob.alertWarningTitle
-        messageText: currentJob.alertWarningMessage === undefined ? "" : currentJob.alertWarningMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertWarningTitle = ""
-            }
-        }
+        kind: "Warning"
+        shown: gridPage.visible
     }
-    AlertJobCompleted {
-        id: criticalAlert
+    ControllerAlert {
         objectName: "gridCriticalAlert"
         z: 100
-        showSuccess: false
-        visible: gridPage.visible && currentJob.alertCriticalTitle !== undefined && currentJob.alertCriticalTitle !== ""
-        titleText: currentJob.alertCriticalTitle === undefined ? "" : currentJob.alertCriticalTitle
-        messageText: currentJob.alertCriticalMessage === undefined ? "" : currentJob.alertCriticalMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertCriticalTitle = ""
-                OstrelQt.resetRuntime(false, true)
-                Script.goFrontPage(false)
-            }
+        kind: "Critical"
+        shown: gridPage.visible
+        onDismissed: {
+            OstrelQt.resetRuntime(false, true)
+            Script.goFrontPage(false)
         }
     }
-    AlertJobCompleted {
-        id: informationAlert
+    ControllerAlert {
         objectName: "gridInformationAlert"
         z: 100
-        showSuccess: true
-        visible: gridPage.visible && currentJob.alertInformationTitle !== undefined
-                 && currentJob.alertInformationTitle !== ""
-        titleText: currentJob.alertInformationTitle === undefined ? "" : currentJob.alertInformationTitle
-        messageText: currentJob.alertInformationMessage === undefined ? "" : currentJob.alertInformationMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertInformationTitle = ""
-            }
-        }
+        kind: "Information"
+        shown: gridPage.visible
     }
 }

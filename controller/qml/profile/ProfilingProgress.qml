@@ -80,47 +80,25 @@ Rectangle {
         }
     }
 
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "progressWarningAlert"
         z: 100
-        showSuccess: false
-        visible: page.visible && currentJob.alertWarningTitle !== undefined && currentJob.alertWarningTitle !== ""
-        titleText: currentJob.alertWarningTitle === undefined ? "" : currentJob.alertWarningTitle
-        messageText: currentJob.alertWarningMessage === undefined ? "" : currentJob.alertWarningMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertWarningTitle = ""
-                Script.goProfiling(false)
-            }
-        }
+        kind: "Warning"
+        shown: page.visible
+        onDismissed: Script.goProfiling(false)
     }
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "progressCriticalAlert"
         z: 100
-        showSuccess: false
-        visible: page.visible && currentJob.alertCriticalTitle !== undefined && currentJob.alertCriticalTitle !== ""
-        titleText: currentJob.alertCriticalTitle === undefined ? "" : currentJob.alertCriticalTitle
-        messageText: currentJob.alertCriticalMessage === undefined ? "" : currentJob.alertCriticalMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertCriticalTitle = ""
-                Script.goProfiling(false)
-            }
-        }
+        kind: "Critical"
+        shown: page.visible
+        onDismissed: Script.goProfiling(false)
     }
-    AlertJobCompleted {
+    ControllerAlert {
         objectName: "progressInformationAlert"
         z: 100
-        showSuccess: true
-        visible: page.visible && currentJob.alertInformationTitle !== undefined
-                 && currentJob.alertInformationTitle !== ""
-        titleText: currentJob.alertInformationTitle === undefined ? "" : currentJob.alertInformationTitle
-        messageText: currentJob.alertInformationMessage === undefined ? "" : currentJob.alertInformationMessage
-        superItem: QtObject {
-            function onClicked() {
-                currentJob.alertInformationTitle = ""
-                Script.goProfiling(true)
-            }
-        }
+        kind: "Information"
+        shown: page.visible
+        onDismissed: Script.goProfiling(true)
     }
 }
