@@ -443,8 +443,12 @@ bool OstrelQt::saveCurrentJobAs(const QString& name, const QString& path, bool i
     }
     if (!oldPath.isEmpty() && isInJobsFolder(oldPath) && QFileInfo(oldPath).isFile()) {
         m_jobList->addJob();
-        m_jobList->getJob(m_jobList->size() - 1)->readFromXML(oldPath);
+        ox_Job* old = m_jobList->getJob(m_jobList->size() - 1);
+        old->readFromXML(oldPath);
+        // Disabling belongs to the old name; the new job starts enabled.
+        old->m_enabled = j->m_enabled;
     }
+    j->m_enabled = true;
     saveDisabledJobsList(false);
     loadAndApplyDisabledJobsList();
     saveSortedJobsList();

@@ -192,6 +192,20 @@ TEST_F(JobListManagement, SaveAsNewJobKeepsTheWorkAndLeavesTheOldJobAsStored)
     EXPECT_FALSE(c->afterSaveBlock);
 }
 
+// A disabled job saved under a new name stays disabled; the new job is enabled.
+TEST_F(JobListManagement, SaveAsOfADisabledJobLeavesItDisabled)
+{
+    auto c = start();
+    c->jobDisabled(QStringLiteral("Beta"));
+    makeCurrent(*c, QStringLiteral("Beta"));
+    c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Beta Two"));
+    ASSERT_TRUE(c->saveCurrentJob(false));
+
+    EXPECT_EQ(ox_Settings::instance()->disabledJobsList(), QStringLiteral("Beta"));
+    EXPECT_EQ(ctltest::jobNamesInXml(c->allEnabledJobs.value(QStringLiteral("xml")).toString()),
+              QStringList({ QStringLiteral("Alpha"), QStringLiteral("Gamma"), QStringLiteral("Beta Two") }));
+}
+
 TEST_F(JobListManagement, NewJobUnderAnExistingNameReplacesThatJob)
 {
     auto c = start();
