@@ -42,7 +42,6 @@
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
 // "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -651,13 +650,9 @@ void Walk::renderShot()
         fail(QStringLiteral("no ColorChecker reference at ") + reference);
         return;
     }
-    if (m_noChart) {
-        // Patches, body and surround of one grey: a wall, no chart.
-        const double grey = 0.25;
-        scene.body = grey;
-        scene.surround = grey;
-        scene.xyz.assign(scene.xyz.size(), std::array<double, 3>{ 0.9642 * grey, grey, 0.8249 * grey });
-    }
+    // A wall, no chart.
+    if (m_noChart)
+        makeEvenGrey(&scene);
     std::string error;
     if (!writeChartShotDng(QFile::encodeName(m_shot).toStdString(), scene, &error))
         fail(QStringLiteral("cannot write the shot: ") + QString::fromStdString(error));
