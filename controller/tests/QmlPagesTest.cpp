@@ -145,6 +145,43 @@ protected:
         return nullptr;
     }
 
+    // The grid page's bottom bar on a stand-in grid page (pageText), bound to
+    // it and to a stand-in target selector of that many targets, that one
+    // selected; a null bar when it does not load.
+    struct GridBar
+    {
+        QQuickItem* page = nullptr;
+        QQuickItem* selector = nullptr;
+        QQuickItem* bar = nullptr;
+    };
+    GridBar loadGridBottomBar(const QByteArray& pageText, int targets, int selected)
+    {
+        static const QByteArray selectorText =
+            "import QtQuick 2.3\n"
+            "Item {\n"
+            "  property int currentSelectedTarget: 0\n property int targetCount: 1\n"
+            "  function isFirstTargetSelected() { return currentSelectedTarget === 0 }\n"
+            "  function isLastTargetSelected() { return currentSelectedTarget + 1 >= targetCount }\n"
+            "  function selectNextTarget() { currentSelectedTarget++ }\n"
+            "  function selectPreviousTarget() { currentSelectedTarget-- }\n"
+            "}\n";
+        GridBar grid;
+        grid.page = load(QStringLiteral("file:///qml-pages-test/GridPage.qml"), pageText);
+        grid.selector = load(QStringLiteral("file:///qml-pages-test/Selector.qml"), selectorText);
+        QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+        if (!bar)
+            return grid;
+        grid.page->setSize(QSizeF(1200, 725));
+        bar->setParentItem(grid.page);
+        bar->setSize(QSizeF(1200, 75));
+        grid.selector->setProperty("targetCount", targets);
+        grid.selector->setProperty("currentSelectedTarget", selected);
+        bar->setProperty("gridPage", QVariant::fromValue<QObject*>(grid.page));
+        bar->setProperty("targetsSelector", QVariant::fromValue<QObject*>(grid.selector));
+        grid.bar = bar;
+        return grid;
+    }
+
     void click(QQuickItem* item)
     {
         ASSERT_NE(item, nullptr);
@@ -290,15 +327,6 @@ TEST_F(QmlPages, GridBottomBarStartsAfterTheLastTargetAndTheExpertStep)
                              "  function showExpertStep() { expertSteps++ }\n"
                              "  function back() { backs++ }\n"
                              "}\n";
-    const QByteArray selectorText = "import QtQuick 2.3\n"
-                                    "Item {\n"
-                                    "  property int currentSelectedTarget: 0\n property int targetCount: 1\n"
-                                    "  function isFirstTargetSelected() { return currentSelectedTarget === 0 }\n"
-                                    "  function isLastTargetSelected() { return currentSelectedTarget + 1 >= targetCount }\n"
-                                    "  function selectNextTarget() { currentSelectedTarget++ }\n"
-                                    "  function selectPreviousTarget() { currentSelectedTarget-- }\n"
-                                    "}\n";
-
     struct Row
     {
         const char* name;
@@ -322,17 +350,11 @@ TEST_F(QmlPages, GridBottomBarStartsAfterTheLastTargetAndTheExpertStep)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QQuickItem* page = load(QStringLiteral("file:///qml-pages-test/GridPage.qml"), stubs);
-        QQuickItem* selector = load(QStringLiteral("file:///qml-pages-test/Selector.qml"), selectorText);
-        QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+        const GridBar grid = loadGridBottomBar(stubs, row.targets, row.selected);
+        QQuickItem* page = grid.page;
+        QQuickItem* selector = grid.selector;
+        QQuickItem* bar = grid.bar;
         ASSERT_NE(bar, nullptr);
-        page->setSize(QSizeF(1200, 725));
-        bar->setParentItem(page);
-        bar->setSize(QSizeF(1200, 75));
-        selector->setProperty("targetCount", row.targets);
-        selector->setProperty("currentSelectedTarget", row.selected);
-        bar->setProperty("gridPage", QVariant::fromValue<QObject*>(page));
-        bar->setProperty("targetsSelector", QVariant::fromValue<QObject*>(selector));
         bar->setProperty("expertEnabled", row.expert);
         controller.profileExists = row.exists;
 
@@ -376,14 +398,6 @@ TEST_F(QmlPages, GridBottomBarBackLeavesTheExpertStepOnAnyTarget)
                              "  property QtObject clientTarget: QtObject { function zoomIn() {} function zoomOut() {} }\n"
                              "  function back() { backs++ }\n"
                              "}\n";
-    const QByteArray selectorText = "import QtQuick 2.3\n"
-                                    "Item {\n"
-                                    "  property int currentSelectedTarget: 0\n property int targetCount: 1\n"
-                                    "  function isFirstTargetSelected() { return currentSelectedTarget === 0 }\n"
-                                    "  function isLastTargetSelected() { return currentSelectedTarget + 1 >= targetCount }\n"
-                                    "  function selectNextTarget() { currentSelectedTarget++ }\n"
-                                    "  function selectPreviousTarget() { currentSelectedTarget-- }\n"
-                                    "}\n";
     struct Row
     {
         const char* name;
@@ -403,18 +417,12 @@ TEST_F(QmlPages, GridBottomBarBackLeavesTheExpertStepOnAnyTarget)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QQuickItem* page = load(QStringLiteral("file:///qml-pages-test/GridPage.qml"), stubs);
-        QQuickItem* selector = load(QStringLiteral("file:///qml-pages-test/Selector.qml"), selectorText);
-        QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/GridBottomBar.qml"));
+        const GridBar grid = loadGridBottomBar(stubs, row.targets, row.selected);
+        QQuickItem* page = grid.page;
+        QQuickItem* selector = grid.selector;
+        QQuickItem* bar = grid.bar;
         ASSERT_NE(bar, nullptr);
-        page->setSize(QSizeF(1200, 725));
-        bar->setParentItem(page);
-        bar->setSize(QSizeF(1200, 75));
-        selector->setProperty("targetCount", row.targets);
-        selector->setProperty("currentSelectedTarget", row.selected);
         page->setProperty("settingsShown", row.expertStep);
-        bar->setProperty("gridPage", QVariant::fromValue<QObject*>(page));
-        bar->setProperty("targetsSelector", QVariant::fromValue<QObject*>(selector));
 
         click(child(bar, QStringLiteral("gridBackButton")));
         EXPECT_EQ(selector->property("currentSelectedTarget").toInt(), row.selectedAfter);

@@ -163,6 +163,20 @@ protected:
         ASSERT_FALSE(e.hasError()) << qPrintable(e.error().toString());
     }
 
+    // The visible items below root with one of those object names, nearest first.
+    static QList<QQuickItem*> shownItems(QQuickItem* root, const QStringList& names)
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo = root->childItems();
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            if (item->isVisible() && names.contains(item->objectName()))
+                found << item;
+        }
+        return found;
+    }
+
     // Visible texts with something to show, wholly inside the window, whose
     // object name or QML type is that name.
     QList<QQuickItem*> shownTexts(const QString& name) const
@@ -300,14 +314,7 @@ TEST_F(QmlWindow, ManualFromTheIntroButtonAndTheHelpMenu)
 TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
 {
     const auto pictures = [this]() {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> todo = window->contentItem()->childItems();
-        while (!todo.isEmpty()) {
-            QQuickItem* item = todo.takeFirst();
-            todo += item->childItems();
-            if (item->objectName() == QLatin1String("introPicture") && item->isVisible())
-                found << item;
-        }
+        QList<QQuickItem*> found = shownItems(window->contentItem(), { QStringLiteral("introPicture") });
         std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
         });
@@ -575,14 +582,7 @@ TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)
     QList<QQuickItem*> switches;
     for (int i = 0; i < 1000 && switches.size() < 3; ++i) {
         QTest::qWait(10);
-        switches.clear();
-        QList<QQuickItem*> todo = window->contentItem()->childItems();
-        while (!todo.isEmpty()) {
-            QQuickItem* item = todo.takeFirst();
-            todo += item->childItems();
-            if (item->objectName() == QLatin1String("jobEnabledToggle") && item->isVisible())
-                switches << item;
-        }
+        switches = shownItems(window->contentItem(), { QStringLiteral("jobEnabledToggle") });
     }
     ASSERT_EQ(switches.size(), 3);
     for (QQuickItem* toggle : switches) {
@@ -591,16 +591,8 @@ TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)
         SCOPED_TRACE(tile->property("jobName").toString().toStdString());
         const QRectF tileBox = tile->mapRectToScene(tile->boundingRect());
         const QRectF toggleBox = toggle->mapRectToScene(toggle->boundingRect());
-        QList<QQuickItem*> parts;
-        QList<QQuickItem*> todo = tile->childItems();
-        while (!todo.isEmpty()) {
-            QQuickItem* item = todo.takeFirst();
-            todo += item->childItems();
-            if (item->isVisible() && (item->objectName() == QLatin1String("targetPicture")
-                                      || item->objectName() == QLatin1String("summaryJobName")
-                                      || item->objectName() == QLatin1String("summaryModel")))
-                parts << item;
-        }
+        const QList<QQuickItem*> parts = shownItems(
+            tile, { QStringLiteral("targetPicture"), QStringLiteral("summaryJobName"), QStringLiteral("summaryModel") });
         ASSERT_EQ(parts.size(), 3);
         EXPECT_TRUE(tileBox.contains(toggleBox));
         for (QQuickItem* part : parts) {

@@ -187,12 +187,7 @@ void writeGreyShot(const QString& path)
     ChartShotScene scene;
     scene.width = 1500;
     scene.height = 1000;
-    // Patches, body and surround all of one grey: nothing a chart finder could take for a chart.
-    const double grey = 0.25;
-    scene.body = grey;
-    scene.surround = grey;
-    const std::array<double, 3> xyz = { 0.9642 * grey, grey, 0.8249 * grey };
-    scene.xyz.assign(size_t(scene.rows * scene.columns), xyz);
+    makeEvenGrey(&scene);
     std::string error;
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;

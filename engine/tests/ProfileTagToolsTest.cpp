@@ -97,6 +97,17 @@ unsigned BE16(const unsigned char* p, size_t index)
     return (unsigned(p[2 * index]) << 8) | p[2 * index + 1];
 }
 
+// Three two-entry curves ({first, last} per channel) as big-endian 16-bit
+// entries, channel after channel.
+void PutTwoEntryCurves(unsigned char* table, const unsigned ends[3][2])
+{
+    for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 2; ++k) {
+            table[4 * ch + 2 * k] = static_cast<unsigned char>(ends[ch][k] >> 8);
+            table[4 * ch + 2 * k + 1] = static_cast<unsigned char>(ends[ch][k] & 0xFF);
+        }
+}
+
 struct CurvesFree {
     void operator()(ProfCurves* c) const { std::free(c); }
 };
@@ -258,11 +269,7 @@ TEST(ProfileTagToolsLuts, ShortCurvesSpanTheWholeTable)
     // Two-entry curves (as 'mft2' tags hold them) into longer tables.
     const unsigned ends[3][2] = {{0, 65535}, {65535, 0}, {1000, 50000}};
     std::vector<unsigned char> two(3 * 2 * 2);
-    for (int ch = 0; ch < 3; ++ch)
-        for (int k = 0; k < 2; ++k) {
-            two[4 * ch + 2 * k] = static_cast<unsigned char>(ends[ch][k] >> 8);
-            two[4 * ch + 2 * k + 1] = static_cast<unsigned char>(ends[ch][k] & 0xFF);
-        }
+    PutTwoEntryCurves(two.data(), ends);
     struct Case {
         const char* name;
         uint32_t type;
@@ -308,13 +315,8 @@ TEST_F(ProfileTagTools, TwoEntryCurvesWrittenIntoAnEightBitLut)
         ProfileHolder profile = Open(path);
         ASSERT_TRUE(profile);
         CurvesHolder set = NewCurveSet(kMft2, 3, 2);
-        unsigned char* t = ProfCurvesTables(set.get());
         const unsigned ends[3][2] = {{0, 65535}, {65535, 0}, {1000, 50000}};
-        for (int ch = 0; ch < 3; ++ch)
-            for (int k = 0; k < 2; ++k) {
-                t[4 * ch + 2 * k] = static_cast<unsigned char>(ends[ch][k] >> 8);
-                t[4 * ch + 2 * k + 1] = static_cast<unsigned char>(ends[ch][k] & 0xFF);
-            }
+        PutTwoEntryCurves(ProfCurvesTables(set.get()), ends);
         ASSERT_EQ(CS_WriteCurvesToProfile(profile.get(), 0, true, set.get()), 0);
     }
     // iccdump prints the 8-bit entries as v / 255: a ramp from end to end.
@@ -335,13 +337,8 @@ TEST_F(ProfileTagTools, CurvesWrittenIntoLutTagsReachTheFile)
         ProfileHolder profile = Open(path);
         ASSERT_TRUE(profile);
         CurvesHolder set = NewCurveSet(kMft2, 3, 2);
-        unsigned char* t = ProfCurvesTables(set.get());
         const unsigned values[3][2] = {{1000, 50000}, {0, 65535}, {300, 40000}};
-        for (int ch = 0; ch < 3; ++ch)
-            for (int k = 0; k < 2; ++k) {
-                t[4 * ch + 2 * k] = static_cast<unsigned char>(values[ch][k] >> 8);
-                t[4 * ch + 2 * k + 1] = static_cast<unsigned char>(values[ch][k] & 0xFF);
-            }
+        PutTwoEntryCurves(ProfCurvesTables(set.get()), values);
         ASSERT_EQ(CS_WriteCurvesToProfile(profile.get(), 0, true, set.get()), 0);
         CurvesHolder wrongChannels = NewCurveSet(kMft2, 2, 2);
         EXPECT_EQ(CS_WriteCurvesToProfile(profile.get(), 0, true, wrongChannels.get()), 1);

@@ -33,12 +33,6 @@ const double kCameraGamma = 2.2;
 // Measured means are 16-bit; 257 per camera byte.
 const double kWordPerByte = 257.0;
 
-QString location(int index, int columns)
-{
-    const QChar row = QLatin1Char(char('A' + index / columns));
-    return row + QStringLiteral("%1").arg(index % columns + 1, 2, 10, QLatin1Char('0'));
-}
-
 // The patch under a shot pixel, or -1 in the margin.
 int patchAt(const ShotLayout& layout, int x, int y)
 {
@@ -63,11 +57,16 @@ double tiffValue(uint32_t x, uint32_t y, int c)
 
 } // namespace
 
-std::vector<Patch> colorCheckerShot()
+QString location(int index, int columns)
 {
-    std::vector<Patch> patches = enginerun::ColorChecker();
+    const QChar row = QLatin1Char(char('A' + index / columns));
+    return row + QStringLiteral("%1").arg(index % columns + 1, 2, 10, QLatin1Char('0'));
+}
+
+void shootWithTestCamera(std::vector<Patch>* patches)
+{
     const DngFixture camera;
-    for (Patch& p : patches) {
+    for (Patch& p : *patches) {
         const cmsCIELab lab = {p.lab[0], p.lab[1], p.lab[2]};
         cmsCIEXYZ xyz;
         cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
@@ -78,6 +77,12 @@ std::vector<Patch> colorCheckerShot()
             p.rgb[r] = 255.0 * std::pow(std::min(std::max(linear, 0.0), 1.0), 1.0 / kCameraGamma);
         }
     }
+}
+
+std::vector<Patch> colorCheckerShot()
+{
+    std::vector<Patch> patches = enginerun::ColorChecker();
+    shootWithTestCamera(&patches);
     return patches;
 }
 

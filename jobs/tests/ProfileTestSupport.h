@@ -19,10 +19,15 @@ namespace profiletest {
 
 using enginerun::Patch;
 
-// The ColorChecker of argyll-ref as the test camera sees it: linear camera
-// RGB = the DNG writer's XYZ-to-camera matrix times XYZ (D50), stored as
-// gamma 2.2 encoded 0..255 values.
+// The patches as the test camera sees them: linear camera RGB = the DNG
+// writer's XYZ-to-camera matrix times XYZ (D50), stored as gamma 2.2 encoded
+// 0..255 values.
+void shootWithTestCamera(std::vector<Patch>* patches);
+// The ColorChecker of argyll-ref as the test camera sees it.
 std::vector<Patch> colorCheckerShot();
+
+// The location of a patch of a chart whose patches lie row after row: A01, A02, ...
+QString location(int index, int columns);
 
 // Definition (SAMPLE_ID, SAMPLE_LOC, CONTROL "N", RGB) and Lab reference of a
 // chart whose patches lie row after row; locations A01, A02, ... by row.

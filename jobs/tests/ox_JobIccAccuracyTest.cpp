@@ -20,7 +20,6 @@
 
 #include "ColorSync_Utils.h"
 #include "Config.h"
-#include "DngWriter.h"
 #include "JobTestSupport.h"
 #include "PlatformPaths.h"
 #include "ProfileTestSupport.h"
@@ -41,8 +40,6 @@ using ChartPatch = enginerun::Patch;
 
 namespace {
 
-// The chart shots store camera values gamma 2.2 encoded (ProfileTestSupport).
-const double kShotGamma = 2.2;
 // Gamma of the workbench's Capture One runs; the film curve takes its place.
 const double kCaptureOneGamma = 1.8;
 // A reference whose chroma is below this is a grey patch.
@@ -55,22 +52,6 @@ bool isGrey(const ChartPatch& p)
     return std::hypot(p.lab[1], p.lab[2]) < kGreyChroma;
 }
 
-// The test camera's linear values (the DNG writer's XYZ-to-camera matrix on D50 XYZ), gamma encoded.
-void shoot(std::vector<ChartPatch>* patches)
-{
-    const DngFixture camera;
-    for (ChartPatch& p : *patches) {
-        const cmsCIELab lab = {p.lab[0], p.lab[1], p.lab[2]};
-        cmsCIEXYZ xyz;
-        cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
-        for (int r = 0; r < 3; ++r) {
-            const float* row = camera.colorMatrix.data() + 3 * r;
-            const double linear = row[0] * xyz.X + row[1] * xyz.Y + row[2] * xyz.Z;
-            p.rgb[r] = 255.0 * std::pow(std::min(std::max(linear, 0.0), 1.0), 1.0 / kShotGamma);
-        }
-    }
-}
-
 // Row-by-row definition: the chart's white (its lightest patch) "GBW", the grey patches "GB",
 // the others "N".
 QString definition(const std::vector<ChartPatch>& patches, int columns)
@@ -81,10 +62,10 @@ QString definition(const std::vector<ChartPatch>& patches, int columns)
                                "SAMPLE_ID\tSAMPLE_LOC\tCONTROL\tRGB_R\tRGB_G\tRGB_B\nEND_DATA_FORMAT\n");
     t += QStringLiteral("NUMBER_OF_SETS\t%1\nBEGIN_DATA\n").arg(patches.size());
     for (size_t i = 0; i < patches.size(); ++i) {
-        const QString location = QLatin1Char(char('A' + int(i) / columns)) +
-                                 QStringLiteral("%1").arg(int(i) % columns + 1, 2, 10, QLatin1Char('0'));
         const char* control = i == white ? "GBW" : isGrey(patches[i]) ? "GB" : "N";
-        t += QStringLiteral("%1\t%2\t%3\t128\t128\t128\n").arg(i + 1).arg(location, QLatin1String(control));
+        t += QStringLiteral("%1\t%2\t%3\t128\t128\t128\n")
+                 .arg(i + 1)
+                 .arg(profiletest::location(int(i), columns), QLatin1String(control));
     }
     return t + QStringLiteral("END_DATA\n");
 }
@@ -166,7 +147,7 @@ TEST_F(CaptureOneIcc, ProfilesOfLinearCameraShotsMatchTheChart)
         const synthcam::Chart chart = {c.name, c.chart, false};
         std::vector<ChartPatch> patches = synthcam::ReadChart(chart);
         ASSERT_EQ(int(patches.size()), c.rows * c.columns) << c.chart << " (argyll-ref)";
-        shoot(&patches);
+        profiletest::shootWithTestCamera(&patches);
 
         ox_targetInfo* info =
             profiletest::chartTarget(QLatin1String(c.name), QStringLiteral("Test"), patches, c.rows, c.columns);

@@ -58,11 +58,18 @@ if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the progra
 wait "$pid"
 echo "program exit code $?"
 SESSION
-PROGRAM="$program" CHART="$chart" SHOT="$shot" JOB="Studio Daylight" timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
-    >"$home/session.log" 2>&1
-rc=$?
-cat "$home/session.log"
+# session <job name> <screenshot>: the program started on the shot with that
+# job name, under Xvfb; its output goes to $log.
 log="$home/out.log"
+session() {
+    PROGRAM="$program" CHART="$chart" SHOT="$2" JOB="$1" timeout 240 \
+        xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" >"$home/session.log" 2>&1
+    local rc=$?
+    cat "$home/session.log"
+    return "$rc"
+}
+session "Studio Daylight" "$shot"
+rc=$?
 echo "--- program output (shot road)"
 grep -a -E "SETCURRENTJOB|dropShot|chart orientation|chart not found|setJobByName" "$log"
 [ "$rc" -eq 0 ] || fail "session ended with $rc"
@@ -90,11 +97,8 @@ echo "screenshot: $shot"
 
 # A job name that no job has: nothing is loaded, the window and the log say why.
 mistyped="${shot%.png}-mistyped.png"
-cp "$log" "$home/first.log"
-PROGRAM="$program" CHART="$chart" SHOT="$mistyped" JOB="Studio Daylite" timeout 240 \
-    xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" >"$home/session.log" 2>&1
+session "Studio Daylite" "$mistyped"
 rc=$?
-cat "$home/session.log"
 grep -a "SHOT REFUSED" "$log"
 [ "$rc" -eq 0 ] || fail "the session with a mistyped job name ended with $rc"
 grep -q "program exit code 0" "$home/session.log" || fail "the program did not end with code 0"

@@ -173,6 +173,14 @@ std::vector<std::array<double, 3>> readReferenceXyz(const std::string& path, std
     return colours;
 }
 
+void makeEvenGrey(ChartShotScene* scene, double grey)
+{
+    scene->body = grey;
+    scene->surround = grey;
+    scene->xyz.assign(size_t(scene->rows * scene->columns),
+                      { kWhiteD50[0] * grey, kWhiteD50[1] * grey, kWhiteD50[2] * grey });
+}
+
 DngFixture chartShotDngSpec(const ChartShotScene& scene)
 {
     DngFixture dng;

@@ -42,6 +42,10 @@ struct ChartShotScene
     std::string model = "Ostrel TestCam 1";
 };
 
+// Patches, body and surround all of the neutral grey of that Y: an even grey
+// surface, nothing a chart finder could take for a chart.
+void makeEvenGrey(ChartShotScene* scene, double grey = 0.25);
+
 // Writes the shot; false with a reason when it cannot be written.
 bool writeChartShotDng(const std::string& path, const ChartShotScene& scene, std::string* error = nullptr);
 

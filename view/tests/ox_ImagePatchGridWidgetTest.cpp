@@ -145,6 +145,19 @@ protected:
         view->setPixmap(&pixmap, job->rawChartImage(), &pretty);
     }
 
+    // A fresh view of the job's shot as loaded, measuring, without a pretty picture.
+    void showRawShot()
+    {
+        view.reset(new TestView);
+        view->setWidth(shot.width());
+        view->setHeight(shot.height());
+        view->setDefaultRGBProfilePath(kvlr_ColorProfileIF::profileSRGBPath());
+        view->setMeasurementEnabled(true);
+        view->setJob(job.get());
+        pixmap = job->chartPixmap();
+        view->setPixmap(&pixmap, job->rawChartImage(), nullptr);
+    }
+
     QImage paint()
     {
         QImage canvas(shot.width(), shot.height(), QImage::Format_ARGB32);
@@ -587,19 +600,28 @@ double srgbDecode(double v)
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
 
-// The shot's patch colour at (x, y) as sRGB 0..1 (the dark ground between patches).
 const viewtest::ChartShot* sC1Shot = nullptr;
 
-void sceneRgb(int x, int y, double rgb[3])
+// The patch of the Capture One shot at (x, y), or -1 on the ground between patches.
+int c1PatchAt(int x, int y)
 {
     const viewtest::ChartShot& s = *sC1Shot;
-    rgb[0] = rgb[1] = rgb[2] = 0.05;
     const int pitch = s.patch + s.gap;
     const int u = x - s.margin;
     const int v = y - s.margin;
     if (u < 0 || v < 0 || u % pitch >= s.patch || v % pitch >= s.patch || u / pitch >= s.columns || v / pitch >= s.rows)
+        return -1;
+    return v / pitch * s.columns + u / pitch;
+}
+
+// The shot's patch colour at (x, y) as sRGB 0..1 (the dark ground between patches).
+void sceneRgb(int x, int y, double rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0.05;
+    const int patch = c1PatchAt(x, y);
+    if (patch < 0)
         return;
-    const QRgb c = viewtest::srgbOf(s.lab[size_t(v / pitch * s.columns + u / pitch)]);
+    const QRgb c = viewtest::srgbOf(sC1Shot->lab[size_t(patch)]);
     rgb[0] = qRed(c) / 255.0;
     rgb[1] = qGreen(c) / 255.0;
     rgb[2] = qBlue(c) / 255.0;
@@ -610,6 +632,23 @@ double c1Value(uint32_t x, uint32_t y, int c)
     double rgb[3];
     sceneRgb(int(x), int(y), rgb);
     return std::round(rgb[c] * 65535.0);
+}
+
+// The Capture One TIFF of the raw shot: 16 bits, the raw's size, make and model, identity transfer curves.
+bool writeC1Tiff(const QString& path, const DngFixture& dng, double (*value)(uint32_t x, uint32_t y, int c))
+{
+    TiffFixture tiff;
+    tiff.width = uint32_t(dng.width);
+    tiff.height = uint32_t(dng.height);
+    tiff.bits = 16;
+    tiff.rowsPerStrip = 64;
+    tiff.make = dng.make;
+    tiff.model = dng.model;
+    std::vector<uint16_t> identity(65536);
+    for (size_t i = 0; i < identity.size(); ++i)
+        identity[i] = uint16_t(i);
+    tiff.transfer = { identity, identity, identity };
+    return writeTiff(path.toStdString(), tiff, value);
 }
 
 // A raw shot in Capture One mode with its Capture One TIFF: the first quick profile below the
@@ -632,19 +671,8 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     const QString raw = folder + QStringLiteral("/chart.dng");
     std::string error;
     ASSERT_TRUE(writeDng(raw.toStdString(), dng, &error)) << error;
-    TiffFixture tiff;
-    tiff.width = uint32_t(shot.width());
-    tiff.height = uint32_t(shot.height());
-    tiff.bits = 16;
-    tiff.rowsPerStrip = 64;
-    tiff.make = dng.make;
-    tiff.model = dng.model;
-    std::vector<uint16_t> identity(65536);
-    for (size_t i = 0; i < identity.size(); ++i)
-        identity[i] = uint16_t(i);
-    tiff.transfer = { identity, identity, identity };
     const QString c1 = folder + QStringLiteral("/chart.tif");
-    ASSERT_TRUE(writeTiff(c1.toStdString(), tiff, c1Value));
+    ASSERT_TRUE(writeC1Tiff(c1, dng, c1Value));
 
     job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")), folder);
     job->setC1InsteadOfDCP(true);
@@ -657,14 +685,7 @@ TEST_F(ChartView, CaptureOneFilmCurveFromTheGreyPatches)
     ASSERT_FALSE(job->hasFilmCurve(job->cameraName()));
     viewtest::placeGrid(*job, shot);
 
-    view.reset(new TestView);
-    view->setWidth(shot.width());
-    view->setHeight(shot.height());
-    view->setDefaultRGBProfilePath(kvlr_ColorProfileIF::profileSRGBPath());
-    view->setMeasurementEnabled(true);
-    view->setJob(job.get());
-    pixmap = job->chartPixmap();
-    view->setPixmap(&pixmap, job->rawChartImage(), nullptr);
+    showRawShot();
     // The shot is new: the paint's measurement makes a quick profile and extracts the curve.
     paint();
     ASSERT_FALSE(view->quickProfileBytes().isEmpty());
@@ -703,13 +724,8 @@ std::array<double, 3> sConverterBalance = { { 1.0, 1.0, 1.0 } };
 
 double linearScene(int x, int y, int c)
 {
-    const viewtest::ChartShot& s = *sC1Shot;
-    const int pitch = s.patch + s.gap;
-    const int u = x - s.margin;
-    const int v = y - s.margin;
-    if (u < 0 || v < 0 || u % pitch >= s.patch || v % pitch >= s.patch || u / pitch >= s.columns || v / pitch >= s.rows)
-        return 0.02;
-    return sLinearPatches[size_t(v / pitch * s.columns + u / pitch)][size_t(c)];
+    const int patch = c1PatchAt(x, y);
+    return patch < 0 ? 0.02 : sLinearPatches[size_t(patch)][size_t(c)];
 }
 
 double linearConverterValue(uint32_t x, uint32_t y, int c)
@@ -764,19 +780,8 @@ TEST_F(ChartView, LinearConverterGivesTheIdentityFilmCurve)
         const QString raw = folder + QStringLiteral("/chart.dng");
         std::string error;
         ASSERT_TRUE(writeDng(raw.toStdString(), dng, &error)) << error;
-        TiffFixture tiff;
-        tiff.width = uint32_t(shot.width());
-        tiff.height = uint32_t(shot.height());
-        tiff.bits = 16;
-        tiff.rowsPerStrip = 64;
-        tiff.make = dng.make;
-        tiff.model = dng.model;
-        std::vector<uint16_t> identity(65536);
-        for (size_t i = 0; i < identity.size(); ++i)
-            identity[i] = uint16_t(i);
-        tiff.transfer = { identity, identity, identity };
         const QString c1 = folder + QStringLiteral("/chart.tif");
-        ASSERT_TRUE(writeTiff(c1.toStdString(), tiff, linearConverterValue));
+        ASSERT_TRUE(writeC1Tiff(c1, dng, linearConverterValue));
 
         job = viewtest::makeJob(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24")), folder);
         job->setC1InsteadOfDCP(true);
@@ -786,14 +791,7 @@ TEST_F(ChartView, LinearConverterGivesTheIdentityFilmCurve)
         ASSERT_TRUE(c1Loaded.wait(60000));
         ASSERT_EQ(c1Loaded.last().at(0).toInt(), 0);
         viewtest::placeGrid(*job, shot);
-        view.reset(new TestView);
-        view->setWidth(shot.width());
-        view->setHeight(shot.height());
-        view->setDefaultRGBProfilePath(kvlr_ColorProfileIF::profileSRGBPath());
-        view->setMeasurementEnabled(true);
-        view->setJob(job.get());
-        pixmap = job->chartPixmap();
-        view->setPixmap(&pixmap, job->rawChartImage(), nullptr);
+        showRawShot();
         paint();
         ASSERT_TRUE(job->hasFilmCurve(job->cameraName()));
 

@@ -42,7 +42,6 @@
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
 // "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +141,8 @@ private:
     bool shown(const QString& name) const;
     QQuickItem* childOfType(QQuickItem* root, const char* typePrefix) const;
     void clickItem(QQuickItem* target);
+    // A click at that point of the window's scene.
+    void clickAt(const QPointF& scenePoint);
     void clickWidget(QWidget* target);
     void click(const QString& name);
     void clickVisibleChild(QQuickItem* root, const QString& name);
@@ -403,12 +404,17 @@ void Walk::clickItem(QQuickItem* target)
         fail(QStringLiteral("nothing visible to click"));
         return;
     }
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+}
+
+void Walk::clickAt(const QPointF& scenePoint)
+{
     // Posted, so that a modal dialog opened by the click does not stop the walk's timer.
     QPointer<QQuickWindow> w = window();
-    QTimer::singleShot(0, qApp, [w, centre]() {
+    const QPoint p = scenePoint.toPoint();
+    QTimer::singleShot(0, qApp, [w, p]() {
         if (w)
-            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
     });
 }
 
@@ -644,13 +650,9 @@ void Walk::renderShot()
         fail(QStringLiteral("no ColorChecker reference at ") + reference);
         return;
     }
-    if (m_noChart) {
-        // Patches, body and surround of one grey: a wall, no chart.
-        const double grey = 0.25;
-        scene.body = grey;
-        scene.surround = grey;
-        scene.xyz.assign(scene.xyz.size(), std::array<double, 3>{ 0.9642 * grey, grey, 0.8249 * grey });
-    }
+    // A wall, no chart.
+    if (m_noChart)
+        makeEvenGrey(&scene);
     std::string error;
     if (!writeChartShotDng(QFile::encodeName(m_shot).toStdString(), scene, &error))
         fail(QStringLiteral("cannot write the shot: ") + QString::fromStdString(error));
@@ -928,15 +930,13 @@ void Walk::buildSteps()
         wait(QStringLiteral("poor-profile alert"),
              [this]() {
                  if (shown(QStringLiteral("progressInformationAlert")))
-                     fail(QStringLiteral("a profile without a chart ended in ")
-                          + OstrelSingleton.currentJob.value(QStringLiteral("alertInformationTitle")).toString());
+                     fail(QStringLiteral("a profile without a chart ended in ") + mapText("alertInformationTitle"));
                  return shown(QStringLiteral("progressWarningAlert"));
              },
              kWorkTimeoutMs);
         then(QStringLiteral("poor profile"), [this]() {
             say(QStringLiteral("WALK POOR PROFILE %1: %2")
-                    .arg(OstrelSingleton.currentJob.value(QStringLiteral("alertWarningTitle")).toString(),
-                         OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString()));
+                    .arg(mapText("alertWarningTitle"), mapText("alertWarningMessage")));
         });
         settleAndShoot(QStringLiteral("poor-profile"));
         then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("progressWarningAlert")), "AlertButton")); });
@@ -960,10 +960,8 @@ void Walk::buildSteps()
          [this]() {
              if (shown(QStringLiteral("progressWarningAlert")) || shown(QStringLiteral("progressCriticalAlert")))
                  fail(QStringLiteral("the run failed: ") +
-                      OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalTitle")).toString() +
-                      OstrelSingleton.currentJob.value(QStringLiteral("alertWarningTitle")).toString() + QStringLiteral(" / ") +
-                      OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString() +
-                      OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString());
+                      mapText("alertCriticalTitle") + mapText("alertWarningTitle") + QStringLiteral(" / ") +
+                      mapText("alertCriticalMessage") + mapText("alertWarningMessage"));
              return shown(QStringLiteral("progressInformationAlert"));
          },
          kWorkTimeoutMs);
@@ -1191,7 +1189,7 @@ void Walk::buildNewJobWhileResizing()
     wait(QStringLiteral("targets of the new job"), [this]() {
         QQuickItem* list = item(QStringLiteral("targetList"));
         return shown(QStringLiteral("selectTargets")) && list && list->property("count").toInt() > 0
-               && OstrelSingleton.currentJob.value(QStringLiteral("name")).toString() == QLatin1String("New Job");
+               && mapText("name") == QLatin1String("New Job");
     });
     then(QStringLiteral("point at the first target"), [this]() {
         QQuickItem* panel = item(QStringLiteral("selectionPanel"));
@@ -1214,7 +1212,7 @@ void Walk::buildNewJobWhileResizing()
         return window()->width() == m_windowSize.width() + 160 && m_stepClock.elapsed() > 1000;
     });
     then(QStringLiteral("the new job kept"), [this]() {
-        const QString name = OstrelSingleton.currentJob.value(QStringLiteral("name")).toString();
+        const QString name = mapText("name");
         const int count = OstrelSingleton.currentJob.value(QStringLiteral("targetCount")).toInt();
         say(QStringLiteral("WALK: after the resize the job is \"%1\" with %2 target(s)").arg(name).arg(count));
         if (name != QLatin1String("New Job") || count != 1 || !shown(QStringLiteral("selectTargets")))
@@ -1326,7 +1324,7 @@ void Walk::buildFrontPageAfterProfile()
     wait(QStringLiteral("its job current"), [this]() {
         if (m_stepClock.elapsed() < 1500)
             return false;
-        const QString current = OstrelSingleton.currentJob.value(QStringLiteral("name")).toString();
+        const QString current = mapText("name");
         QQuickItem* carousel = item(QStringLiteral("jobsCarousel"));
         QQuickItem* card = carousel ? carousel->property("currentItem").value<QQuickItem*>() : nullptr;
         const QString shownCard = card ? card->property("jobName").toString() : QString();
@@ -1378,12 +1376,7 @@ void Walk::buildJobsSteps()
     wait(QStringLiteral("SELECT shown"), [this]() { return shown(QStringLiteral("selectionPanel")); });
     then(QStringLiteral("SELECT"), [this]() {
         QQuickItem* panel = item(QStringLiteral("selectionPanel"));
-        QPointer<QQuickWindow> w = window();
-        const QPoint p = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 3)).toPoint();
-        QTimer::singleShot(0, qApp, [w, p]() {
-            if (w)
-                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
-        });
+        clickAt(panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 3)));
     });
     wait(QStringLiteral("a target in the job"), [this]() {
         QQuickItem* save = item(QStringLiteral("targetsSaveButton"));

@@ -86,13 +86,14 @@ language=en
 [ "$set" = de ] && language=de
 printf '[General]\nshowIntro=false\nlanguage=%s\n' "$language" >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
-# run_walk <job> <output name> [VAR=value ...]: one program run walking that job, ended by WALK OK.
+# run_walk <job> <output name> [VAR=value ...]: one program run walking that job, ended by WALK OK;
+# walk_limit=<seconds> before it shortens the run's time limit.
 run_walk() {
     local job=$1 name=$2
     shift 2
     local log="$out/$name.log"
     env "$@" OSTREL_WALK_JOB="$job" OSTREL_WALK_OUT="$out/$name" \
-        timeout 800 xvfb-run -a -s "-screen 0 1280x900x24" "$program" -walk >"$log" 2>&1
+        timeout "${walk_limit:-800}" xvfb-run -a -s "-screen 0 1280x900x24" "$program" -walk >"$log" 2>&1
     local rc=$?
     echo "--- walk of \"$job\""
     grep -a "^WALK" "$log"
@@ -131,18 +132,9 @@ if [ "$set" = jobs ]; then
     grep -q "^WALK: quality control of the job \"Walk Overwrite\" after OVERWRITE" "$out/overwrite.log" \
         || fail "OVERWRITE did not lead to quality control of the job"
 
-    # The job manager after them: the new job it makes is not in their way.
-    log="$out/jobs.log"
-    OSTREL_WALK_MODE=jobs OSTREL_WALK_JOB=Demo OSTREL_WALK_OUT="$out/jobs" \
-        timeout 300 xvfb-run -a -s "-screen 0 1280x900x24" "$program" -walk >"$log" 2>&1
-    rc=$?
-    echo "--- walk of the job manager"
-    grep -a "^WALK" "$log"
-    if [ "$rc" -ne 0 ] || ! grep -q "^WALK OK" "$log"; then
-        echo "--- program output"; tail -n 80 "$log"
-        fail "the walk of the job manager ended with code $rc"
-    fi
-    ! grep -a -E "ReferenceError|TypeError" "$log" || fail "QML errors in the walk of the job manager"
+    # The job manager after them, from the front page of the Demo job: the new
+    # job it makes is not in their way.
+    walk_limit=300 run_walk Demo jobs OSTREL_WALK_MODE=jobs
     [ -s "$jobs/Walk New Job.xml" ] || fail "no job file of the new job"
     [ ! -e "$jobs/Walk.Job.xml" ] || fail "a refused name was saved"
     [ -s "$jobs/Demo.xml" ] || fail "the Demo job is gone"
