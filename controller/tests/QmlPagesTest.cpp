@@ -190,12 +190,8 @@ protected:
     }
 
     // XmlListModel reads its text on a thread of its own.
-    static bool waitFor(const std::function<bool()>& ready)
-    {
-        for (int i = 0; i < 300 && !ready(); ++i)
-            QTest::qWait(10);
-        return ready();
-    }
+    // Generous: the list models are filled on a thread, which a busy machine delays.
+    static bool waitFor(const std::function<bool()>& ready) { return QTest::qWaitFor(ready, 20000); }
 
     static QVariant call(QObject* object, const char* function, const QVariant& argument = QVariant())
     {
