@@ -1,0 +1,168 @@
+#include "PlatformReadFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+namespace platform {
+
+namespace {
+
+// Bytes asked of read() at a time.
+const qint64 kReadChunk = 1 << 16;
+
+const char* const kResultTexts[] = {
+    "read", "missing", "not a regular file", "too large", "cannot be read", "malformed, too deep or with a DTD",
+};
+
+// Added to the name of a file set aside.
+const char kAsideSuffix[] = ".set-aside";
+
+int resultOfErrno(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP ? ReadFileMissing : ReadFileFailed;
+}
+
+int checkStat(const struct stat& st, qint64 maxBytes)
+{
+    if (!S_ISREG(st.st_mode))
+        return ReadFileNotRegular;
+    if (st.st_size > maxBytes)
+        return ReadFileTooLarge;
+    return ReadFileOk;
+}
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : mFd(fd) {}
+    ~FdCloser()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int mFd;
+};
+
+} // namespace
+
+int checkRegularFile(const QString& path, qint64 maxBytes)
+{
+    if (path.isEmpty())
+        return ReadFileMissing;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return resultOfErrno(errno);
+    return checkStat(st, maxBytes);
+}
+
+int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
+{
+    bytes->clear();
+    // The name is checked first so that no device is ever opened.
+    const int named = checkRegularFile(path, maxBytes);
+    if (named != ReadFileOk)
+        return named;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return resultOfErrno(errno);
+    FdCloser closer(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return ReadFileFailed;
+    const int opened = checkStat(st, maxBytes);
+    if (opened != ReadFileOk)
+        return opened;
+
+    // A file that grows while it is read is cut at maxBytes + 1 and refused.
+    QByteArray data;
+    for (;;) {
+        const qint64 room = maxBytes + 1 - data.size();
+        if (room <= 0)
+            return ReadFileTooLarge;
+        const qint64 want = room < kReadChunk ? room : kReadChunk;
+        const int old = data.size();
+        data.resize(old + int(want));
+        const ssize_t got = ::read(fd, data.data() + old, size_t(want));
+        if (got < 0 && errno == EINTR) {
+            data.resize(old);
+            continue;
+        }
+        if (got < 0)
+            return ReadFileFailed;
+        data.resize(old + int(got));
+        if (got == 0)
+            break;
+    }
+    if (data.size() > maxBytes)
+        return ReadFileTooLarge;
+    *bytes = data;
+    return ReadFileOk;
+}
+
+bool isSafeXml(const QByteArray& bytes, int maxDepth)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (++depth > maxDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !reader.hasError();
+}
+
+int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
+{
+    const int result = readRegularFile(path, maxBytes, bytes);
+    if (result != ReadFileOk)
+        return result;
+    if (!isSafeXml(*bytes)) {
+        bytes->clear();
+        return ReadFileBadXml;
+    }
+    return ReadFileOk;
+}
+
+bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* asidePath)
+{
+    const int result = checkRegularFile(path, maxBytes);
+    if (result != ReadFileNotRegular && result != ReadFileTooLarge)
+        return false;
+    // The entry itself is renamed (a link stays a link); nothing is opened.
+    QString aside = path + QLatin1String(kAsideSuffix);
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QLatin1String(kAsideSuffix) + QString::number(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return false;
+    if (asidePath)
+        *asidePath = aside;
+    return true;
+}
+
+const char* readFileResultText(int result)
+{
+    const int count = int(sizeof(kResultTexts) / sizeof(kResultTexts[0]));
+    return result >= 0 && result < count ? kResultTexts[result] : kResultTexts[ReadFileFailed];
+}
+
+} // namespace platform

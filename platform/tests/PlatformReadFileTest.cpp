@@ -1,0 +1,142 @@
+#include "PlatformReadFile.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// count elements nested in one another, "<a><a>...</a></a>".
+QByteArray nested(int count)
+{
+    return QByteArray("<a>").repeated(count) + QByteArray("</a>").repeated(count);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class platform_ReadFile : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mDir.isValid()); }
+    QString path(const char* name) const { return mDir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QTemporaryDir mDir;
+};
+
+// Every kind of entry a folder handed over may hold, read with a 4 KB bound.
+TEST_F(platform_ReadFile, OnlyRegularFilesWithinTheirBoundAreRead)
+{
+    const qint64 bound = 4096;
+    ASSERT_TRUE(writeFile(path("good.xml"), "<Job/>"));
+    ASSERT_TRUE(writeFile(path("exact.xml"), QByteArray(int(bound), 'x')));
+    ASSERT_TRUE(writeFile(path("over.xml"), QByteArray(int(bound) + 1, 'x')));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("x.dng")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("x.dng"), path("fifo-link.xml")));
+    ASSERT_TRUE(QFile::link(path("good.xml"), path("good-link.xml")));
+    ASSERT_TRUE(QFile::link(path("gone.xml"), path("dangling.xml")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.rst")));
+    ASSERT_TRUE(QDir().mkdir(path("folder.xml")));
+    // A sparse file of 600 MB takes no room on disk.
+    {
+        QFile sparse(path("sparse.rst"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(600) << 20));
+    }
+
+    struct Case {
+        const char* name;
+        int result;
+        int bytes;
+    };
+    const Case cases[] = {
+        {"good.xml", platform::ReadFileOk, 6},
+        {"exact.xml", platform::ReadFileOk, int(bound)},
+        {"over.xml", platform::ReadFileTooLarge, 0},
+        {"sparse.rst", platform::ReadFileTooLarge, 0},
+        {"x.dng", platform::ReadFileNotRegular, 0},
+        {"fifo-link.xml", platform::ReadFileNotRegular, 0},
+        {"zero.rst", platform::ReadFileNotRegular, 0},
+        {"folder.xml", platform::ReadFileNotRegular, 0},
+        {"good-link.xml", platform::ReadFileOk, 6},
+        {"dangling.xml", platform::ReadFileMissing, 0},
+        {"missing.xml", platform::ReadFileMissing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::checkRegularFile(path(c.name), bound), c.result);
+        QByteArray bytes("old");
+        EXPECT_EQ(platform::readRegularFile(path(c.name), bound, &bytes), c.result);
+        EXPECT_EQ(bytes.size(), c.bytes);
+    }
+}
+
+TEST_F(platform_ReadFile, XmlIsCheckedBeforeAnyDomIsBuilt)
+{
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"a job", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Job_ID>1</Job_ID></Job>\n", true},
+        {"nested to the bound", nested(platform::kMaxXmlDepth), true},
+        {"one level deeper", nested(platform::kMaxXmlDepth + 1), false},
+        {"50 000 deep", nested(50000), false},
+        {"an internal entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE Job [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+         "<Job>&b;&b;</Job>",
+         false},
+        {"a DTD alone", "<!DOCTYPE Job><Job/>", false},
+        {"cut short", "<Job><TargetInfo><name>ColorChecker</name>", false},
+        {"no root", "", false},
+        {"two roots", "<Job/><Job/>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::isSafeXml(c.xml), c.safe);
+    }
+
+    ASSERT_TRUE(writeFile(path("deep.xml"), nested(50000)));
+    QByteArray bytes;
+    EXPECT_EQ(platform::readXmlFile(path("deep.xml"), 1 << 20, &bytes), platform::ReadFileBadXml);
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+// A settings file that cannot be read without waiting or a flood of bytes is
+// renamed aside; the link itself is moved, its target stays.
+TEST_F(platform_ReadFile, UnreadableFilesAreSetAside)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.conf")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.conf")));
+    ASSERT_TRUE(writeFile(path("good.conf"), "[General]\n"));
+    ASSERT_TRUE(writeFile(path("large.conf"), QByteArray(2000, 'x')));
+
+    QString aside;
+    EXPECT_TRUE(platform::setAsideUnreadableFile(path("fifo.conf"), 1000, &aside));
+    EXPECT_EQ(aside, path("fifo.conf.set-aside"));
+    EXPECT_FALSE(QFileInfo::exists(path("fifo.conf")));
+    EXPECT_TRUE(QFileInfo(aside).exists());
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.conf")).constData(), 0600), 0);
+    EXPECT_TRUE(platform::setAsideUnreadableFile(path("fifo.conf"), 1000, &aside));
+    EXPECT_EQ(aside, path("fifo.conf.set-aside2"));
+
+    EXPECT_TRUE(platform::setAsideUnreadableFile(path("zero.conf"), 1000, &aside));
+    EXPECT_TRUE(QFileInfo(aside).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/zero")));
+    EXPECT_TRUE(platform::setAsideUnreadableFile(path("large.conf"), 1000));
+
+    EXPECT_FALSE(platform::setAsideUnreadableFile(path("good.conf"), 1000));
+    EXPECT_FALSE(platform::setAsideUnreadableFile(path("missing.conf"), 1000));
+    EXPECT_TRUE(QFileInfo::exists(path("good.conf")));
+}
+
+} // namespace
