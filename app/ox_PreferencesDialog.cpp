@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMap>
 #include <QMessageBox>
@@ -105,8 +106,10 @@ ox_PreferencesDialog::ox_PreferencesDialog(QWidget* parent, Qt::WindowFlags flag
     for (int row = 0; row < kThresholdCount; ++row)
         thresholdsAtOpening[row] = storedThreshold(row);
     // Taken when the editing is finished, not at every key.
-    for (const ThresholdRow& row : kThresholds)
+    for (const ThresholdRow& row : kThresholds) {
         connect(ui->*row.edit, &QLineEdit::editingFinished, this, &ox_PreferencesDialog::catchThresholdFinished);
+        (ui->*row.edit)->installEventFilter(this);
+    }
     ui->lblThresholdProblem->hide();
     connect(ui->cbbLanguage, QOverload<int>::of(&QComboBox::activated), this,
             &ox_PreferencesDialog::catchActivatedLanguage);
@@ -213,6 +216,26 @@ bool ox_PreferencesDialog::finishThreshold(int row)
         emit(this->*r.edited)();
     }
     return true;
+}
+
+bool ox_PreferencesDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    for (int row = 0; row < kThresholdCount; ++row) {
+        QLineEdit* edit = ui->*kThresholds[row].edit;
+        if (watched != edit)
+            continue;
+        // A refused value keeps the field, with the word below; a taken one
+        // moves on to the next field, as Tab does.
+        if (finishThreshold(row))
+            focusNextChild();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ox_PreferencesDialog::catchThresholdFinished()

@@ -9,7 +9,8 @@ class Ui_ox_PreferencesDialog;
 
 // The preferences: six quality thresholds, the colour picker's sampling area
 // and the user-interface language. A threshold is taken when its editing is
-// finished (Return, or leaving the field): a positive number, the colour
+// finished (Return, which also moves on to the next field, or leaving the
+// field): a positive number, the colour
 // patches' green limit below their red one; anything else is refused with a
 // word below the fields and left as typed. A taken change is stored and
 // signalled to the registered receiver (the controller's
@@ -31,6 +32,10 @@ public:
 
     // The form, for tests and the language message.
     Ui_ox_PreferencesDialog* form() const { return ui; }
+
+protected:
+    // Return in a threshold field takes its value and moves on; it never closes the dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void colorDeltaEThresholdLowerEdited();

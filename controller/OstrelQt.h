@@ -18,6 +18,7 @@ class CppZoomedArea;
 class ox_Job;
 class ox_JobListIF;
 class ox_targetInfo;
+class QUrl;
 
 // The one controller between the QML user interface and the rest of the
 // program (OstrelSingleton). The QML calls its invokable slots, listens to its
@@ -73,6 +74,11 @@ public:
     // A shot that is not taken or does not load: a log line, then
     // shotRefused, which the window shows over whatever page is up.
     void refuseShot(const QString& title, const QString& message);
+    // Opens the address with the desktop's program for it; when the desktop
+    // cannot, the window shows the file's path (or the address) instead.
+    bool openOrShowPath(const QUrl& url);
+    // The desktop did not open or reveal that file: fileNotOpened shows its path.
+    void pathNotOpened(const QString& path);
 
     // Job list set-up and stored orders.
     void OldGui_initJobs(const QString& applicationPath);
@@ -119,6 +125,8 @@ signals:
     void setShowIntroMessage(bool show);
     void targetSelectionCompleted();
     void shotRefused(QString title, QString message);
+    // The desktop did not open this file or address: the window shows it, selectable.
+    void fileNotOpened(QString path);
 
 public slots:
     // Current job (the pages call setCurrentJob, then refreshCurrentJob4UI when it returns true).

@@ -60,6 +60,20 @@ void OstrelQt::refuseShot(const QString& title, const QString& message)
     emit shotRefused(title, message);
 }
 
+bool OstrelQt::openOrShowPath(const QUrl& url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    pathNotOpened(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return false;
+}
+
+void OstrelQt::pathNotOpened(const QString& path)
+{
+    qWarning().noquote() << "NOT OPENED:" << path;
+    emit fileNotOpened(path);
+}
+
 bool OstrelQt::isIntroEnabled() { return ox_Settings::instance()->showIntro(); }
 
 void OstrelQt::setEnabledIntro(bool show) { ox_Settings::instance()->setShowIntro(show); }
@@ -131,7 +145,7 @@ void OstrelQt::openPDFManual()
 {
     const QString path = manualPath();
     if (!path.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openOrShowPath(QUrl::fromLocalFile(path));
 }
 
 // The manual explains film curves; the help site only where no manual is installed.
@@ -145,11 +159,13 @@ void OstrelQt::helpFilmCurveExtraction()
         const int page = manualPage(path, kFilmCurveHeading);
         if (page > 0)
             url.setFragment(QStringLiteral("page=%1").arg(page));
-        QDesktopServices::openUrl(url);
+        // A viewer that cannot be started: the manual's path without the page.
+        if (!QDesktopServices::openUrl(url))
+            pathNotOpened(path);
         return;
     }
     const QString address = QLatin1String(OSTREL_HELP_SITE) + QLatin1String(kFilmCurveHelpPath);
-    QDesktopServices::openUrl(QUrl(tr(qPrintable(address))));
+    openOrShowPath(QUrl(tr(qPrintable(address))));
 }
 
 bool OstrelQt::isVersionOstrelRaw() { return true; }

@@ -208,13 +208,21 @@ void OstrelQt::deleteJob(QString name)
     }
     // Only a job file of the jobs folder is ever removed.
     const QString path = j->jobFilePath();
-    if (!path.isEmpty() && isInJobsFolder(path) && QFileInfo(path).isFile() && !QFile::remove(path))
-        qDebug() << "could not remove" << path;
+    QString error;
+    if (!path.isEmpty() && isInJobsFolder(path) && QFileInfo(path).isFile()) {
+        QFile file(path);
+        if (!file.remove())
+            error = file.errorString();
+    }
     saveDisabledJobsList(false);
     rebuildJobsList();
     loadAndApplyDisabledJobsList();
     loadAndApplySortedJobsList(true);
     saveSortedJobsList();
+    // The list was read again all the same: the job stays, and the user is told why.
+    if (!error.isEmpty())
+        alertWarning(tr("Delete Job"),
+                     tr("The job file \"%1\" could not be removed: %2. The job stays.").arg(path, error));
 }
 
 void OstrelQt::duplicateJob(QString name, QString newName)
@@ -264,6 +272,18 @@ void OstrelQt::reloadJob(QString name)
         return;
     }
     qDebug() << (QStringLiteral("path=") + path + QLatin1Char('\n'));
+    // A file that no longer reads as a job leaves the job as it is, marked
+    // unreadable (nothing of it is lost); a file that reads again clears the mark.
+    std::unique_ptr<ox_Job> stored(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
+    stored->readFromXML(path);
+    j->setFileUnreadable(stored->jobID().isEmpty());
+    if (j->isFileUnreadable()) {
+        qWarning().noquote() << "JOB FILE NOT READ, the job stays as last read:" << path;
+        refreshJobs4UI();
+        m_currentJob = j;
+        refreshCurrentJob4UI();
+        return;
+    }
     j->m_targets.freeTargets();
     // Back to what a fresh read gives: settings and texts the file does not hold take their defaults.
     j->expertSettings()->resetDefaults();
@@ -357,6 +377,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
             // Reading back makes new target entries; the shots loaded so far stay with their targets.
             const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
             m_currentJob->readFromXML(path);
+            m_currentJob->setFileUnreadable(false);
             m_currentJob->m_targets.restoreShotLists(shots);
         }
     } else if (m_currentJob) {

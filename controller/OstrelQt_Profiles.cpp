@@ -60,5 +60,6 @@ void OstrelQt::showProfileInFinder(QString)
 {
     if (createdProfilePath.isEmpty())
         return;
-    platform::revealFile(createdProfilePath);
+    const QString path = createdProfilePath;
+    platform::revealFile(path, [this, path]() { pathNotOpened(path); });
 }

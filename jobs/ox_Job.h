@@ -129,6 +129,10 @@ public:
     // The file this job was last read from; empty for a job never read.
     const QString& jobFilePath() const { return m_jobFilePath; }
     void setJobFilePath(const QString& path) { m_jobFilePath = path; }
+    // The job's file no longer reads as a job: the job is kept as it is, and
+    // the user-interface XML names it with the mark "unreadable".
+    bool isFileUnreadable() const { return m_fileUnreadable; }
+    void setFileUnreadable(bool unreadable) { m_fileUnreadable = unreadable; }
     void setC1InsteadOfDCP(bool c1);
     void initFromFirstTargetInfo();
     bool isReferenceSpectral() const;
@@ -230,6 +234,7 @@ private:
     QString m_jobID;
     QString m_humanReadableJobName;
     bool m_initiallyDisabled;
+    bool m_fileUnreadable = false;
     ox_jobExpertSettings m_expertSettings;
     csSpectrum* m_illuminantSpectrum;
     QString m_targetIlluminant;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QQuickWindow>
 #include <QTransform>
 #include <QUrl>
 
@@ -914,6 +915,42 @@ void CppImageWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void CppImageWidget::hoverMoveEvent(QHoverEvent* event)
 {
+    setPointerOver(true);
     if (m_view)
         m_view->hoverMoveEvent(event);
+}
+
+void CppImageWidget::hoverEnterEvent(QHoverEvent* event)
+{
+    setPointerOver(true);
+    if (m_view)
+        m_view->hoverMoveEvent(event);
+}
+
+void CppImageWidget::hoverLeaveEvent(QHoverEvent*)
+{
+    setPointerOver(false);
+}
+
+void CppImageWidget::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && !value.boolValue) {
+        setPointerOver(false);
+    } else if (change == ItemSceneChange) {
+        disconnect(m_windowActive);
+        if (QQuickWindow* w = value.window)
+            m_windowActive = connect(w, &QWindow::activeChanged, this, [this, w]() {
+                if (!w->isActive())
+                    setPointerOver(false);
+            });
+    }
+}
+
+void CppImageWidget::setPointerOver(bool over)
+{
+    if (over == m_pointerOver)
+        return;
+    m_pointerOver = over;
+    emit signalPointerOverChanged();
 }

@@ -48,6 +48,8 @@ class CppImageWidget : public QQuickPaintedItem
     Q_PROPERTY(QString errorExtractFilmCurve READ getErrorExtractFilmCurve NOTIFY signalErrorExtractFilmCurveChanged)
     Q_PROPERTY(bool isMaskExtended READ getIsMaskExtended NOTIFY signalIsMaskExtendedChanged)
     Q_PROPERTY(bool isChartNotFound READ getIsChartNotFound NOTIFY signalIsChartNotFoundChanged)
+    // The pointer is over the shot, in a window that has it: the hover card and the loupe show only then.
+    Q_PROPERTY(bool pointerOver READ isPointerOver NOTIFY signalPointerOverChanged)
 
 public:
     // A chart found with a quick-profile mean delta E below this ends the orientation search.
@@ -116,6 +118,7 @@ public:
     bool getIsMaskExtended() const { return m_isMaskExtended; }
     // The orientation search found no chart in the current shot, and no grid placed since fits one.
     bool getIsChartNotFound() const { return m_chartsNotFound.contains(m_shot); }
+    bool isPointerOver() const { return m_pointerOver; }
     bool isMetamorfozePassed() const { return m_metamorfozePassed; }
     bool isMetamorfozeChecked() const { return m_metamorfozeChecked; }
     double medianDeltaE() const { return m_medianDeltaE; }
@@ -187,6 +190,7 @@ signals:
     void signalRedDeltaChecked(bool checked);
     void signalMouseReleased();
     void signalIsChartNotFoundChanged();
+    void signalPointerOverChanged();
 
 public slots:
     void catchDeltaEThresholdsChanged();
@@ -206,6 +210,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverEnterEvent(QHoverEvent* event) override;
+    // The pointer left the shot (also when the window lost it to a menu or a dialog).
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    // A hidden item or a window that is no longer active has no pointer over the shot.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
     // A shot shown whole is fitted again to the new size.
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
@@ -239,6 +248,7 @@ private:
     void setChartFound(bool found);
     // v at the slider, the view's show limit and deltaEValue (steps shared by the slider and statistics).
     void applySliderValue();
+    void setPointerOver(bool over);
 
     QVector<QString> m_shotPaths;
     QString m_shot;
@@ -251,6 +261,8 @@ private:
     bool m_yellowDelta = true;
     bool m_redDelta = true;
     bool m_metamorfozePassed = false;
+    bool m_pointerOver = false;
+    QMetaObject::Connection m_windowActive;
     bool m_metamorfozeChecked = false;
     QVector<ox_Statistics*> m_statisticsSets;
     ox_Statistics* m_currentStatistics = nullptr;

@@ -310,6 +310,8 @@ void CppImageWidget::showReport(const QString& path) const
 {
     if (path.isEmpty())
         return;
-    platform::revealFile(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Without a program to show it, the window gives the report's path.
+    platform::revealFile(path, [path]() { OstrelSingleton.pathNotOpened(path); });
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        OstrelSingleton.pathNotOpened(path);
 }

@@ -133,6 +133,21 @@
     </message>
 </context>
 <context>
+    <name>AlertPath</name>
+    <message>
+        <source>NOT OPENED</source>
+        <translation>NICHT GEÖFFNET</translation>
+    </message>
+    <message>
+        <source>No program on this computer opened it. Select the path, copy it and open it yourself:</source>
+        <translation>Kein Programm auf diesem Rechner hat es geöffnet. Markieren und kopieren Sie den Pfad und öffnen Sie es selbst:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>AlertSaveJob</name>
     <message>
         <source>TYPE JOBNAME TO SAVE</source>
@@ -733,6 +748,13 @@ Curve: &apos;Linear Response&apos;</translation>
     </message>
 </context>
 <context>
+    <name>JobTileView</name>
+    <message>
+        <source>JOB FILE UNREADABLE</source>
+        <translation>JOBDATEI NICHT LESBAR</translation>
+    </message>
+</context>
+<context>
     <name>MainToolbar</name>
     <message>
         <source>Select your Job</source>
@@ -775,6 +797,14 @@ Curve: &apos;Linear Response&apos;</translation>
 </context>
 <context>
     <name>OstrelQt</name>
+    <message>
+        <source>Delete Job</source>
+        <translation>Job löschen</translation>
+    </message>
+    <message>
+        <source>The job file &quot;%1&quot; could not be removed: %2. The job stays.</source>
+        <translation>Die Jobdatei „%1“ ließ sich nicht entfernen: %2. Der Job bleibt.</translation>
+    </message>
     <message>
         <source>No Such Job</source>
         <translation>Job nicht vorhanden</translation>

@@ -69,6 +69,8 @@ ApplicationWindow {
             alertGeneric.messageText = message
             alertGeneric.visible = true
         }
+        // The desktop opened nothing: the path is shown over whatever page is up.
+        function onFileNotOpened(path) { alertNotOpened.show(path) }
     }
 
     // Job files that cannot be read are left out of the lists: said once at start.
@@ -262,6 +264,12 @@ ApplicationWindow {
         id: alertGeneric
         objectName: "alertGeneric"
         z: 100
+    }
+
+    AlertPath {
+        id: alertNotOpened
+        objectName: "alertNotOpened"
+        z: 310
     }
 
     // The controller's alerts on every page; the profiling pages show their

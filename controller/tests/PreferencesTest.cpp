@@ -116,6 +116,52 @@ TEST_F(Preferences, TypedThresholdsAreTakenWhenTheEditingIsFinished)
     }
 }
 
+// Values entered one after another with Return: each is taken and the next
+// field is ready for typing; a refused one keeps its field; only OK closes.
+TEST_F(Preferences, ReturnTakesTheValueAndMovesOnOnlyOkCloses)
+{
+    ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
+    ox_PreferencesDialog dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit* first = dialog.form()->*kFields[0].edit;
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
+    const struct
+    {
+        const Field& field;
+        double value;
+    } entries[] = { { kFields[0], 4.5 }, { kFields[1], 12 }, { kFields[2], 3 },
+                    { kFields[3], 2 },   { kFields[4], 2.2 }, { kFields[5], 6 } };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.field.name);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, dialog.form()->*e.field.edit);
+        QTest::keyClicks(focused, QString::number(e.value));
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ((ox_Settings::instance()->*e.field.stored)(), e.value);
+        EXPECT_NE(QApplication::focusWidget(), focused);
+    }
+    // A refused value: the word, and the field keeps the focus.
+    QLineEdit* upper = dialog.form()->ledColorDeltaEThreshUpper;
+    QTest::mouseClick(upper, Qt::LeftButton);
+    QTest::keyClick(upper, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(upper, QStringLiteral("4"));
+    QTest::keyClick(upper, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.form()->lblThresholdProblem->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), upper);
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdUpper(), 12.0);
+    QTest::keyClick(upper, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(upper, QStringLiteral("12"));
+    QTest::mouseClick(dialog.form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
 TEST_F(Preferences, BadInputIsRefusedWithAWordAndKeptAsTyped)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,12 @@
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,7 @@
 #include "UrlCatcher.h"
 #include "mainQuick.h"
 #include "ox_Application.h"
+#include "ox_PreferencesDialog.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -87,6 +94,69 @@ double drawnContrast(const QImage& shot, const QRect& box)
     return best;
 }
 
+// While it lives, the calling thread (the GUI thread) has no power to
+// override file permissions (root's CAP_DAC_OVERRIDE): a read-only folder
+// stops root as it stops any user. Nothing changes for a user without it.
+class NoPermissionOverride
+{
+public:
+    NoPermissionOverride()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        if (m_lowered) {
+            m_header.version = _LINUX_CAPABILITY_VERSION_3;
+            syscall(SYS_capset, &m_header, m_saved);
+        }
+    }
+    NoPermissionOverride(const NoPermissionOverride&) = delete;
+    NoPermissionOverride& operator=(const NoPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header{ _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+// While it lives, the desktop has no program to open files or addresses
+// with: no launcher on the search path and no browser named.
+class NoDesktopLauncher
+{
+public:
+    NoDesktopLauncher()
+        : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_defaultBrowser(qgetenv("DEFAULT_BROWSER"))
+    {
+        qputenv("PATH", QFile::encodeName(ctltest::root() + QStringLiteral("/no-programs")));
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~NoDesktopLauncher()
+    {
+        qputenv("PATH", m_path);
+        restore("BROWSER", m_browser);
+        restore("DEFAULT_BROWSER", m_defaultBrowser);
+    }
+
+private:
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray m_path;
+    QByteArray m_browser;
+    QByteArray m_defaultBrowser;
+};
+
 class QmlWindow : public ::testing::Test
 {
 protected:
@@ -136,6 +206,43 @@ protected:
         ASSERT_NE(item, nullptr);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // The first visible item of that name.
+    QQuickItem* visibleItem(const char* name) const
+    {
+        return shownItems(window->contentItem(), { QLatin1String(name) }).value(0);
+    }
+
+    // Waits until a visible item of that name exists (list models read their XML on threads of their own).
+    QQuickItem* waitForItem(const char* name)
+    {
+        QQuickItem* found = nullptr;
+        (void)QTest::qWaitFor([&]() { return (found = visibleItem(name)) != nullptr; }, 20000);
+        return found;
+    }
+
+    // The pointer over the manage page's tile of that job, whose hover bar then shows.
+    void pointAtTile(const QString& jobName)
+    {
+        QQuickItem* cell = nullptr;
+        (void)QTest::qWaitFor([&]() {
+            for (QQuickItem* c : shownItems(window->contentItem(), { QStringLiteral("jobTileCell") }))
+                if (c->property("jobName").toString() == jobName)
+                    cell = c;
+            return cell != nullptr;
+        }, 20000);
+        ASSERT_NE(cell, nullptr) << qPrintable(jobName);
+        QTest::mouseMove(window, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("tile_delete") != nullptr; }, 5000));
+    }
+
+    // Types text over the focused field's text, as a user does.
+    void typeOver(const QString& text)
+    {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
     }
 
     bool shown(const char* name) const
@@ -602,6 +709,311 @@ TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)
             EXPECT_FALSE(box.intersects(toggleBox));
         }
     }
+}
+
+// On the manage page a name that cannot be a file name is refused with one
+// message, a "/" as well as a "." (nothing is dropped from what was typed);
+// a delete that the jobs folder refuses is said there too, and the job stays.
+TEST_F(QmlWindow, RefusedNamesAndAFailedDeleteAreSaidOnTheManagePage)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    ASSERT_TRUE(shown("manageJobs"));
+    const QDir jobs(ox_Application::jobsDirPath());
+    const QStringList files = jobs.entryList(QDir::Files, QDir::Name);
+    for (const char* name : { "Bad/Name", "Bad.Name" }) {
+        SCOPED_TRACE(name);
+        pointAtTile(QStringLiteral("Alpha"));
+        click(visibleItem("tile_duplicate"));
+        ASSERT_TRUE(shown("duplicateJobAlert"));
+        typeOver(QLatin1String(name));
+        click(visibleItem("AlertDuplicateJobSave"));
+        QQuickItem* alert = waitForItem("windowWarningAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->property("messageText").toString(),
+                  QStringLiteral("\"%1\" cannot be the name of a job: a name may not be empty, contain \".\", \"/\", "
+                                 "\"\\\" or control characters.")
+                      .arg(QLatin1String(name)));
+        click(visibleItem("alertCompletedOK"));
+        EXPECT_FALSE(shown("windowWarningAlert"));
+        EXPECT_EQ(jobs.entryList(QDir::Files, QDir::Name), files);
+    }
+
+    // The jobs folder refuses changes, for root as well.
+    struct RestoreMode
+    {
+        QString folder;
+        ~RestoreMode() { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    } restore{ jobs.path() };
+    ASSERT_TRUE(QFile::setPermissions(jobs.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const NoPermissionOverride asEveryUser;
+    QFile probe(jobs.filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        GTEST_SKIP() << "this user writes into a read-only folder";
+    }
+    pointAtTile(QStringLiteral("Gamma"));
+    click(visibleItem("tile_delete"));
+    ASSERT_TRUE(shown("deleteJobAlert"));
+    click(visibleItem("alertDeleteJobConfirm"));
+    QQuickItem* alert = waitForItem("windowWarningAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Delete Job"));
+    const QString message = alert->property("messageText").toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The job file \"%1\" could not be removed: ").arg(jobs.filePath(QStringLiteral("Gamma.xml")))))
+        << qPrintable(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral(". The job stays."))) << qPrintable(message);
+    EXPECT_TRUE(shown("manageJobs"));
+    EXPECT_TRUE(QFileInfo::exists(jobs.filePath(QStringLiteral("Gamma.xml"))));
+    EXPECT_TRUE(ctltest::jobNamesInXml(controller->allJobs.value(QStringLiteral("xml")).toString())
+                    .contains(QStringLiteral("Gamma")));
+}
+
+// The manual from the intro and the Help menu, the film curve page's "?" and
+// quality control's folder button: where the desktop has no program to open
+// them, the window shows the file's full path, selected, to be copied.
+TEST_F(QmlWindow, WhatTheDesktopCannotOpenIsShownByItsPath)
+{
+    const QDir manuals(ox_Application::pdfManualsDirPath());
+    QDir(manuals.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(manuals.path()));
+    const QString manual = manuals.filePath(QStringLiteral("EN - Korvelmark OstrelRAW.pdf"));
+    ASSERT_TRUE(ctltest::writeFile(manual, "%PDF-1.4\n"));
+    ox_Settings::instance()->setLanguage(QStringLiteral("en"));
+    const QString profile = ctltest::root() + QStringLiteral("/profiles/Studio Cam.dcp");
+    ASSERT_TRUE(ctltest::writeFile(profile, "profile"));
+    controller->setCreatedProfile(profile);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const NoDesktopLauncher noLauncher;
+    auto* alert = qobject_cast<QQuickItem*>(find("alertNotOpened"));
+    auto* path = qobject_cast<QQuickItem*>(find("notOpenedPath"));
+    ASSERT_NE(alert, nullptr);
+    ASSERT_NE(path, nullptr);
+    const struct
+    {
+        const char* what;
+        const char* page;
+        const char* button;   // clicked, or
+        const char* menuItem; // triggered
+        QString shown;
+    } cases[] = {
+        { "OPEN PDF MANUAL", "Script.goIntroPage(0)", "openManualButton", nullptr, manual },
+        { "Help menu", "Script.goFrontPage(false)", nullptr, "manualMenuItem", manual },
+        { "film curve help", "Script.goFilmCurveExtraction()", "filmCurveHelpButton", nullptr, manual },
+        { "profile folder", "Script.goProfiling(true)", "showInFinderButton", nullptr, profile },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eval(QLatin1String(c.page));
+        ASSERT_FALSE(alert->isVisible());
+        if (c.button)
+            click(visibleItem(c.button));
+        else
+            QMetaObject::invokeMethod(find(c.menuItem), "trigger");
+        ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000));
+        EXPECT_EQ(path->property("text").toString(), c.shown);
+        EXPECT_EQ(path->property("selectedText").toString(), c.shown);
+        EXPECT_TRUE(path->property("readOnly").toBool());
+        EXPECT_TRUE(path->property("selectByMouse").toBool());
+        click(visibleItem("alertNotOpenedOK"));
+        EXPECT_FALSE(alert->isVisible());
+    }
+    QDir(manuals.path()).removeRecursively();
+}
+
+// On quality control the patch card and the loupe are there only while the
+// pointer is over the shot: they go when it jumps off the shot and when a
+// dialog opens over the window; the loupe comes back with the pointer while
+// the picker is on.
+TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
+{
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    eval(QStringLiteral("OstrelQt.setCurrentJob(\"Alpha\", \"test\", true), OstrelQt.refreshCurrentJob4UI(), "
+                        "Script.goProfiling(true)"));
+    QQuickItem* shot = visibleItem("clientTarget");
+    QQuickItem* card = visibleItem("patchInfoCard");
+    auto* loupe = qobject_cast<QQuickItem*>(find("colorPicker"));
+    QQuickItem* zoom = visibleItem("zoomInButton");
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(loupe, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    const QPointF onShotLocal(shot->width() / 2, shot->height() / 2);
+    const QPoint onShot = shot->mapToScene(onShotLocal).toPoint();
+    const QPoint offShot = zoom->mapToScene(QPointF(zoom->width() / 2, zoom->height() / 2)).toPoint();
+    // The shot view's report of a patch under the pointer.
+    const auto pointAtPatch = [&]() {
+        QTest::mouseMove(window, onShot);
+        controller->catchPatchInfo(true, int(onShotLocal.x()), int(onShotLocal.y()), false, QColor(200, 80, 50),
+                                   QColor(190, 85, 50), 50, 40, 30, 50, 37, 49, 41, 29, 50, 36, 1, -1, 1, 0, 1, 1.5, 0,
+                                   0);
+        card = qobject_cast<QQuickItem*>(find("patchInfoCard"));
+        return card && card->isVisible();
+    };
+
+    ASSERT_TRUE(pointAtPatch());
+    QTest::mouseMove(window, offShot);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(controller->qaPatchInfo.value(QStringLiteral("visible")).toBool());
+
+    // On the grid page with the picker on (the workbench's picker button
+    // reaches the program's controller, not this one): the loupe shows over the shot only.
+    eval(QStringLiteral("Script.goProfiling(false)"));
+    controller->toggleColorPicker(false);
+    ASSERT_TRUE(controller->qaColorPicker.value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(loupe->isVisible());
+    QTest::mouseMove(window, onShot);
+    EXPECT_TRUE(loupe->isVisible());
+    QTest::mouseMove(window, offShot);
+    EXPECT_FALSE(loupe->isVisible());
+    QTest::mouseMove(window, onShot);
+    EXPECT_TRUE(loupe->isVisible());
+
+    // Preferences open over the window: neither stays.
+    bool loupeOverDialog = true;
+    QTimer::singleShot(0, window, [&]() {
+        (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        loupeOverDialog = !QTest::qWaitFor([&]() { return !loupe->isVisible(); }, 2000);
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
+    EXPECT_FALSE(loupeOverDialog);
+    controller->toggleColorPicker(false);
+    ASSERT_FALSE(controller->qaColorPicker.value(QStringLiteral("visible")).toBool());
+    eval(QStringLiteral("Script.goProfiling(true)"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(pointAtPatch());
+    bool cardOverDialog = true;
+    QTimer::singleShot(0, window, [&]() {
+        (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        cardOverDialog = !QTest::qWaitFor([&]() { return !card->isVisible(); }, 2000);
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
+    EXPECT_FALSE(cardOverDialog);
+}
+
+// More jobs than dots: after NEW is left by BACK, BACK, the job the front
+// page shows is the current one, and its dot is on the strip and marked.
+class QmlWindowWithFiveJobs : public QmlWindow
+{
+protected:
+    void writeMoreFiles() override
+    {
+        for (const char* name : { "Delta", "Epsilon", "Zeta" })
+            ctltest::writeJob(QLatin1String(name));
+    }
+};
+
+TEST_F(QmlWindowWithFiveJobs, TheShownJobsDotIsMarkedAfterNewIsLeft)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* carousel = visibleItem("jobsCarousel");
+    ASSERT_NE(carousel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([carousel]() { return carousel->property("count").toInt() == 5; }, 20000));
+    QTest::qWait(100);
+    // The last job, by the strip's next arrow and its dot.
+    click(waitForItem("navigationNext"));
+    QQuickItem* last = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        for (QQuickItem* dot : shownItems(window->contentItem(), { QStringLiteral("navigationItem") }))
+            if (dot->property("jobName").toString() == QLatin1String("Zeta"))
+                last = dot;
+        return last != nullptr;
+    }, 5000));
+    click(last->findChild<QQuickItem*>(QStringLiteral("navigationDot")));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return controller->currentJob.value(QStringLiteral("name")).toString() == QLatin1String("Zeta"); }, 5000));
+
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    click(waitForItem("newJobButton"));
+    ASSERT_TRUE(shown("selectTargets"));
+    click(waitForItem("targetsBackButton"));
+    ASSERT_TRUE(shown("manageJobs"));
+    click(waitForItem("manageBackButton"));
+    ASSERT_TRUE(shown("frontPage"));
+    QTest::qWait(600);
+
+    QObject* card = carousel->property("currentItem").value<QObject*>();
+    ASSERT_NE(card, nullptr);
+    const QString shownJob = card->property("jobName").toString();
+    EXPECT_EQ(shownJob, QStringLiteral("Zeta"));
+    EXPECT_EQ(controller->currentJob.value(QStringLiteral("name")).toString(), shownJob);
+    QStringList marked;
+    for (QQuickItem* dot : shownItems(window->contentItem(), { QStringLiteral("navigationItem") }))
+        if (dot->property("selected").toBool())
+            marked << dot->property("jobName").toString();
+    EXPECT_EQ(marked, QStringList(shownJob));
+}
+
+// A job whose file turns into something that is no job file while it is
+// edited (here a folder of its name): saving over it is refused, and BACK
+// leaves its tile with its name and targets, marked unreadable; once the file
+// is back, editing and BACK read it again.
+TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    const QString path = ox_Application::jobsDirPath() + QStringLiteral("/Gamma.xml");
+    const QByteArray text = [&]() {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(text.isEmpty());
+    const auto tile = [this]() -> QQuickItem* {
+        for (QQuickItem* c : shownItems(window->contentItem(), { QStringLiteral("jobTileCell") }))
+            if (c->property("jobName").toString() == QLatin1String("Gamma"))
+                return c;
+        return nullptr;
+    };
+    const auto editAndBack = [&]() {
+        pointAtTile(QStringLiteral("Gamma"));
+        click(visibleItem("tile_edit"));
+        ASSERT_TRUE(shown("selectTargets"));
+        click(waitForItem("targetsBackButton"));
+        ASSERT_TRUE(shown("manageJobs"));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return tile() != nullptr; }, 20000));
+    };
+
+    pointAtTile(QStringLiteral("Gamma"));
+    click(visibleItem("tile_edit"));
+    ASSERT_TRUE(shown("selectTargets"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    click(waitForItem("targetsSaveButton"));
+    click(waitForItem("alertSaveJobStart"));
+    // "A job with the same name already exists": OVERWRITE, which cannot be done.
+    click(waitForItem("alertOK"));
+    QQuickItem* alert = waitForItem("windowWarningAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->property("messageText").toString().startsWith(QStringLiteral("The job file \"%1\" could not be written.").arg(path)))
+        << qPrintable(alert->property("messageText").toString());
+    click(visibleItem("alertCompletedOK"));
+    click(waitForItem("targetsBackButton"));
+    ASSERT_TRUE(shown("manageJobs"));
+    // The list model reads its XML on a thread of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        return tile() && !shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
+    }, 20000));
+    EXPECT_EQ(shownItems(tile(), { QStringLiteral("summaryJobName") }).value(0)->property("text").toString(),
+              QStringLiteral("Gamma"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    // The file back in place: read again.
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(ctltest::writeFile(path, text));
+    editAndBack();
+    EXPECT_TRUE(QTest::qWaitFor([&]() {
+        return tile() && shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
+    }, 20000));
 }
 
 } // namespace

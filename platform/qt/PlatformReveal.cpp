@@ -36,7 +36,7 @@ bool fileManagerOnBus(QDBusConnection& bus)
 
 namespace platform {
 
-void revealFile(const QString& path)
+void revealFile(const QString& path, const std::function<void()>& notShown)
 {
     if (path.isEmpty())
         return;
@@ -55,14 +55,15 @@ void revealFile(const QString& path)
         call << QStringList(fileUrl.toString(QUrl::FullyEncoded)) << QString();
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), app);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, app,
-                         [folderUrl](QDBusPendingCallWatcher* done) {
-                             if (done->isError())
-                                 QDesktopServices::openUrl(folderUrl);
+                         [folderUrl, notShown](QDBusPendingCallWatcher* done) {
+                             if (done->isError() && !QDesktopServices::openUrl(folderUrl) && notShown)
+                                 notShown();
                              done->deleteLater();
                          });
         return;
     }
-    QDesktopServices::openUrl(folderUrl);
+    if (!QDesktopServices::openUrl(folderUrl) && notShown)
+        notShown();
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace platform {
@@ -9,7 +11,9 @@ namespace platform {
 // manager offers it on the session bus, else (or when that call fails) the
 // file's folder opened through QDesktopServices. Runs no program and builds no
 // command line; returns at once without waiting for the file manager. An
-// empty path does nothing. GUI thread.
-void revealFile(const QString& path);
+// empty path does nothing. notShown runs (now or when the file manager has
+// answered) when neither the file manager nor the desktop showed the folder.
+// GUI thread.
+void revealFile(const QString& path, const std::function<void()>& notShown = nullptr);
 
 } // namespace platform

@@ -17,6 +17,8 @@ Rectangle {
     property bool isC1InsteadOfDCP: false
     property bool moveMode: false
     property bool hovered: false
+    // The job's file no longer reads as a job: the tile says so over the picture.
+    property bool fileUnreadable: false
 
     readonly property bool isCurrentJob: currentJob.name === jobName
 
@@ -65,6 +67,25 @@ Rectangle {
         m: props.u20
         ticon: tile.icon
         iconOpacity: tile.isEnabled ? 1.0 : 0.4
+    }
+
+    Rectangle {
+        objectName: "tileUnreadable"
+        visible: tile.fileUnreadable
+        anchors { horizontalCenter: targetIcon.horizontalCenter; top: targetIcon.top; topMargin: props.u45 }
+        width: unreadableText.implicitWidth + props.u20
+        height: unreadableText.implicitHeight + props.u10
+        radius: props.u5
+        color: "#E83613"
+        Text {
+            id: unreadableText
+            anchors.centerIn: parent
+            text: qsTr("JOB FILE UNREADABLE")
+            color: "white"
+            font.family: robotoBold.name
+            font.bold: true
+            font.pixelSize: props.FT_14
+        }
     }
 
     OnOffToggle {

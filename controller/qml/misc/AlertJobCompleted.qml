@@ -20,6 +20,7 @@ AlertBase {
     }
 
     AlertButton {
+        objectName: "alertCompletedOK"
         x: alert.dialogLeft
         y: alert.dialogTop + props.u355
         width: alert.dialogWidth

@@ -20,9 +20,8 @@ Item {
         text: qsTr("Enter")
         color: "#4F535B"
         selectByMouse: true
-        // Names become file names: no path separators or control characters
-        // (a convenience; the controller refuses bad names).
-        validator: RegExpValidator { regExp: /[^\/\\\x00-\x1f\x7f]*/ }
+        // Every character typed is kept: the controller refuses a name that
+        // cannot be a file name and says why.
         clip: true
         autoScroll: true
         horizontalAlignment: TextInput.AlignHCenter

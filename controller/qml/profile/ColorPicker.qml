@@ -11,7 +11,9 @@ Item {
 
     readonly property real loupeSize: zoom.sampleWidth > 0 ? zoom.sampleWidth : 256
 
-    visible: qaColorPicker.visible === true
+    // While the picker is on, the loupe follows the pointer over the shot (its parent) and is
+    // hidden while the pointer is elsewhere.
+    visible: qaColorPicker.visible === true && parent !== null && parent.pointerOver === true
     width: loupeSize
     height: loupeSize
     x: (qaColorPicker.x === undefined ? 0 : qaColorPicker.x) - width / 2

@@ -75,6 +75,11 @@ Rectangle {
         function onSignalErrorExtractFilmCurveChanged() {
             Script.alertInFilmCurveExtraction(clientTarget.errorExtractFilmCurve)
         }
+        // Off the shot (also when a menu or a dialog took the pointer) no patch is pointed at.
+        function onSignalPointerOverChanged() {
+            if (!clientTarget.pointerOver && qaPatchInfo.visible === true)
+                qaPatchInfo.visible = false
+        }
     }
 
     // Top bar: the target selector in grid mode, the quality figures in quality mode.
@@ -171,6 +176,7 @@ Rectangle {
 
                 QAPatchInfo {
                     id: patchInfo
+                    objectName: "patchInfoCard"
                     clientTarget: clientTarget
                 }
                 ColorPicker {
