@@ -602,7 +602,7 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>DRAG &amp; DROP</translation>
     </message>
     <message>
-        <source>or click to browse Targetshot</source>
+        <source>or click to browse Target shot</source>
         <translation>oder klicken und Target-Aufnahme wählen</translation>
     </message>
 </context>
@@ -654,7 +654,7 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>DRAG &amp; DROP</translation>
     </message>
     <message>
-        <source>or click to browse Targetshot</source>
+        <source>or click to browse Target shot</source>
         <translation>oder klicken und Target-Aufnahme wählen</translation>
     </message>
     <message>
