@@ -309,6 +309,9 @@ void CppImageWidget::setAction(const QString& action)
             if (fitsChart(score))
                 setChartFound(true);
         }
+        // The turned shot is fitted into the view and centred, as a loaded one.
+        m_view->setStartupMode();
+        update();
     } else if (action == QLatin1String("toggleMaskExtended")) {
         if (!m_view)
             return;

@@ -586,8 +586,10 @@ double ox_ImageWidget::autoScaleFactor()
     const double h = height();
     if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h) || !m_pixmap)
         return f;
-    const double pw = m_pixmap->width();
-    const double ph = m_pixmap->height();
+    // A quarter turn shows the pixmap with its sides swapped.
+    const bool quarter = m_rotationAngle % 180 != 0;
+    const double pw = quarter ? m_pixmap->height() : m_pixmap->width();
+    const double ph = quarter ? m_pixmap->width() : m_pixmap->height();
     if (pw <= 0.0 || ph <= 0.0)
         return f;
     while (w > pw * f && h > ph * f)

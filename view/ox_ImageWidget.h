@@ -109,7 +109,7 @@ public:
                        const kvlr_Spline1* spline, double gamma, double scale);
     // Rebuilds the shown images for the current zoom and rotation; nothing while updatesBlocked.
     void scalePixmap();
-    // Zoom that fits the unrotated pixmap into the view in steps of 1.25 from 1.0.
+    // Zoom that fits the turned pixmap into the view in steps of 1.25 from 1.0.
     double autoScaleFactor();
     // Clamped to 0.05..4.0; false when that is the current zoom. keepCentre keeps the
     // image point under the view's centre in place.

@@ -617,7 +617,7 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>DRAG &amp; DROP</translation>
     </message>
     <message>
-        <source>or click to browse Targetshot</source>
+        <source>or click to browse Target shot</source>
         <translation>oder klicken und Target-Aufnahme wählen</translation>
     </message>
 </context>
@@ -669,7 +669,7 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>DRAG &amp; DROP</translation>
     </message>
     <message>
-        <source>or click to browse Targetshot</source>
+        <source>or click to browse Target shot</source>
         <translation>oder klicken und Target-Aufnahme wählen</translation>
     </message>
     <message>

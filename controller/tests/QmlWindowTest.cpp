@@ -296,7 +296,9 @@ protected:
             todo += item->childItems();
             const bool named = item->objectName() == name
                                || QLatin1String(item->metaObject()->className()).startsWith(name + QLatin1Char('_'));
-            if (!named || !item->isVisible() || item->property("text").toString().isEmpty())
+            const bool drawsSomething =
+                !item->property("text").toString().isEmpty() || !item->property("source").toUrl().isEmpty();
+            if (!named || !item->isVisible() || !drawsSomething)
                 continue;
             const QRect box = item->mapRectToScene(item->boundingRect()).toAlignedRect();
             const QRect shown = shownBox(item);
@@ -584,16 +586,21 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
     EXPECT_EQ(controller->currentJob.value(QStringLiteral("alertWarningTitle")).toString(), QStringLiteral("Save Job"));
 }
 
-// Grey texts on the light pages: the front page's job card and the names
-// under its dots, the manage page's tiles (the current job's tile darker) and
+// Grey texts on the light pages: the front page's job card, its browse hint
+// and the names under its dots, the job list's browse hint, the selected
+// target's panel, the manage page's tiles (the current job's tile darker) and
 // its sort switch, a name typed into the duplicate dialog, the models on the
 // targets overview, the output switch of the save dialog (the part not chosen
 // dimmer), the set field's hint and the tabs on the expert page (those not
 // chosen dimmer), the notes closing the job and parameter lists, and the
-// profile name's prefix and output tag on the grid page: each drawn with a
+// profile name's prefix and output tag on the grid page, the help mark of the
+// film-curve alert: each drawn with a
 // contrast of at least 4.5:1 to what lies behind it.
 TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
 {
+    // A template of the jobs' chart, listed as selected on the target page.
+    ctltest::writeTargetTemplate(QStringLiteral("ColorChecker.xml"), QStringLiteral("ColorChecker"));
+    controller->parseAvailableTargets();
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
     for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
@@ -609,7 +616,12 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     const Case cases[] = {
         { "front page", "Script.goFrontPage(false)", "LabelContent" },
         { "front page", "Script.goFrontPage(false)", "navigationName" },
+        { "front page", "Script.goFrontPage(false)", "browseText" },
         { "job list", "Script.goJobsSlide()", "noMoreText" },
+        { "job list", "Script.goJobsSlide()", "browseText" },
+        { "target selection",
+          "OstrelQt.setCurrentJob(\"Alpha\", \"edit\", false), OstrelQt.refreshCurrentJob4UI(), Script.goSelectTargets()",
+          "selectionPanelText" },
         { "manage page", "Script.goManageJobs()", "summaryJobName" },
         { "manage page", "Script.goManageJobs()", "summaryModel" },
         { "manage page", "Script.goManageJobs()", "pillLabel" },
@@ -640,6 +652,7 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
           "qaDeltaLabel" },
         { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveDropHint" },
         { "film curve page", "Script.goFilmCurveExtraction()", "filmCurveHelpMark" },
+        { "film curve alert", "Script.goFilmCurveMissing()", "alertHelpMark" },
         { "welcome page", "Script.goIntroPage(0)", "introTagline" },
         { "welcome page", "Script.goIntroPage(0)", "roundButtonCaption" },
         { "welcome page", "Script.goIntroPage(0)", "skipIntro" },
@@ -666,6 +679,8 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
             QTest::qWait(10);
             texts = shownTexts(QLatin1String(c.texts));
         }
+        if (texts.isEmpty())
+            drawn().save("/tmp/e45b_contrast.png");
         ASSERT_FALSE(texts.isEmpty());
         if (typed) {
             ASSERT_EQ(texts.size(), 1);
@@ -1014,6 +1029,181 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
     EXPECT_TRUE(QTest::qWaitFor([&]() {
         return tile() && shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
     }, 20000));
+// Enough jobs for two pages of navigation dots, one of them with Capture One output.
+class QmlWindowWithMoreJobs : public QmlWindow
+{
+protected:
+    void writeMoreFiles() override
+    {
+        for (const char* name : { "Delta", "Epsilon", "Zeta", "Cone" })
+            ctltest::writeJob(QLatin1String(name));
+        const QString cone = ox_Application::jobsDirPath() + QStringLiteral("/Cone.xml");
+        QFile file(cone);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("</Job_ID>", "</Job_ID>\n\t<Job_IsC1InsteadOfDCP>true</Job_IsC1InsteadOfDCP>");
+        ASSERT_TRUE(ctltest::writeFile(cone, text));
+    }
+
+    static QPoint centre(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+};
+
+// With six jobs the strip shows four dots, then two: the arrows stay where
+// they were, so a second click at the same place pages back.
+TEST_F(QmlWindowWithMoreJobs, NavigationArrowsStayInPlaceWhileTheStripPages)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QList<QQuickItem*> arrows;
+    for (int i = 0; i < 2000 && arrows.size() < 2; ++i) {
+        QTest::qWait(10);
+        arrows = shownItems(window->contentItem(), { QStringLiteral("navigationPrevious"), QStringLiteral("navigationNext") });
+    }
+    ASSERT_EQ(arrows.size(), 2);
+    QQuickItem* previous = arrows.at(0)->objectName() == QLatin1String("navigationPrevious") ? arrows.at(0) : arrows.at(1);
+    QQuickItem* next = previous == arrows.at(0) ? arrows.at(1) : arrows.at(0);
+    QQuickItem* strip = next->parentItem();
+    ASSERT_TRUE(QTest::qWaitFor([strip]() { return strip->property("jobCount").toInt() == 6; }, 20000));
+    const QPoint previousAt = centre(previous);
+    const QPoint nextAt = centre(next);
+    // Clicked once the strip is drawn.
+    ASSERT_FALSE(drawn().isNull());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, nextAt);
+        EXPECT_EQ(strip->property("firstVisible").toInt(), 4);
+        EXPECT_EQ(strip->property("shownCount").toInt(), 2);
+        EXPECT_EQ(centre(previous), previousAt);
+        EXPECT_EQ(centre(next), nextAt);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, previousAt);
+        EXPECT_EQ(strip->property("firstVisible").toInt(), 0);
+        EXPECT_EQ(centre(previous), previousAt);
+        EXPECT_EQ(centre(next), nextAt);
+    }
+}
+
+// The edit button of a job's tile, then EXPERT MODE: the expert page opens on
+// the tab of the job's output.
+TEST_F(QmlWindowWithMoreJobs, ExpertPageOpensOnTheTabOfTheJobsKind)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const struct {
+        const char* job;
+        const char* tab;
+    } cases[] = { { "Cone", "C1" }, { "Alpha", "CAMERA" }, { "Cone", "C1" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        eval(QStringLiteral("Script.goManageJobs()"));
+        QQuickItem* tile = nullptr;
+        for (int i = 0; i < 2000 && !tile; ++i) {
+            QTest::qWait(10);
+            QList<QQuickItem*> todo = window->contentItem()->childItems();
+            while (!todo.isEmpty() && !tile) {
+                QQuickItem* item = todo.takeFirst();
+                todo += item->childItems();
+                if (item->isVisible() && item->property("jobName").toString() == QLatin1String(c.job)
+                    && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView")))
+                    tile = item;
+            }
+        }
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseMove(window, centre(tile));
+        QList<QQuickItem*> edit;
+        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
+            QTest::qWait(10);
+            edit = shownItems(tile, { QStringLiteral("tile_edit") });
+        }
+        ASSERT_EQ(edit.size(), 1);
+        click(edit.first());
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+        const QList<QQuickItem*> expert = shownItems(window->contentItem(), { QStringLiteral("expertModeButton") });
+        ASSERT_EQ(expert.size(), 1);
+        click(expert.first());
+        const QList<QQuickItem*> tabs = shownItems(window->contentItem(), { QStringLiteral("expertTabs") });
+        ASSERT_EQ(tabs.size(), 1);
+        EXPECT_EQ(tabs.first()->property("state").toString(), QLatin1String(c.tab));
+        EXPECT_EQ(controller->currentJob.value(QStringLiteral("isC1InsteadOfDCP")).toBool(),
+                  QLatin1String(c.tab) == QLatin1String("C1"));
+    }
+}
+
+// The quality page's compare selector and its list take the room the bar
+// leaves: names of one camera show whole; a name too long for it is cut at
+// its end and shows whole in a tip while the pointer is over it.
+TEST_F(QmlWindow, CompareProfileNamesShowWholeOrInATip)
+{
+    const QString demo = QStringLiteral("Ostrel TestCam 1 Demo");
+    const QString studio = QStringLiteral("Ostrel TestCam 1 Studio Daylight");
+    const QString longName = QStringLiteral("Ostrel TestCam 1 Studio Daylight Copy Stand Repro with Polariser Filter 2");
+    controller->allProfiles.insert(QStringLiteral("list"), QStringList({ demo, studio, longName }).join(QLatin1Char('|')));
+    controller->currentJob.insert(QStringLiteral("compareProfileName"), demo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goProfiling(true)"));
+    const QList<QQuickItem*> combos = shownItems(window->contentItem(), { QStringLiteral("compareCombo") });
+    ASSERT_EQ(combos.size(), 1);
+    QQuickItem* combo = combos.first();
+    const QList<QQuickItem*> labels = shownItems(combo, { QStringLiteral("comboSelectionLabel") });
+    ASSERT_EQ(labels.size(), 1);
+    QQuickItem* label = labels.first();
+    QObject* selectionTip = combo->findChild<QObject*>(QStringLiteral("comboSelectionTip"));
+    ASSERT_NE(selectionTip, nullptr);
+
+    const struct {
+        const QString& name;
+        bool cut;
+    } cases[] = { { demo, false }, { studio, false }, { longName, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        controller->currentJob.insert(QStringLiteral("compareProfileName"), c.name);
+        QTest::mouseMove(window, QPoint(5, 5));
+        QTest::qWait(20);
+        EXPECT_EQ(label->property("text").toString(), c.name);
+        EXPECT_EQ(label->property("truncated").toBool(), c.cut);
+        EXPECT_EQ(label->property("elide").toInt(), int(Qt::ElideRight));
+        QTest::mouseMove(window, label->mapToScene(QPointF(label->width() / 2, label->height() / 2)).toPoint());
+        QTest::qWait(20);
+        EXPECT_EQ(selectionTip->property("visible").toBool(), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(selectionTip->property("message").toString(), c.name);
+        }
+    }
+
+    // The list: the long name's row cut at its end, whole in a tip.
+    click(label);
+    QQuickItem* list = combo->findChild<QQuickItem*>(QStringLiteral("comboList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    // The list lies above its box, as wide as it.
+    const QRectF box = label->parentItem()->mapRectToScene(
+        QRectF(0, 0, combo->property("comboWidth").toReal(), label->parentItem()->height()));
+    const QRectF shown = list->mapRectToScene(list->boundingRect());
+    EXPECT_NEAR(shown.width(), box.width(), 1.0);
+    EXPECT_LE(shown.bottom(), box.top() + 0.5);
+    QObject* listTip = combo->findChild<QObject*>(QStringLiteral("comboListTip"));
+    ASSERT_NE(listTip, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QQuickItem* row = nullptr;
+        QList<QQuickItem*> todo = list->childItems();
+        while (!todo.isEmpty() && !row) {
+            QQuickItem* item = todo.takeFirst();
+            todo += item->childItems();
+            if (item->isVisible() && item->property("text").toString() == c.name)
+                row = item;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("truncated").toBool(), c.cut);
+        EXPECT_EQ(row->property("elide").toInt(), int(Qt::ElideRight));
+        QTest::mouseMove(window, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTest::qWait(20);
+        EXPECT_EQ(listTip->property("visible").toBool(), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(listTip->property("message").toString(), c.name);
+        }
+    }
 }
 
 } // namespace

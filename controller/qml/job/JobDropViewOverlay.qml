@@ -76,7 +76,8 @@ Item {
     Text {
         id: browseText
         anchors { top: dragText.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
-        text: qsTr("or click to browse Targetshot")
+        objectName: "browseText"
+        text: qsTr("or click to browse Target shot")
         color: "white"
         font.family: robotoRegular.name
         font.pixelSize: props.FT_14

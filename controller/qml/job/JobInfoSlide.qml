@@ -88,7 +88,8 @@ Item {
         }
         Text {
             anchors { top: dragText.bottom; horizontalCenter: parent.horizontalCenter }
-            text: qsTr("or click to browse Targetshot")
+            objectName: "browseText"
+            text: qsTr("or click to browse Target shot")
             color: "#1C1F27"
             font.family: robotoRegular.name
             font.pixelSize: props.FT_12

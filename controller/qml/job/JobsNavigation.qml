@@ -79,7 +79,10 @@ Item {
             objectName: modelData.isNext ? "navigationNext" : "navigationPrevious"
             visible: nav.jobCount > 4
             readonly property bool active: modelData.isNext ? nav.canGoOn : nav.canGoBack
-            x: modelData.isNext ? dots.x + dots.width + props.u20 : dots.x - props.u20 - width
+            // Beside the room of four dots, so that the arrows stay put when fewer are shown.
+            readonly property real slotsWidth: 4 * props.u200
+            x: modelData.isNext ? (nav.width + slotsWidth) / 2 + props.u20
+                                : (nav.width - slotsWidth) / 2 - props.u20 - width
             y: props.u10 - (height - props.u20) / 2
             width: props.u35
             height: width

@@ -65,6 +65,7 @@ Rectangle {
                 font.pixelSize: props.FT_18
             }
             Image {
+                objectName: "alertHelpMark"
                 visible: alert.helpItem !== null
                 anchors { left: title.right; leftMargin: -props.u40; verticalCenter: title.verticalCenter }
                 source: "qrc:/assets/icon-info.png"

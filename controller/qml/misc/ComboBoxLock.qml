@@ -41,6 +41,8 @@ Item {
     property int textElide: Text.ElideRight
 
     readonly property real comboWidth: comboSelectionWidth + comboSelectorWidth
+    // Room the title takes left of a horizontal combo.
+    readonly property real titleSpace: horizontal ? titleRow.width + props.u20 : 0
     property alias selectionArea: selection
     property real listOffset: 0
     property real listTop: 0
@@ -83,9 +85,14 @@ Item {
         // A dynamic list of "" has one empty row: nothing to choose either.
         if (mainList.count === 0 || (mainList.count === 1 && mainList.model.get(0).label === ""))
             return
+        selectionTip.hide()
+        // The box may have grown since the list was filled.
+        if (listFitsBox)
+            mainList.width = comboWidth
         var p = selection.mapToItem(overlay, 0, 0)
         mainList.x = p.x
-        mainList.y = p.y + listTop
+        // Above the box, clear of it: the rows may be higher than the box.
+        mainList.y = p.y + (upPopup ? -mainList.height : listTop)
         mainList.open()
     }
 
@@ -153,6 +160,8 @@ Item {
         height: combo.comboHeight
         color: selectionMouse.containsMouse ? combo.hoverColor : combo.selectionColor
         LabelContent {
+            id: selectionLabel
+            objectName: "comboSelectionLabel"
             anchors { left: parent.left; leftMargin: props.u20; right: parent.right; rightMargin: props.u10
                       verticalCenter: parent.verticalCenter }
             text: combo.currentSelection
@@ -165,7 +174,25 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: combo.openList()
+            // A shortened label shows whole in a tip while the pointer is over it.
+            onContainsMouseChanged: {
+                if (containsMouse && selectionLabel.truncated)
+                    selectionTip.activate()
+                else
+                    selectionTip.hide()
+            }
         }
+    }
+
+    ToolTip {
+        id: selectionTip
+        objectName: "comboSelectionTip"
+        isAbove: combo.upPopup
+        timeout: 10000
+        xcenter: selection.x + selection.width / 2
+        ytip: combo.upPopup ? selection.y - props.u5 : selection.y + selection.height + props.u5
+        message: combo.currentSelection
+        maxWidth: props.u200
     }
 
     Rectangle {
@@ -224,6 +251,7 @@ Item {
             objectName: "comboList"
             combo: combo
             childList: childList
+            nameTip: listTip
             maximumHeight: combo.maximumHeight
         }
         PopupListView {
@@ -231,7 +259,14 @@ Item {
             combo: combo
             parentList: mainList
             width: props.u250
+            nameTip: listTip
             maximumHeight: combo.maximumHeight
+        }
+        ToolTip {
+            id: listTip
+            objectName: "comboListTip"
+            timeout: 10000
+            maxWidth: props.u200
         }
     }
 }

@@ -29,9 +29,12 @@ Item {
     height: props.u50
     state: "CAMERA"
 
+    // Opens on the tab of the job's kind: Capture One for a job with Capture One output.
     function init() {
         if (allVisible)
             state = "ALL"
+        else if (c1Visible && currentJob.isC1InsteadOfDCP === true)
+            state = "C1"
         else if (cameraVisible)
             state = "CAMERA"
         else if (c1Visible)

@@ -16,6 +16,8 @@ Rectangle {
     readonly property alias count: rows.count
     // Open by the combo's wish; the list shows while its overlay does.
     property bool isOpen: false
+    // The tip that shows a shortened row whole (a ToolTip beside the list, not clipped by it).
+    property var nameTip: null
 
     visible: isOpen
     height: Math.min(rows.count * itemHeight + 2, maximumHeight)
@@ -29,11 +31,29 @@ Rectangle {
     }
 
     function close() {
+        if (nameTip)
+            nameTip.hide()
         if (childList)
             childList.close()
         for (var i = 0; i < rows.count; ++i)
             rows.setProperty(i, "selected", false)
         isOpen = false
+    }
+
+    // A shortened row under the pointer (list coordinates) shows whole in the tip.
+    function showTipAt(x, y) {
+        if (!nameTip)
+            return
+        var row = list.itemAt(x, y + list.contentY)
+        if (!row || !row.shortened) {
+            nameTip.hide()
+            return
+        }
+        var p = row.mapToItem(nameTip.parent, row.width / 2, 0)
+        nameTip.message = row.label
+        nameTip.xcenter = p.x
+        nameTip.ytip = p.y
+        nameTip.activate()
     }
 
     function closeAll() {
@@ -89,12 +109,15 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         delegate: Rectangle {
             id: rowItem
+            readonly property bool shortened: rowLabel.truncated
+            readonly property string label: model.label
             width: list.width
             height: popup.itemHeight
             color: model.selected ? "#D3D7DC" : (rowMouse.containsMouse && !popup.isEmptyRow(model) ? "#E3E7EC" : "white")
             LabelContent {
-                anchors { left: parent.left; leftMargin: props.u20; right: moreImage.left; rightMargin: props.u10
-                          verticalCenter: parent.verticalCenter }
+                id: rowLabel
+                anchors { left: parent.left; leftMargin: props.u20; right: moreImage.visible ? moreImage.left : parent.right
+                          rightMargin: props.u10; verticalCenter: parent.verticalCenter }
                 text: popup.isEmptyRow(model) ? qsTr("None available") : model.label
                 color: popup.isEmptyRow(model) ? "#5F5F5F" : "#1C1F27"
                 elide: popup.combo ? popup.combo.textElide : Text.ElideRight
@@ -131,8 +154,13 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        onExited: leaveTimer.restart()
+        onExited: {
+            leaveTimer.restart()
+            if (popup.nameTip)
+                popup.nameTip.hide()
+        }
         onEntered: leaveTimer.stop()
+        onPositionChanged: popup.showTipAt(mouse.x - list.x, mouse.y - list.y)
     }
     Timer {
         id: leaveTimer

@@ -104,6 +104,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: props.u10
             QaCheckbox {
+                id: compareCheckbox
                 objectName: "compareCheckbox"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "qrc:/assets/icon-bg-black.png"
@@ -127,16 +128,18 @@ Rectangle {
                 infoEnabled: false
                 comboHeight: props.u40
                 comboSelectorWidth: props.u40
-                comboSelectionWidth: props.u200
-                // Names of one camera differ at their ends.
+                // The room the profile name leaves: names of one camera differ at their ends.
+                comboSelectionWidth: Math.max(props.u200, blocks.width - nameBlock.width - blocks.spacing
+                                              - compareCheckbox.width - props.u10 - titleSpace - comboSelectorWidth)
                 listFitsBox: true
-                textElide: Text.ElideMiddle
+                textElide: Text.ElideRight
                 dynamicDataProvider: allProfiles.list === undefined ? "" : allProfiles.list
                 currentSelection: bar.compareName
             }
         }
 
         Row {
+            id: nameBlock
             anchors.verticalCenter: parent.verticalCenter
             spacing: props.u10
             BasicButton {

@@ -104,8 +104,9 @@ Item {
         color: !element.isSelected ? "#111111" : (element.panelHalf === "remove" ? "#9A615B" : "#7C9766")
         opacity: element.isSelected ? 0.95 : 0.9
 
+        // Readable on the panel: at least 4.5:1.
         readonly property color textColor: !element.isSelected ? "white"
-                                           : (element.panelHalf === "remove" ? "#5A211B" : "#3C5726")
+                                           : (element.panelHalf === "remove" ? "white" : "#182410")
 
         MouseArea {
             id: panelMouse
@@ -136,6 +137,7 @@ Item {
                         : (element.panelHalf === "add" ? "qrc:/assets/icon-select-more.png" : "qrc:/assets/icon-selected.png")
             }
             Text {
+                objectName: "selectionPanelText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

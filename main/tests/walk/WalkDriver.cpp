@@ -29,7 +29,8 @@
 //                           name first), the new job on the front page, a refused
 //                           duplicate and BACK
 //   OSTREL_WALK_TURNS       rotate buttons clicked on the grid page before START
-//                           ("rotateCWButton rotateCCWButton ...")
+//                           ("rotateCWButton rotateCCWButton ..."); after each the
+//                           turned shot must lie whole and centred in the view
 //   OSTREL_WALK_NO_CHART    1: the shot is an even grey without a chart; the walk
 //                           expects the not-found notice and the poor-profile
 //                           alert, then closes the window on the grid page
@@ -43,6 +44,7 @@
 // "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -846,6 +848,23 @@ void Walk::buildSteps()
             say(QStringLiteral("WALK TURNED %1").arg(OstrelSingleton.imageWidget()->view()->rotationAngle()));
         });
         settleAndShoot(QStringLiteral("turned-%1").arg(i + 1));
+        // The turned shot is fitted into the view and centred, as a loaded one.
+        then(QStringLiteral("turned shot fits"), [this]() {
+            CppImageWidget* wb = OstrelSingleton.imageWidget();
+            const QSize shown = wb->view()->scaledImageSize();
+            const QPointF at = wb->view()->visiblePos(QPoint(0, 0));
+            const QRectF image(at, QSizeF(shown));
+            const QRectF view(0, 0, wb->width(), wb->height());
+            const QPointF offCentre = image.center() - view.center();
+            if (shown.isEmpty() || !view.contains(image) || std::abs(offCentre.x()) > 1 || std::abs(offCentre.y()) > 1)
+                fail(QStringLiteral("the turned shot lies at %1,%2 %3x%4 in the view of %5x%6")
+                         .arg(at.x())
+                         .arg(at.y())
+                         .arg(shown.width())
+                         .arg(shown.height())
+                         .arg(wb->width())
+                         .arg(wb->height()));
+        });
     }
 
     if (m_sideTrips) {
