@@ -12,6 +12,7 @@
 #include "OstrelQtItems.h"
 #include "ox_Job.h"
 #include "ox_Settings.h"
+#include "ox_ShownNumber.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ QString colorText(const QColor& color)
     return QLatin1Char('#') + int2Hex(color.red()) + int2Hex(color.green()) + int2Hex(color.blue());
 }
 
-// Fixed-point with one decimal, C numbers whatever the locale.
-QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+// One decimal, as the user reads it in the chosen language.
+QString oneDecimal(double value) { return ox_shownNumber(value, 1); }
 
 } // namespace
 

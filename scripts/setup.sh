@@ -11,6 +11,8 @@ OSTREL_PACKAGES=(
   libraw-dev libtiff-dev liblcms2-dev qttools5-dev-tools qtkeychain-qt5-dev libsecret-1-dev argyll-ref
   fonts-roboto-unhinted qttranslations5-l10n
   poppler-utils
+  # The C library's own messages (why a file cannot be written) in German.
+  libc-l10n
 )
 OSTREL_TEST_PACKAGES=(
   argyll argyll-ref liblcms2-utils libimage-exiftool-perl colord-data

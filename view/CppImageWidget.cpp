@@ -25,6 +25,7 @@
 #include "ox_JobListIF.h"
 #include "ox_LoadImageWorker.h"
 #include "ox_Settings.h"
+#include "ox_ShownNumber.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
@@ -120,7 +121,8 @@ void halfTurn(double x[4], double y[4])
 
 bool inTurnedFrame(int angle) { return angle >= 180 || angle <= -180; }
 
-QString fixed1(double v) { return QString::number(v, 'f', 1); }
+// One decimal, as the user reads it in the chosen language.
+QString fixed1(double v) { return ox_shownNumber(v, 1); }
 
 // A measured score (-1 when nothing was measured) of a grid that sits on the chart.
 bool fitsChart(float score) { return score >= 0.0f && score < CppImageWidget::c_orientationScoreLimit; }
@@ -852,7 +854,11 @@ void CppImageWidget::catchErrorExtractFilmCurve(int code)
     QString text;
     switch (code) {
     case 1: text = tr("Could not read the Capture One TIFF!"); break;
-    case 2: text = tr("File is not a Capture One TIFF!"); break;
+    case 2:
+        text = tr("File is not a Capture One TIFF!") + QLatin1Char('\n') +
+               tr("The TIFF carries no film curve (transfer function): develop the shot in Capture One with ICC "
+                  "Profile \"Embed camera profile\" and Curve \"Linear Response\".");
+        break;
     case 3: text = tr("File is from wrong camera!"); break;
     case 4: text = tr("File has wrong aspect ratio!"); break;
     default: return;

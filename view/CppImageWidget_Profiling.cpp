@@ -23,6 +23,7 @@
 #include "ox_ProfilingThreadMgrIF.h"
 #include "ox_Report.h"
 #include "ox_Settings.h"
+#include "ox_ShownNumber.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 
@@ -41,8 +42,9 @@ const double kPercent = 100.0;
 const int kErrorProfileNotWritten = 1001;
 const int kErrorBufferNotWritten = 1002;
 
-const char kReportCaption[] = "PDF Report File Name";
-const char kReportFilter[] = "PDF Documents (*.pdf)";
+// Shown in the chosen language.
+const char kReportCaption[] = QT_TRANSLATE_NOOP("CppImageWidget", "PDF Report File Name");
+const char kReportFilter[] = QT_TRANSLATE_NOOP("CppImageWidget", "PDF Documents (*.pdf)");
 const char kReportSuffix[] = ".pdf";
 
 // The chosen path, with ".pdf" added when its file name does not end so (a
@@ -57,8 +59,9 @@ QString reportFilePath(const QString& chosen)
 // Asks before a report replaces an existing file.
 bool confirmReplaceReport(const QString& path)
 {
-    QMessageBox box(QMessageBox::Warning, QLatin1String(kReportCaption),
-                    CppImageWidget::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+    const QString question =
+        CppImageWidget::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    QMessageBox box(QMessageBox::Warning, CppImageWidget::tr(kReportCaption), question,
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setObjectName(QStringLiteral("reportReplaceQuestion"));
@@ -233,8 +236,7 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
             tr("The profile '%1' was written, but it is poor: its colours miss the chart's by a mean ΔE of %2, above "
                "the red threshold of %3 in the preferences. Check that the grid sits on the chart's patches, then "
                "start profiling again.")
-                .arg(QFileInfo(path).fileName(), QString::number(all.average(), 'f', 1),
-                     QString::number(red, 'f', 1)));
+                .arg(QFileInfo(path).fileName(), ox_shownNumber(all.average(), 1), ox_shownNumber(red, 1)));
         return;
     }
     OstrelSingleton.alertInformation(tr("SUCCESS!"), tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom"));
@@ -268,7 +270,7 @@ void CppImageWidget::writeReport()
         folder = QDir::homePath();
     QString start = folder + QLatin1Char('/') + (m_job ? m_job->profileName() : QString());
     for (;;) {
-        QFileDialog dialog(nullptr, QLatin1String(kReportCaption), start, QLatin1String(kReportFilter));
+        QFileDialog dialog(nullptr, tr(kReportCaption), start, tr(kReportFilter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // The dialog's default suffix is added only where the whole path has
         // no dot, and its question would be about the name as typed: both are

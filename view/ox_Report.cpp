@@ -28,6 +28,7 @@
 #include "PlatformPaths.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
+#include "ox_ShownNumber.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ const char kForPrint[] = "-print";
 const int kMaxFractionDenominator = 9999;
 const int kSignificantDigits = 6;
 const int kDecimals = 2;
+// The value of a group of patches the chart does not have (an en dash).
+const char kNotMeasured[] = "\u2013";
 // How long the layout of the work file may take before the report is given up.
 const int kLoadTimeoutMs = 60000;
 // The web view lays a printed page out this much wider than the paper (in
@@ -169,12 +172,16 @@ const char* const kDeltaENames[] = { "ab", "94", "00", "00" };
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
-QString fixed2(double v) { return QString::number(v, 'f', kDecimals); }
+// Numbers of the report are read by the user: in the chosen language's notation.
+QString fixed2(double v) { return ox_shownNumber(v, kDecimals); }
 
-QString quotient(const ExifInfo::Rational& r)
+// A summary of no rows (a chart without such patches) was not measured.
+QString summaryValue(const ox_ReportSummary& summary, double value)
 {
-    return QString::number(r.toDouble(), 'g', kSignificantDigits);
+    return summary.count > 0 ? fixed2(value) : QString::fromUtf8(kNotMeasured);
 }
+
+QString quotient(const ExifInfo::Rational& r) { return ox_shownSignificant(r.toDouble(), kSignificantDigits); }
 
 // An APEX shutter-speed value (Tv) as an exposure time: 1/N below one second,
 // else to a tenth of a second.
@@ -224,6 +231,13 @@ QString ratioText(const ExifInfo::Rational& r)
     if (r.den == 1)
         return QString::number(r.num);
     return quotient(r);
+}
+
+// A focal length with its unit ("50 mm").
+QString focalLengthText(const ExifInfo::Rational& r)
+{
+    const QString length = ratioText(r);
+    return r.isValid() ? ox_Report::tr("%1 mm").arg(length) : length;
 }
 
 QString fStopText(const ExifInfo& exif)
@@ -368,7 +382,7 @@ QString ox_Report::lookupSymbol(const QString& name, int index, const ox_ReportP
             else if (is("ISOSPEED"))
                 parts << (exif.isoSpeed > 0 ? QString::number(exif.isoSpeed) : QStringLiteral("?"));
             else
-                parts << ratioText(exif.focalLength);
+                parts << focalLengthText(exif.focalLength);
         }
         return parts.join(QStringLiteral(", "));
     }
@@ -377,23 +391,23 @@ QString ox_Report::lookupSymbol(const QString& name, int index, const ox_ReportP
     if (is("PROFILETYPE"))
         return escaped(r.profileType);
     if (is("AVERAGE_DELTAE_ALL"))
-        return fixed2(r.all.mean);
+        return summaryValue(r.all, r.all.mean);
     if (is("PEAK_DELTAE_ALL"))
-        return fixed2(r.all.maximum);
+        return summaryValue(r.all, r.all.maximum);
     if (is("STDDEV_DELTAE_ALL"))
-        return fixed2(r.all.stdDev);
+        return summaryValue(r.all, r.all.stdDev);
     if (is("AVERAGE_DELTAE_WHITE"))
-        return fixed2(r.lightControl.mean);
+        return summaryValue(r.lightControl, r.lightControl.mean);
     if (is("PEAK_DELTAE_WHITE"))
-        return fixed2(r.lightControl.maximum);
+        return summaryValue(r.lightControl, r.lightControl.maximum);
     if (is("STDDEV_DELTAE_WHITE"))
-        return fixed2(r.lightControl.stdDev);
+        return summaryValue(r.lightControl, r.lightControl.stdDev);
     if (is("AVERAGE_DELTAE_BLACK"))
-        return fixed2(r.black.mean);
+        return summaryValue(r.black, r.black.mean);
     if (is("PEAK_DELTAE_BLACK"))
-        return fixed2(r.black.maximum);
+        return summaryValue(r.black, r.black.maximum);
     if (is("STDDEV_DELTAE_BLACK"))
-        return fixed2(r.black.stdDev);
+        return summaryValue(r.black, r.black.stdDev);
     if (is("DEVICECOLORNAME_1"))
         return escaped(tr("R %"));
     if (is("DEVICECOLORNAME_2"))
@@ -519,6 +533,12 @@ QString ox_Report::document(const QVector<int>& pageStarts) const
     return html;
 }
 
+QString ox_Report::documentTitle() const
+{
+    const QString title = tr("Korvelmark Ostrel Profile Report");
+    return m_record.profileName.isEmpty() ? title : title + QStringLiteral(" - ") + m_record.profileName;
+}
+
 bool ox_Report::save(const QString& path, QString* error) const
 {
     if (path.isEmpty()) {
@@ -543,6 +563,7 @@ bool ox_Report::save(const QString& path, QString* error) const
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setCreator(ox_Application::companyName() + QLatin1Char(' ') + QCoreApplication::applicationName());
+    printer.setDocName(documentTitle());
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageSize(QPageSize(QPageSize::A4));

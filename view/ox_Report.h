@@ -34,6 +34,9 @@ public:
     // an old file at path then stays as it was.
     bool save(const QString& path, QString* error = nullptr) const;
 
+    // The PDF's title: the report's heading and the profile name.
+    QString documentTitle() const;
+
     // text with every symbol replaced; index is the row number (0 outside the
     // patch rows) and row the patch row (null outside the patch rows).
     QString replaceVariableFields(const QString& text, int index, const ox_ReportPatch* row) const;

@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     print("frameworkText", QCoreApplication::translate("UpdateDialog", "Automatisch nach Updates suchen"));
     print("qtCancel", QCoreApplication::translate("QPlatformTheme", "Cancel"));
     print("systemError", QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    print("aboutCopyright", kvlrFramework::instance()->kvlrFindStyleElement(QStringLiteral("copyright")));
     std::fflush(stdout);
     return 0;
 }

@@ -126,17 +126,19 @@ TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
         const char* name;
         const char* lang;
         const char* stored;
-        QString language, locale, frameworkText, cancel, systemError;
+        QString language, locale, frameworkText, cancel, systemError, copyright;
     };
+    const QString english = QStringLiteral("Copyright \u00a9 Korvelmark. All rights reserved.");
+    const QString german = QStringLiteral("Copyright \u00a9 Korvelmark. Alle Rechte vorbehalten.");
     const std::vector<Case> cases = {
         { "English chosen on a German desktop", "de_DE.UTF-8", "en", "en", "en_US",
-          "Search for updates automatically", "Cancel", "Not a directory" },
+          "Search for updates automatically", "Cancel", "Not a directory", english },
         { "German chosen on an English desktop", "en_US.UTF-8", "de", "de", "de_DE",
-          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis" },
+          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis", german },
         { "German chosen on a plain C desktop", "C", "de", "de", "de_DE", "Automatisch nach Updates suchen",
-          "Abbrechen", "Ist kein Verzeichnis" },
+          "Abbrechen", "Ist kein Verzeichnis", german },
         { "German desktop, nothing chosen", "de_DE.UTF-8", nullptr, "de", "de_DE",
-          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis" },
+          "Automatisch nach Updates suchen", "Abbrechen", "Ist kein Verzeichnis", german },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +149,8 @@ TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
         EXPECT_EQ(p.values.value("qtCancel"), c.cancel);
         // The C library's reason for a failed write, as a message quotes it.
         EXPECT_EQ(p.values.value("systemError"), c.systemError);
+        // The About box's copyright line.
+        EXPECT_EQ(p.values.value("aboutCopyright"), c.copyright);
         EXPECT_TRUE(p.values.value("storedFramework").contains("language=" + c.language))
             << qPrintable(p.values.value("storedFramework"));
     }

@@ -446,6 +446,18 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Could not write the report &apos;%1&apos;: %2 Please choose another folder.</source>
         <translation>Der Bericht &apos;%1&apos; ließ sich nicht schreiben: %2 Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
+    <message>
+        <source>PDF Report File Name</source>
+        <translation>Dateiname des PDF-Berichts</translation>
+    </message>
+    <message>
+        <source>PDF Documents (*.pdf)</source>
+        <translation>PDF-Dokumente (*.pdf)</translation>
+    </message>
+    <message>
+        <source>The TIFF carries no film curve (transfer function): develop the shot in Capture One with ICC Profile &quot;Embed camera profile&quot; and Curve &quot;Linear Response&quot;.</source>
+        <translation>Das TIFF enthält keine Filmkurve (Transferfunktion): Entwickeln Sie die Aufnahme in Capture One mit ICC-Profil „Kameraprofil einbetten“ und Kurve „Lineare Reaktion“.</translation>
+    </message>
 </context>
 <context>
     <name>ExpertModeBar</name>
@@ -1375,6 +1387,10 @@ Curve: &apos;Linear Response&apos;</translation>
         <source>The PDF could not be printed.</source>
         <translation>Die PDF-Datei ließ sich nicht drucken.</translation>
     </message>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 mm</translation>
+    </message>
 </context>
 <context>
     <name>script</name>
@@ -1403,8 +1419,8 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>OstrelRAW findet die Ecken der Farbtafel selbst und berechnet sofort ein schnelles Profil: Jedes Feld zeigt zwei Dreiecke, die Referenzfarbe und die Farbe des Profils. Ziehen Sie eine Ecke des Rasters, um seine Lage fein einzustellen.</translation>
     </message>
     <message>
-        <source>Zoom in and out and turn the shot by 90 degrees; the grid is placed again after each turn. The loupe shows red, green and blue of the pixel under it in percent. Edit the profile name below the shot and continue with NEXT.</source>
-        <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; nach jeder Drehung wird das Raster neu platziert. Die Lupe zeigt Rot, Grün und Blau des Pixels darunter in Prozent. Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
+        <source>Zoom in and out and turn the shot by 90 degrees; the grid turns with the shot, so every patch keeps its reference. The loupe shows red, green and blue of the pixel under it in percent. Edit the profile name below the shot and continue with NEXT.</source>
+        <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; das Raster dreht sich mit der Aufnahme, so behält jedes Feld seine Referenz. Die Lupe zeigt Rot, Grün und Blau des Pixels darunter in Prozent. Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
     </message>
     <message>
         <source>Create</source>
@@ -1431,8 +1447,8 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Nach der Profilierung ist jedes Feld grün, gelb oder rot markiert, gemessen an den Schwellen in den Einstellungen. Zeigen Sie auf ein Feld, um seine Referenz- und Profilwerte und ihren Abstand zu lesen.</translation>
     </message>
     <message>
-        <source>The readings are given in Lab and LCh. The quantifier slider stands at 50% after profiling; the statistics show the 50% and 90% quantiles and the average colour difference of all patches.</source>
-        <translation>Die Werte stehen in Lab und LCh. Der Quantil-Regler steht nach der Profilierung auf 50%; die Statistik zeigt das 50%- und das 90%-Quantil und den mittleren Farbabstand aller Felder.</translation>
+        <source>The readings are given in Lab and LCh. The quantile slider stands at 50% after profiling: the ΔE beside it is that quantile of the colour differences of all patches, and only the patches up to it are coloured. Move it to 90% or 100% to see the worst patches too.</source>
+        <translation>Die Werte stehen in Lab und LCh. Der Quantil-Regler steht nach der Profilierung auf 50%: Das ΔE daneben ist dieses Quantil der Farbabstände aller Felder, und nur die Felder bis zu ihm werden eingefärbt. Schieben Sie ihn auf 90% oder 100%, um auch die schlechtesten Felder zu sehen.</translation>
     </message>
     <message>
         <source>Compare your new profile with an existing one for the same camera: choose it in the &quot;COMPARE PROFILE&quot; selector and tick its check box to see the shot through it.</source>
@@ -1673,6 +1689,34 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>10-Degree</source>
         <translation>10 Grad</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>Einführung</translation>
+    </message>
+    <message>
+        <source>Art Repro / Archival</source>
+        <translation>Kunstreproduktion / Archiv</translation>
+    </message>
+    <message>
+        <source>Repro+</source>
+        <translation>Repro+</translation>
+    </message>
+    <message>
+        <source>Photography</source>
+        <translation>Fotografie</translation>
+    </message>
+    <message>
+        <source>Photography Linear Response</source>
+        <translation>Fotografie, lineare Kennlinie</translation>
+    </message>
+    <message>
+        <source>Scanner</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Graustufen</translation>
     </message>
 </context>
 </TS>

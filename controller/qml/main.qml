@@ -138,6 +138,7 @@ ApplicationWindow {
                 onTriggered: OstrelQt.menuAction_switchIntro()
             }
             MenuItem {
+                objectName: "aboutMenuItem"
                 text: qsTr("About Korvelmark OstrelRAW")
                 onTriggered: OstrelQt.menuAction_About()
             }

@@ -32,9 +32,9 @@ function introPageContent(page) {
                     qsTr("OstrelRAW finds the corners of the chart by itself and computes a quick profile at "
                          + "once: every patch shows two triangles, the reference colour and the colour of the "
                          + "profile. Drag a corner of the grid to fine-tune its position."),
-                    qsTr("Zoom in and out and turn the shot by 90 degrees; the grid is placed again after each "
-                         + "turn. The loupe shows red, green and blue of the pixel under it in percent. Edit the "
-                         + "profile name below the shot and continue with NEXT.")],
+                    qsTr("Zoom in and out and turn the shot by 90 degrees; the grid turns with the shot, so "
+                         + "every patch keeps its reference. The loupe shows red, green and blue of the pixel "
+                         + "under it in percent. Edit the profile name below the shot and continue with NEXT.")],
             images: ["qrc:/assets/01-DragDrop.jpg", "qrc:/assets/02-Place-Grid.jpg", "qrc:/assets/03-Tools_RAW.png"]
         }
     case 2:
@@ -46,9 +46,10 @@ function introPageContent(page) {
             texts: [qsTr("After profiling every patch is marked green, yellow or red against the thresholds you "
                          + "set in the preferences. Point at a patch to read its reference and profile values "
                          + "and their difference."),
-                    qsTr("The readings are given in Lab and LCh. The quantifier slider stands at 50% after "
-                         + "profiling; the statistics show the 50% and 90% quantiles and the average colour "
-                         + "difference of all patches."),
+                    qsTr("The readings are given in Lab and LCh. The quantile slider stands at 50% after "
+                         + "profiling: the ΔE beside it is that quantile of the colour differences of all "
+                         + "patches, and only the patches up to it are coloured. Move it to 90% or 100% to see "
+                         + "the worst patches too."),
                     qsTr("Compare your new profile with an existing one for the same camera: choose it in the "
                          + "\"COMPARE PROFILE\" selector and tick its check box to see the shot through it.")],
             images: ["qrc:/assets/07-Signal-Colours.jpg", "qrc:/assets/08-Quality-Statistics.jpg",
@@ -74,11 +75,17 @@ function introPictureInLanguage(source, locale) {
     return own && own[source] ? own[source] : source
 }
 
+// The window's title while the intro is shown.
+function introTitle() {
+    return " " + qsTr("Introduction")
+}
+
 // 0: the welcome page; 1 to 4: the intro page of that number. The window is
 // locked while an intro page is shown.
 function goIntroPage(page) {
     mainRect.setFixedWindowMode(true)
     if (page === 0) {
+        setMainTitle(introTitle(), false)
         hideAllPagesBut(intro)
         intro.visible = true
         return
@@ -86,7 +93,8 @@ function goIntroPage(page) {
     var content = introPageContent(page)
     if (content === null)
         return
-    setMainTitle("  " + content.title, false)
+    // Shown over any page, the intro has its own title.
+    setMainTitle(introTitle(), false)
     hideAllPagesBut(introPage)
     introPage.show(page, content.columns, content.texts, content.images)
 }
@@ -298,6 +306,16 @@ var cbilluminants_fluorecent = {
 // Its rows come from the controller when the list is opened.
 var cbilluminants_custom = { label: "", infoTitle: "", info: "", rows: [] }
 
+// The profile types: stored values, marked for translation, shown translated.
+var profileTypes = {
+    artRepro: QT_TR_NOOP("Art Repro / Archival"),
+    reproPlus: QT_TR_NOOP("Repro+"),
+    photography: QT_TR_NOOP("Photography"),
+    photographyLinear: QT_TR_NOOP("Photography Linear Response"),
+    scanner: QT_TR_NOOP("Scanner"),
+    grayscale: QT_TR_NOOP("Grayscale")
+}
+
 function profileTypeList(values) {
     return {
         label: qsTr("PROFILE TYPE"),
@@ -307,10 +325,11 @@ function profileTypeList(values) {
     }
 }
 
-var cbprofileType = profileTypeList(["Art Repro / Archival", "Photography", "Scanner"])
-var cbprofileTypeCamera = profileTypeList(["Art Repro / Archival", "Repro+", "Photography"])
-var cbprofileTypeC1 = profileTypeList(["Photography Linear Response"])
-var cbprofileTypeICC = profileTypeList(["Art Repro / Archival", "Photography", "Scanner", "Grayscale"])
+var cbprofileType = profileTypeList([profileTypes.artRepro, profileTypes.photography, profileTypes.scanner])
+var cbprofileTypeCamera = profileTypeList([profileTypes.artRepro, profileTypes.reproPlus, profileTypes.photography])
+var cbprofileTypeC1 = profileTypeList([profileTypes.photographyLinear])
+var cbprofileTypeICC = profileTypeList([profileTypes.artRepro, profileTypes.photography, profileTypes.scanner,
+                                        profileTypes.grayscale])
 
 var cbexposureOffset = {
     label: qsTr("EXPOSURE OFFSET"),

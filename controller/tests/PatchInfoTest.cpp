@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -23,6 +24,8 @@ class PatchInfo : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // As the program sets the chosen language, whatever the desktop's.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ctltest::resetDataFolder();
         c.reset(new OstrelQt);
         c->init(QStringLiteral("/usr/bin/OstrelRAW"));
@@ -36,7 +39,10 @@ protected:
 
     QString text(const char* name) { return c->qaPatchInfo.value(QLatin1String(name)).toString(); }
 
+    void TearDown() override { QLocale::setDefault(localeBefore); }
+
     std::unique_ptr<OstrelQt> c;
+    const QLocale localeBefore;
 };
 
 TEST_F(PatchInfo, ReportFillsTheCardWithOneDecimalTexts)
@@ -81,6 +87,31 @@ TEST_F(PatchInfo, ReportFillsTheCardWithOneDecimalTexts)
     EXPECT_EQ(c->qaPatchInfo.value(QStringLiteral("x")), QVariant(7));
     EXPECT_EQ(text("refColor"), QStringLiteral("#0a7fff"));
     EXPECT_EQ(text("avgDE"), QStringLiteral("0.0"));
+}
+
+// The card's readings in the chosen language's notation; a difference that
+// rounds to zero has no minus sign.
+TEST_F(PatchInfo, ReadingsFollowTheChosenLanguage)
+{
+    const struct
+    {
+        QLocale::Language language;
+        const char* refL;
+        const char* delA;
+        const char* delB;
+        const char* delE;
+    } cases[] = { { QLocale::English, "52.3", "0.0", "-1.1", "2.5" }, { QLocale::German, "52,3", "0,0", "-1,1", "2,5" } };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(QLocale::languageToString(k.language).toStdString());
+        QLocale::setDefault(QLocale(k.language));
+        c->catchPatchInfo(true, 40, 60, false, QColor(1, 2, 3), QColor(1, 2, 3), 52.34, 0.0, 0.0, 0.0, 0.0, 51.0, 0.0,
+                          0.0, 0.0, 0.0, 1.34, -0.04, -1.07, -0.0, 0.0, 2.5, 0.0, 0.0);
+        EXPECT_EQ(text("refL"), QLatin1String(k.refL));
+        EXPECT_EQ(text("delA"), QLatin1String(k.delA));
+        EXPECT_EQ(text("delB"), QLatin1String(k.delB));
+        EXPECT_EQ(text("delC"), QLatin1String(k.delA));
+        EXPECT_EQ(text("delE"), QLatin1String(k.delE));
+    }
 }
 
 TEST_F(PatchInfo, PickerToggleStageAndThresholds)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -530,6 +531,16 @@ TEST_F(QmlPages, PatchCardDotsJudgeGreyAndColourPatches)
     patchInfo.insert(QStringLiteral("isGrey"), false);
     patchInfo.insert(QStringLiteral("delE"), QStringLiteral("1.5"));
     EXPECT_EQ(QColor(call(card, "deltaEDot").toString()).name(), QStringLiteral("#ffff00"));
+    {
+        // A German window reads "2,5": judged as 2.5, not as no value.
+        const struct Restore {
+            QLocale before;
+            ~Restore() { QLocale::setDefault(before); }
+        } restore{};
+        QLocale::setDefault(QLocale(QLocale::German));
+        patchInfo.insert(QStringLiteral("delE"), QStringLiteral("2,5"));
+        EXPECT_EQ(QColor(call(card, "deltaEDot").toString()).name(), QStringLiteral("#ff0000"));
+    }
 
     // Shown below a point in the upper half, above one in the lower half.
     QQuickItem* shot = load(QStringLiteral("file:///qml-pages-test/Shot.qml"), "import QtQuick 2.3\nItem { width: 800; height: 600 }\n");

@@ -459,13 +459,17 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         SCOPED_TRACE(c.language);
         // As start-up sets the chosen language and shows the intro.
         QLocale::setDefault(QLocale(QLatin1String(c.language)));
+        // Shown over the grid page, the intro has its own title, not the page's.
+        window->setProperty("mainTitle", QStringLiteral("  Place the Grid"));
         emit controller->setShowIntroMessage(true);
         ASSERT_TRUE(shown("intro"));
+        EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introStartTour")));
         ASSERT_TRUE(shown("introPage"));
         EXPECT_EQ(pictures(), select);
+        EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introNext")));
-        EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral("  Control"));
+        EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         EXPECT_EQ(pictures(), c.control);
         // Start profiling leaves the intro.
         click(qobject_cast<QQuickItem*>(find("introNext")));

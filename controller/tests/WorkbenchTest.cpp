@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -43,6 +44,8 @@ class Workbench : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The texts are read as in a window whose chosen language is English.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         wbtest::resetDataFolder();
         wbtest::writeColorCheckerTemplate();
     }
@@ -50,6 +53,7 @@ protected:
     {
         item.reset();
         wbtest::shutdownController();
+        QLocale::setDefault(localeBefore);
     }
 
     // Start-up with the jobs written so far and the workbench item of the QML.
@@ -83,6 +87,7 @@ protected:
     }
 
     std::unique_ptr<CppImageWidget> item;
+    const QLocale localeBefore;
 };
 
 // Records the angles of the orientation search and answers with scripted scores.
@@ -402,7 +407,10 @@ TEST_F(Workbench, CaptureOneCodesSetTheirTexts)
         const char* text;
     };
     const Case cases[] = {
-        { 1, "Could not read the Capture One TIFF!" }, { 2, "File is not a Capture One TIFF!" },
+        { 1, "Could not read the Capture One TIFF!" },
+        // The refusal says what the TIFF lacks and which converter settings give it.
+        { 2, "File is not a Capture One TIFF!\nThe TIFF carries no film curve (transfer function): develop the "
+             "shot in Capture One with ICC Profile \"Embed camera profile\" and Curve \"Linear Response\"." },
         { 3, "File is from wrong camera!" },           { 4, "File has wrong aspect ratio!" },
         { 5, nullptr },                                { -1, nullptr },
     };

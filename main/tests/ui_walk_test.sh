@@ -48,7 +48,7 @@ description='<TargetInfo><TargetFullResFilePath>Targets/ColorChecker.png</Target
 			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>'
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<targetdescription>\n%s\n</targetdescription>\n' "$description" \
     >"$targets/ColorChecker.xml"
-for name in "Studio Daylight" "Museum Archive" "Repro Tungsten" "Copy Stand" "Field Kit" "Night Lab"; do
+for name in "Gallery Daylight" "Museum Archive" "Repro Tungsten" "Copy Stand" "Field Kit" "Night Lab"; do
     cat >"$jobs/$name.xml" <<JOB
 <?xml version="1.0" encoding="UTF-8"?>
 <Job>
@@ -124,6 +124,6 @@ if [ "$mode" = save ]; then
     xmllint --noout "$file" || fail "the job file is not well-formed"
     [ "$(xmllint --xpath 'string(/Job/Job_HumanReadable)' "$file")" = "Studio Renamed" ] || fail "the job file has another name"
     [ "$(xmllint --xpath 'string(//ExpertExposureOffset)' "$file")" = "1" ] || fail "the exposure offset is not saved"
-    [ -f "$jobs/Studio Daylight.xml" ] || fail "the original job file is gone"
+    [ -f "$jobs/Gallery Daylight.xml" ] || fail "the original job file is gone"
     echo "saved: $file"
 fi

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -46,6 +47,8 @@ public:
         static char* argv[] = { name, nullptr };
         app_.reset(new QApplication(argc, argv));
         QCoreApplication::setApplicationName(QStringLiteral("OstrelRAW"));
+        // As the program sets the chosen language, whatever the desktop's.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override { app_.reset(); }
 
@@ -140,12 +143,15 @@ TEST(Report, ValuesOfTheRecordAndItsRows)
     r.all.mean = 1.234;
     r.all.maximum = 4.5;
     r.all.stdDev = 0.9;
+    r.all.count = 24;
     r.lightControl.mean = 0.71;
     r.lightControl.maximum = 1.82;
     r.lightControl.stdDev = 0.005;
+    r.lightControl.count = 4;
     r.black.mean = 3.33;
     r.black.maximum = 5.55;
     r.black.stdDev = 0.44;
+    r.black.count = 2;
     r.metamorfoze = true;
     ox_ReportPatch p;
     p.index = 3;
@@ -173,7 +179,7 @@ TEST(Report, ValuesOfTheRecordAndItsRows)
         { "EXPOSURETIME", "1/125, 2, 0.0001, ?, 1/128" },
         { "FSTOPS", "5.6, 8, ?, ?, 8" },
         { "ISOSPEED", "100, ?, 3200, ?, ?" },
-        { "FOCALLENGTH", "50, 24.5, ?, ?, ?" },
+        { "FOCALLENGTH", "50 mm, 24.5 mm, ?, ?, ?" },
         { "AVERAGE_DELTAE_ALL", "1.23" },
         { "PEAK_DELTAE_ALL", "4.50" },
         { "STDDEV_DELTAE_ALL", "0.90" },
@@ -219,6 +225,55 @@ TEST(Report, ValuesOfTheRecordAndItsRows)
     }
 }
 
+// The numbers a user reads: in the notation of the chosen language, no minus
+// before a zero, and no figure for a group of patches the chart does not have.
+TEST(Report, NumbersAsTheUserReadsThem)
+{
+    ox_ReportRecord r;
+    r.exifData << exif(ExifInfo::Rational(1, 125), ExifInfo::Rational(56, 10), 100, ExifInfo::Rational(245, 10));
+    r.all.mean = 1.234;
+    r.all.maximum = -0.004;
+    r.all.count = 24;
+    ox_ReportPatch p;
+    p.deltaA = -0.001;
+    p.deltaB = -0.25;
+    p.measuredLab[0] = -0.0;
+    struct Case
+    {
+        const char* symbol;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        { "FSTOPS", "5.6", "5,6" },
+        { "FOCALLENGTH", "24.5 mm", "24,5 mm" },
+        { "EXPOSURETIME", "1/125", "1/125" },
+        { "AVERAGE_DELTAE_ALL", "1.23", "1,23" },
+        { "PEAK_DELTAE_ALL", "0.00", "0,00" },
+        { "PATCH_DELTA_A", "0.00", "0,00" },
+        { "PATCH_MEASURED_LAB_L", "0.00", "0,00" },
+        { "PATCH_DELTA_B", "-0.25", "-0,25" },
+        // A ColorChecker 24 has neither light-control nor black-trap patches.
+        { "AVERAGE_DELTAE_WHITE", "\u2013", "\u2013" },
+        { "PEAK_DELTAE_WHITE", "\u2013", "\u2013" },
+        { "STDDEV_DELTAE_BLACK", "\u2013", "\u2013" },
+    };
+    const struct Restore {
+        QLocale before;
+        ~Restore() { QLocale::setDefault(before); }
+    } restore{};
+    for (const bool german : { false, true }) {
+        QLocale::setDefault(QLocale(german ? QLocale::German : QLocale::English));
+        ox_Report report;
+        report.setRecord(r);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.symbol) + (german ? " de" : " en"));
+            EXPECT_EQ(report.lookupSymbol(QLatin1String(c.symbol), 1, &p),
+                      QString::fromUtf8(german ? c.german : c.english));
+        }
+    }
+}
+
 TEST(Report, DocumentRowsClassesAndVerdict)
 {
     ox_Report report;
@@ -228,7 +283,9 @@ TEST(Report, DocumentRowsClassesAndVerdict)
     EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"")));
     EXPECT_TRUE(html.contains(QStringLiteral("<div id=\"values-header-print\"></div>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<div id=\"values-print\">")));
-    EXPECT_EQ(html.count(QStringLiteral("<b>0.00</b>")), 9);
+    // Nothing measured: no value, where a 0.00 would read as perfect.
+    EXPECT_EQ(html.count(QStringLiteral("<b>\u2013</b>")), 9);
+    EXPECT_FALSE(html.contains(QStringLiteral("0.00")));
     EXPECT_EQ(html.count(QStringLiteral("class=\"underlined\"")), 20);
     EXPECT_FALSE(html.contains(QStringLiteral("class=\"colodd\"")));
     EXPECT_FALSE(html.contains(QStringLiteral("Metamorfoze")));
@@ -274,6 +331,9 @@ TEST(Report, PrintsOneA4PageWithEveryPatch)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Korvelmark OstrelRAW\\n"))))
+        << qPrintable(info);
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Title:\\s+Korvelmark Ostrel Profile Report - Studio Daylight\\n"))))
         << qPrintable(info);
 
     const QString text = tool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });

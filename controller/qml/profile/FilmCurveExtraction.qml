@@ -8,9 +8,12 @@ Rectangle {
 
     color: "#E6ECEE"
 
-    // Shows an error of the extraction.
+    // Shows an error of the extraction: its first line as the title, the
+    // reason after it as the message.
     function alert(errorText) {
-        errorAlert.titleText = errorText
+        var lines = String(errorText).split("\n")
+        errorAlert.titleText = lines[0]
+        errorAlert.messageText = lines.slice(1).join("\n")
         errorAlert.visible = true
     }
 

@@ -20,10 +20,18 @@ Item {
     // The card sits above the point in the lower half of the shot.
     readonly property bool above: clientTarget !== null && num(qaPatchInfo.y, 0) > clientTarget.height / 2
 
+    // A number, or a reading in the window's language ("1,3" in German).
     function num(value, fallback) {
         if (value === undefined || value === "")
             return fallback
         var n = Number(value)
+        if (isNaN(n) && typeof value === "string") {
+            try {
+                n = Number.fromLocaleString(Qt.locale(), value)
+            } catch (e) {
+                n = NaN
+            }
+        }
         return isNaN(n) ? fallback : n
     }
 

@@ -108,9 +108,10 @@ Item {
         // Each navigation function leaves exactly its page visible, with its title and view button.
         function test_navigation_data() {
             return [
-                { tag: "intro 0", go: function () { Script.goIntroPage(0) }, page: "intro", title: "", mag: "PERSPECTIVE", locked: true },
-                { tag: "intro 1", go: function () { Script.goIntroPage(1) }, page: "introPage", title: "  Select", mag: "PERSPECTIVE", locked: true },
-                { tag: "intro 3", go: function () { Script.goIntroPage(3) }, page: "introPage", title: "  Control", mag: "PERSPECTIVE", locked: true },
+                // Over whatever page it is shown, the intro has its own title.
+                { tag: "intro 0", go: function () { Script.goIntroPage(0) }, page: "intro", title: " Introduction", mag: "PERSPECTIVE", locked: true },
+                { tag: "intro 1", go: function () { Script.goIntroPage(1) }, page: "introPage", title: " Introduction", mag: "PERSPECTIVE", locked: true },
+                { tag: "intro 3", go: function () { Script.goIntroPage(3) }, page: "introPage", title: " Introduction", mag: "PERSPECTIVE", locked: true },
                 { tag: "front", go: function () { Script.goFrontPage(true) }, page: "frontPage", title: "  Select your Job", mag: "PERSPECTIVE", locked: false },
                 { tag: "jobs slide", go: function () { Script.goJobsSlide() }, page: "jobsSlide", title: "  Select your Job", mag: "SLIDER", locked: false },
                 { tag: "manage", go: function () { Script.goManageJobs() }, page: "manageJobs", title: "  Manage your Jobs", mag: "INVISIBLE", locked: false },

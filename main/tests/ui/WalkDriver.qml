@@ -105,12 +105,12 @@ Item {
             name: "intro-select",
             act: function () { find(intro, "introStartTour").clicked() },
             ready: function () { return introPage.visible },
-            verify: function () { expectPage("introPage"); check(mainRect.mainTitle === "  Select", "intro title") }
+            verify: function () { expectPage("introPage"); check(mainRect.mainTitle === " Introduction", "intro title") }
         },
         {
             name: "intro-control",
             act: function () { find(introPage, "introNext").clicked() },
-            ready: function () { return introPage.visible && mainRect.mainTitle === "  Control" },
+            ready: function () { return introPage.visible && introPage.pageNumber === 3 },
             verify: function () { expectPage("introPage") }
         },
         {
@@ -140,12 +140,12 @@ Item {
             name: "select-targets",
             act: function () {
                 find(manageJobs, "deleteJobAlert").visible = false
-                manageJobs.editJob("Studio Daylight")
+                manageJobs.editJob("Gallery Daylight")
             },
-            ready: function () { return selectTargets.visible && currentJob.name === "Studio Daylight" },
+            ready: function () { return selectTargets.visible && currentJob.name === "Gallery Daylight" },
             verify: function () {
                 expectPage("selectTargets")
-                check(mainRect.mainTitle === "  Studio Daylight - Select your Target", "targets title " + mainRect.mainTitle)
+                check(mainRect.mainTitle === "  Gallery Daylight - Select your Target", "targets title " + mainRect.mainTitle)
             }
         },
         {
@@ -154,7 +154,7 @@ Item {
             ready: function () { return targetsOverview.visible },
             verify: function () {
                 expectPage("targetsOverview")
-                check(targetsOverview.jobName === "Studio Daylight", "overview job " + targetsOverview.jobName)
+                check(targetsOverview.jobName === "Gallery Daylight", "overview job " + targetsOverview.jobName)
             }
         },
         {
@@ -191,7 +191,7 @@ Item {
             ready: function () { return find(selectTargets, "jobSettingsSaveAlert").visible },
             verify: function () {
                 var alert = find(selectTargets, "jobSettingsSaveAlert")
-                check(alert.nameText === "Studio Daylight", "proposed name " + alert.nameText)
+                check(alert.nameText === "Gallery Daylight", "proposed name " + alert.nameText)
                 check(mainRect.mainTitle === "  Save Job", "save title")
             }
         },
@@ -215,7 +215,7 @@ Item {
                 if (!driver.saveAvailable) {
                     // CANCEL brings the title back; BACK of the job settings, then of the target selection.
                     find(find(selectTargets, "jobSettingsSaveAlert"), "alertSaveJobCancel").clicked()
-                    driver.check(mainRect.mainTitle === "  Studio Daylight - Expert Mode - Define your Custom Information",
+                    driver.check(mainRect.mainTitle === "  Gallery Daylight - Expert Mode - Define your Custom Information",
                                  "title after cancel " + mainRect.mainTitle)
                     find(selectTargets, "jobSettings").backClicked()
                     driver.check(selectTargets.visible && !find(selectTargets, "jobSettings").visible, "back to the targets")

@@ -34,6 +34,10 @@
 //   OSTREL_WALK_NO_CHART    1: the shot is an even grey without a chart; the walk
 //                           expects the not-found notice and the poor-profile
 //                           alert, then closes the window on the grid page
+//   OSTREL_WALK_NO_ENGLISH  words joined by "|" that no text drawn on the expert
+//                           step, in quality control, in the report dialog and in
+//                           the About box (opened from the Help menu after the
+//                           report) may hold: the walk of a German window
 //
 // Pages are told by their object names and state, not by their titles, so
 // that the walk runs in any language of the window.
@@ -58,6 +62,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -158,6 +166,13 @@ private:
     QString title();
     // The workbench page in quality control (qa) or in grid placement, expert step hidden.
     bool onWorkbench(bool qa) const;
+    // The texts drawn now: the window's visible text items and every visible
+    // widget's title, label, button and list entry.
+    QStringList drawnTexts() const;
+    // Fails when a drawn text holds one of the words of OSTREL_WALK_NO_ENGLISH.
+    void checkNoEnglish(const QString& where);
+    // The About box from the Help menu, its texts checked, closed with Escape.
+    void buildAboutBox();
     void screenshot(const QString& name);
     bool hoverPatch();
     QList<QQuickItem*> shownItems(const QString& name) const;
@@ -204,6 +219,7 @@ private:
     // The dialog last answered: not answered again while it is still shown.
     QString m_answered;
     QString m_referenceFolder;
+    QStringList m_englishWords;
 
     std::vector<Step> m_steps;
     size_t m_next = 0;
@@ -244,6 +260,7 @@ Walk::Walk()
     m_renameTo = saveAs.section(QLatin1Char(':'), 1);
     m_turns = qEnvironmentVariable("OSTREL_WALK_TURNS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     m_noChart = qEnvironmentVariable("OSTREL_WALK_NO_CHART") == QLatin1String("1");
+    m_englishWords = qEnvironmentVariable("OSTREL_WALK_NO_ENGLISH").split(QLatin1Char('|'), Qt::SkipEmptyParts);
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, qApp, [this]() { poll(); });
 }
@@ -527,6 +544,88 @@ bool Walk::onWorkbench(bool qa) const
     QQuickItem* page = item(QStringLiteral("gridPlacement"));
     return shown(QStringLiteral("profilingPage")) && page && page->isVisible()
            && page->property("qamode").toBool() == qa && !page->property("settingsShown").toBool();
+}
+
+QStringList Walk::drawnTexts() const
+{
+    QStringList texts;
+    if (QQuickWindow* w = window()) {
+        for (QQuickItem* i : itemsBelow(w->contentItem())) {
+            if (!i->isVisible() || i->opacity() <= 0.0)
+                continue;
+            const QVariant text = i->property("text");
+            if (text.isValid())
+                texts << text.toString();
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* widget : widgets) {
+            if (!widget->isVisible())
+                continue;
+            if (widget->isWindow())
+                texts << widget->windowTitle();
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                texts << label->text();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                texts << button->text();
+            } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                for (int k = 0; k < combo->count(); ++k)
+                    texts << combo->itemText(k);
+            }
+        }
+    }
+    return texts;
+}
+
+void Walk::checkNoEnglish(const QString& where)
+{
+    if (m_englishWords.isEmpty())
+        return;
+    const QStringList texts = drawnTexts();
+    for (const QString& text : texts) {
+        for (const QString& word : m_englishWords) {
+            if (text.contains(word)) {
+                fail(QStringLiteral("the English \"%1\" is drawn on %2: \"%3\"").arg(word, where, text));
+                return;
+            }
+        }
+    }
+    say(QStringLiteral("WALK: no English word among the %1 texts drawn on %2").arg(texts.size()).arg(where));
+}
+
+void Walk::buildAboutBox()
+{
+    then(QStringLiteral("Help: About"), [this]() {
+        QObject* entry = window() ? window()->findChild<QObject*>(QStringLiteral("aboutMenuItem")) : nullptr;
+        if (!entry) {
+            fail(QStringLiteral("no About entry in the Help menu"));
+            return;
+        }
+        // Posted: the box runs its own event loop.
+        QPointer<QObject> e = entry;
+        QTimer::singleShot(0, qApp, [e]() {
+            if (e)
+                QMetaObject::invokeMethod(e, "trigger");
+        });
+    });
+    wait(QStringLiteral("About box"), []() {
+        QWidget* box = QApplication::activeModalWidget();
+        return box && box->isVisible() && box->objectName() == QLatin1String("AboutDialog");
+    });
+    settleAndShoot(QStringLiteral("about"));
+    then(QStringLiteral("About texts"), [this]() {
+        checkNoEnglish(QStringLiteral("the About box"));
+        QPointer<QWidget> box = QApplication::activeModalWidget();
+        QTimer::singleShot(0, qApp, [box]() {
+            if (box)
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+    });
+    wait(QStringLiteral("About box closed"), []() { return !QApplication::activeModalWidget(); });
 }
 
 void Walk::screenshot(const QString& name)
@@ -938,6 +1037,7 @@ void Walk::buildSteps()
                  clickVisibleChild(item(QStringLiteral("saveProfileAlert")), QStringLiteral("alertOK"));
              } else if (shown(QStringLiteral("profilingJobSettings")) && start && start->isVisible()) {
                  screenshot(QStringLiteral("save-profile"));
+                 checkNoEnglish(QStringLiteral("the expert step"));
                  say(QStringLiteral("WALK: expert step, then ") + start->property("label").toString());
                  clickItem(start);
              }
@@ -1020,6 +1120,7 @@ void Walk::buildSteps()
             }
             say(QStringLiteral("WALK: quality control of the job \"%1\" after %2").arg(expected, m_saveAs));
         }
+        checkNoEnglish(QStringLiteral("quality control"));
         QQuickItem* valueText = item(QStringLiteral("qaDeltaEValue"));
         say(QStringLiteral("WALK MEAN DELTA E %1 (patch card; bar value \"%2\")")
                 .arg(OstrelSingleton.qaPatchInfo.value(QStringLiteral("avgDE")).toString(),
@@ -1036,6 +1137,7 @@ void Walk::buildSteps()
         QFileDialog* dialog = reportDialogAtHome();
         if (!dialog)
             return;
+        checkNoEnglish(QStringLiteral("the report dialog"));
         // The report of an earlier walk is asked about; its bytes tell it from the new one.
         if (m_replaceReport) {
             QFile old(m_report);
@@ -1077,6 +1179,8 @@ void Walk::buildSteps()
     then(QStringLiteral("report"), [this]() { say(QStringLiteral("WALK REPORT ") + m_report); });
     then(QStringLiteral("profile file"), [this]() { checkProfile(); });
     settleAndShoot(QStringLiteral("after-report"));
+    if (!m_englishWords.isEmpty())
+        buildAboutBox();
     if (m_frontAfter) {
         buildFrontPageAfterProfile();
         return;

@@ -8,10 +8,10 @@
 # progress page leads to quality control, whose patch card shows the mean
 # delta E, and the PDF report is written (named without ".pdf" in the home
 # folder, whose name has a dot; the second walk replaces the first's report
-# after the question). "Walk ICC" (Capture One output, with
+# after the question). "Museum Repro" (Capture One output, with
 # a linear film curve for the test camera) gives an ICC profile that LittleCMS
-# opens; "Walk DCP" gives a DCP that exiftool reads. No QML ReferenceError or
-# TypeError may appear. Before its shot, "Walk ICC" is given a TIFF, an empty and
+# opens; "Portrait Studio" gives a DCP that exiftool reads. No QML ReferenceError or
+# TypeError may appear. Before its shot, "Museum Repro" is given a TIFF, an empty and
 # a text ".dng": each is said in a message whose OK leaves the front page as it
 # was. On the way the ICC walk builds a job with NEW while the
 # window is resized (the job edited stays the new one) and asks for the report
@@ -30,7 +30,9 @@
 # from its toolbar entry (NEW, a target, SAVE JOB under a refused and a new
 # name, the new job on the front page, a refused duplicate, BACK).
 # With "de": the ICC walk with its film-curve pages in a German window, whose
-# page titles are German; its screenshots are those of the German manual.
+# page titles are German and which draws no English word of a list on the
+# expert step, in quality control, in the report dialog and in the About box;
+# its screenshots are those of the German manual.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -76,8 +78,8 @@ if [ "$set" = jobs ]; then
     make_job "Walk Rename" false "Studio Set"
     make_job "Walk Overwrite" false "Studio Set"
 else
-    make_job "Walk ICC" true
-    make_job "Walk DCP" false
+    make_job "Museum Repro" true
+    make_job "Portrait Studio" false
 fi
 mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
 # The messages read below are the English ones, whatever the desktop's
@@ -144,7 +146,15 @@ if [ "$set" = jobs ]; then
 fi
 
 if [ "$set" = de ]; then
-    walk "Walk ICC" de OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1
+    # English words a German window once drew: none may be drawn on the expert
+    # step, in quality control, in the report dialog or in the About box.
+    english="All rights reserved|PDF Report File Name|Documents|Photography|Art Repro|Grayscale|Linear Response"
+    walk "Museum Repro" de OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1 \
+        OSTREL_WALK_NO_ENGLISH="$english"
+    for place in "the expert step" "quality control" "the report dialog" "the About box"; do
+        grep -q "^WALK: no English word among the [0-9]* texts drawn on $place\$" "$out/de.log" \
+            || fail "the drawn texts of $place were not checked for English"
+    done
     # title <screenshot> <German title>: the page was shown under that title.
     title() {
         grep -q -x -F "WALK PAGE $1: $2" "$out/de.log" \
@@ -162,7 +172,7 @@ if [ "$set" = de ]; then
     exit 0
 fi
 
-walk "Walk ICC" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1 OSTREL_WALK_SIDE_TRIPS=1
+walk "Museum Repro" icc OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1 OSTREL_WALK_SIDE_TRIPS=1
 case "$profile" in *.icc) ;; *) fail "the Capture One job gave '$profile', no ICC profile" ;; esac
 grep -q "^WALK: LittleCMS opened the profile" "$out/icc.log" || fail "LittleCMS did not open $profile"
 for page in select-targets reference-dialog targets-overview film-curve-missing film-curve-extraction \
@@ -173,7 +183,7 @@ done
 # The second walk names its report as the first did: it is asked before replacing it.
 # Its shot is turned upside down on the grid page by two clicks: the grid and every
 # patch's reference turn with the shot, and the profile is as good as upright.
-walk "Walk DCP" dcp OSTREL_WALK_FRONT_AFTER=1 OSTREL_WALK_TURNS="rotateCWButton rotateCWButton"
+walk "Portrait Studio" dcp OSTREL_WALK_FRONT_AFTER=1 OSTREL_WALK_TURNS="rotateCWButton rotateCWButton"
 ls "$out/dcp/"*"-report-replace.png" >/dev/null 2>&1 || fail "no screenshot of the question before replacing the report"
 grep -q '^WALK: asked "report.pdf already exists' "$out/dcp.log" || fail "no question before replacing report.pdf"
 [ "$(sed -n 's/^WALK TURNED //p' "$out/dcp.log" | tail -n 1)" = 180 ] || fail "the shot was not turned upside down"
@@ -189,7 +199,7 @@ echo "exiftool: the DCP is for \"$model\", profile name \"$(exiftool -s -s -s -P
 
 # A shot without a chart: the grid page says so, and the run ends in the
 # poor-profile alert instead of a success; the profile is written all the same.
-run_walk "Walk DCP" nochart OSTREL_WALK_NO_CHART=1
+run_walk "Portrait Studio" nochart OSTREL_WALK_NO_CHART=1
 grep -q "^WALK NOTICE No chart was found" "$out/nochart.log" || fail "no not-found notice on the grid page"
 grep -q "^WALK POOR PROFILE Poor profile: " "$out/nochart.log" || fail "no poor-profile alert for a shot without a chart"
 grep -q "^WALK PROFILE .*\.dcp$" "$out/nochart.log" || fail "no profile written for the shot without a chart"

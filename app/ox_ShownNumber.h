@@ -1,0 +1,16 @@
+#ifndef OX_SHOWNNUMBER_H
+#define OX_SHOWNNUMBER_H
+
+#include <QString>
+
+// A number as the user reads it, with that many decimals, in the notation of
+// the chosen language (the default locale: "5,6" in German); a value that
+// rounds to zero is shown without a minus sign. Not for numbers written to
+// files, which stay in C notation.
+QString ox_shownNumber(double value, int decimals);
+
+// A number as the user reads it with at most that many significant digits
+// ("24,5", "50"), in the notation of the chosen language.
+QString ox_shownSignificant(double value, int digits);
+
+#endif // OX_SHOWNNUMBER_H
