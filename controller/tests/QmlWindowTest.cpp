@@ -1033,6 +1033,8 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
     EXPECT_TRUE(QTest::qWaitFor([&]() {
         return tile() && shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
     }, 20000));
+}
+
 // Enough jobs for two pages of navigation dots, one of them with Capture One output.
 class QmlWindowWithMoreJobs : public QmlWindow
 {
