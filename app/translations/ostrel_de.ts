@@ -431,6 +431,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Could not write the report &apos;%1&apos;: %2 Please choose another folder.</source>
         <translation>Der Bericht &apos;%1&apos; ließ sich nicht schreiben: %2 Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
+    <message>
+        <source>Work Folder Is a Link</source>
+        <translation>Arbeitsordner ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>The work folder &quot;%1&quot; is a link to another place. The program works only in a folder of its own: remove the link and try again.</source>
+        <translation>Der Arbeitsordner „%1“ ist eine Verknüpfung zu einem anderen Ort. Das Programm arbeitet nur in einem eigenen Ordner: Entfernen Sie die Verknüpfung und versuchen Sie es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>ExpertModeBar</name>
@@ -830,6 +838,30 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>&quot;%1&quot; is no camera raw file. Drop the chart shot as it came from the camera (.CR2, .NEF, .ARW, .DNG ...).</source>
         <translation>„%1“ ist keine Raw-Datei einer Kamera. Legen Sie die Aufnahme der Farbtafel so ab, wie sie aus der Kamera kam (.CR2, .NEF, .ARW, .DNG ...).</translation>
+    </message>
+    <message>
+        <source>The file is a link to another place, and nothing is written through a link. Save under another name, or replace the link by a file of its own.</source>
+        <translation>Die Datei ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben. Speichern Sie unter einem anderen Namen oder ersetzen Sie die Verknüpfung durch eine eigene Datei.</translation>
+    </message>
+    <message>
+        <source>Something that is not a file stands under that name.</source>
+        <translation>Unter diesem Namen steht etwas, das keine Datei ist.</translation>
+    </message>
+    <message>
+        <source>The disk is full. The old file was kept as it was.</source>
+        <translation>Der Datenträger ist voll. Die bisherige Datei blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Settings Not Saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings file &quot;%1&quot; is a link to another place, and nothing is written through a link. Changes to the settings last until the program ends.</source>
+        <translation>Die Einstellungsdatei „%1“ ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben. Geänderte Einstellungen gelten nur, bis das Programm endet.</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to &quot;%1&quot;; the disk may be full. The change lasts until the program ends.</source>
+        <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben; vielleicht ist der Datenträger voll. Die Änderung gilt nur, bis das Programm endet.</translation>
     </message>
 </context>
 <context>
@@ -1344,6 +1376,14 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>The PDF could not be printed.</source>
         <translation>Die PDF-Datei ließ sich nicht drucken.</translation>
+    </message>
+    <message>
+        <source>The disk is full. The old report was kept as it was.</source>
+        <translation>Der Datenträger ist voll. Der bisherige Bericht blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The report file is a link to another place, and nothing is written through a link.</source>
+        <translation>Die Berichtsdatei ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben.</translation>
     </message>
 </context>
 <context>
