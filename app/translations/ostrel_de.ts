@@ -420,7 +420,7 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Die Profilerstellung meldete den Fehlercode %1</translation>
     </message>
     <message>
-        <source>An error occured</source>
+        <source>An error occurred</source>
         <translation>Ein Fehler ist aufgetreten</translation>
     </message>
     <message>
