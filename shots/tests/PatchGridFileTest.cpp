@@ -232,34 +232,30 @@ TEST_F(GridFile, FilesThatCannotBeUsed)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
 
-// A grid file saved on a full disk (files may not grow past 100 bytes) fails,
-// appended or replaced, and the old file stays as it was.
-TEST_F(GridFile, FullDiskFailsTheSaveAndKeepsTheOldFile)
+// A grid file is never cut nor written through a link: on a full disk (files
+// may not grow past 100 bytes) the save fails, appended or replaced, and the
+// old file stays; a grid file planted as a link (to a user's file, dangling,
+// to a pipe) is refused and the link's target is untouched.
+TEST_F(GridFile, SaveNeverCutsTheFileNorWritesThroughALink)
 {
     const PatchGrid g = sampleGrid();
     ASSERT_TRUE(g.saveToFile(path, QStringLiteral("old.CR2"), 0, false));
     const QByteArray old = readAll(path);
     for (const bool append : { false, true }) {
         SCOPED_TRACE(append);
-        EXPECT_EQ(testsupport::runWithFileSizeLimit(100,
-                                                    [&] { return g.saveToFile(path, QStringLiteral("new.CR2"), 90, append) ? 1 : 0; }),
+        EXPECT_EQ(testsupport::runWithFileSizeLimit(
+                      100, [&] { return g.saveToFile(path, QStringLiteral("new.CR2"), 90, append) ? 1 : 0; }),
                   0);
         EXPECT_EQ(readAll(path), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("IMG_0001.rst") });
     }
-}
 
-// A grid file planted as a link (to a user's file, dangling, to a pipe) is
-// never written through: the save fails and the link's target is untouched.
-TEST_F(GridFile, LinkedGridFileIsNeverWrittenThrough)
-{
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     const QString user = outside.filePath(QStringLiteral("user.txt"));
     ASSERT_TRUE(writeAll(user, "the user's own"));
     const QString pipe = outside.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const PatchGrid g = sampleGrid();
     struct Case {
         const char* name;
         QString target;
