@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include "PlatformFolders.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ const char kOverallDeltaEThreshold[] = "overallDeltaEThreshold";
 const char kLanguage[] = "language";
 const char kLastJobID[] = "lastJobID";
 const char kPickerRadius[] = "pickerRadius";
+// The private copy of a linked settings file, in this process's work folder.
+const char kPrivateCopyName[] = "settings.conf";
 
 QString fixedKey(const QString& name) { return QLatin1Char('/') + name; }
 
@@ -71,7 +77,56 @@ void ox_Settings::destroyInstance()
     sInstance = nullptr;
 }
 
-ox_Settings::ox_Settings() : mSettings(new QSettings) {}
+ox_Settings::ox_Settings() : mSettings(new QSettings)
+{
+    mFileName = mSettings->fileName();
+    // A settings file that is a link is read but never written through: its
+    // values move to a private copy that the program's changes go to.
+    if (!QFileInfo(mFileName).isSymLink())
+        return;
+    mLinked = true;
+    // Without a work folder the copy has no file and lives in memory only.
+    QString copyPath;
+    std::string folder;
+    if (platform::prepareProcessWorkFolder(&folder)) {
+        copyPath = QFile::decodeName(QByteArray::fromStdString(folder)) + QLatin1String(kPrivateCopyName);
+        QFile::remove(copyPath);
+    }
+    QSettings* copy = new QSettings(copyPath, QSettings::IniFormat);
+    for (const QString& key : mSettings->allKeys())
+        copy->setValue(key, mSettings->value(key));
+    delete mSettings;
+    mSettings = copy;
+}
+
+ox_Settings::WriteProblem ox_Settings::takeWriteProblem()
+{
+    std::lock_guard<std::mutex> lock(sMutexInstance);
+    if (!syncChanges())
+        return WriteProblem::NotSaved;
+    if (mLinked && !mLinkTold) {
+        mLinkTold = true;
+        return WriteProblem::Link;
+    }
+    return WriteProblem::None;
+}
+
+QString ox_Settings::fileName() const { return mFileName; }
+
+void ox_Settings::reload()
+{
+    std::lock_guard<std::mutex> lock(sMutexInstance);
+    mSettings->sync();
+}
+
+bool ox_Settings::syncChanges()
+{
+    // A linked file's copy without a file of its own lives in memory only.
+    if (mLinked && mSettings->fileName().isEmpty())
+        return true;
+    mSettings->sync();
+    return mSettings->status() == QSettings::NoError;
+}
 
 ox_Settings::~ox_Settings() { delete mSettings; }
 

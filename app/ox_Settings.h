@@ -74,6 +74,18 @@ public:
     int pickerRadius() const;
     void setPickerRadius(int radius);
 
+    // Why changes are not kept on disk: None; Link (the settings file is a
+    // link, never written through: changes live in a private copy until the
+    // program ends); NotSaved (a write failed, as on a full disk).
+    enum class WriteProblem { None, Link, NotSaved };
+    // Writes the changes made so far and tells the problem since the last
+    // call (a link is told once); None afterwards.
+    WriteProblem takeWriteProblem();
+    // The settings file's path.
+    QString fileName() const;
+    // Reads what another copy of the program wrote since.
+    void reload();
+
     // Pass-throughs with the key unchanged.
     bool contains(const QString& key) const;
     QVariant value(const QString& key, const QVariant& defaultValue) const;
@@ -100,7 +112,13 @@ private:
     // Constant-initialised: usable before any dynamic initialisation.
     static std::mutex sMutexInstance;
 
+    // Writes pending changes; false when they could not be written.
+    bool syncChanges();
+
     QSettings* mSettings;
+    QString mFileName;
+    bool mLinked = false;
+    bool mLinkTold = false;
 };
 
 #endif // OX_SETTINGS_H

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include "PlatformSaveFile.h"
 #include "kvlr_XmlFile.h"
 
 namespace {
@@ -273,14 +273,7 @@ bool kvlr_ColorCurve::save(QString const& path) const
         return false;
     written.close();
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return platform::saveFileAtomically(path, bytes);
 }
 
 void kvlr_ColorCurve::loadChannel(kvlr_XmlFile& file, int i)

@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "PlatformSaveFile.h"
 #include "kvlr_ColorProfile_OSX.h"
 
 namespace {
@@ -41,14 +41,7 @@ QByteArray tagSignature(unsigned int tag)
 
 bool writeAtomically(QString const& dest, QByteArray const& bytes)
 {
-    QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return platform::saveFileAtomically(dest, bytes);
 }
 
 bool sameFile(QString const& a, QString const& b)

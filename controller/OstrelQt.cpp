@@ -108,6 +108,7 @@ void OstrelQt::init(const QString& applicationPath)
     currentJob.insert(QStringLiteral("C1TifProgress"), 0);
     currentJob.insert(QStringLiteral("imageProgress"), 0);
     currentJob.insert(QStringLiteral("profileNameTag"), QString());
+    reportSettingsProblem();
 }
 
 void OstrelQt::shutdown()
@@ -189,6 +190,7 @@ void OstrelQt::initColorPicker()
 
 void OstrelQt::catchDeltaEThresholdsChanged()
 {
+    reportSettingsProblem();
     initPatchInfo();
     if (m_imageWidget)
         m_imageWidget->catchDeltaEThresholdsChanged();

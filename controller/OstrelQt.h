@@ -86,6 +86,8 @@ public:
     QString parseJobs(bool onlyEnabled) const;
     void saveDisabledJobsList(bool initial);
     void loadAndApplyDisabledJobsList();
+    // A settings change that was not kept on disk is said (alert).
+    void reportSettingsProblem();
 
     // Tolerance limits of the hover card and the loupe's first state.
     void initPatchInfo();
@@ -268,6 +270,9 @@ public:
     // the user's order ("fixedJobsList").
     QStringList autoSortedList;
     QStringList fixedSortedList;
+    // The disabled list as this copy last read or stored it: what it changed
+    // since is merged into what another copy may have stored meanwhile.
+    QStringList storedDisabledList;
     // The job list follows autoSortedList (true) or fixedSortedList.
     bool sortingJobsAuto;
     // The orders were stored and the job lists wait to be republished.

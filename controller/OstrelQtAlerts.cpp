@@ -76,7 +76,32 @@ void OstrelQt::pathNotOpened(const QString& path)
 
 bool OstrelQt::isIntroEnabled() { return ox_Settings::instance()->showIntro(); }
 
-void OstrelQt::setEnabledIntro(bool show) { ox_Settings::instance()->setShowIntro(show); }
+void OstrelQt::setEnabledIntro(bool show)
+{
+    ox_Settings::instance()->setShowIntro(show);
+    reportSettingsProblem();
+}
+
+void OstrelQt::reportSettingsProblem()
+{
+    ox_Settings* settings = ox_Settings::instance();
+    switch (settings->takeWriteProblem()) {
+    case ox_Settings::WriteProblem::Link:
+        alertWarning(tr("Settings Not Saved"),
+                     tr("The settings file \"%1\" is a link to another place, and nothing is written through a "
+                        "link. Changes to the settings last until the program ends.")
+                         .arg(settings->fileName()));
+        break;
+    case ox_Settings::WriteProblem::NotSaved:
+        alertWarning(tr("Settings Not Saved"),
+                     tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "
+                        "until the program ends.")
+                         .arg(settings->fileName()));
+        break;
+    case ox_Settings::WriteProblem::None:
+        break;
+    }
+}
 
 void OstrelQt::showIntroMenuActivated(bool show) { emit setShowIntroMessage(show); }
 

@@ -73,7 +73,36 @@ void OstrelQt::saveDisabledJobsList(bool initial)
         if (initial ? job->initiallyDisabled() : !job->m_enabled)
             names << job->humanReadableJobName();
     }
-    ox_Settings::instance()->setDisabledJobsList(names.join(kListSeparator));
+    ox_Settings* settings = ox_Settings::instance();
+    if (!initial) {
+        // Another copy of the program may have stored its changes meanwhile:
+        // only what this copy changed since its last read is applied to them.
+        settings->reload();
+        QStringList merged = settings->disabledJobsList().split(kListSeparator, Qt::SkipEmptyParts);
+        for (const QString& name : storedDisabledList) {
+            if (!names.contains(name))
+                merged.removeAll(name);
+        }
+        for (const QString& name : names) {
+            if (!storedDisabledList.contains(name) && !merged.contains(name))
+                merged << name;
+        }
+        // In list order, then the names of jobs this copy does not list.
+        names.clear();
+        for (int i = 0; m_jobList && i < m_jobList->size(); ++i) {
+            ox_Job* job = m_jobList->getJob(i);
+            job->m_enabled = !merged.contains(job->humanReadableJobName());
+            if (!job->m_enabled && !names.contains(job->humanReadableJobName()))
+                names << job->humanReadableJobName();
+        }
+        for (const QString& name : merged) {
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    settings->setDisabledJobsList(names.join(kListSeparator));
+    storedDisabledList = names;
+    reportSettingsProblem();
 }
 
 void OstrelQt::loadAndApplyDisabledJobsList()
@@ -82,6 +111,7 @@ void OstrelQt::loadAndApplyDisabledJobsList()
         return;
     const QStringList disabled =
         ox_Settings::instance()->disabledJobsList().split(kListSeparator, Qt::SkipEmptyParts);
+    storedDisabledList = disabled;
     for (int i = 0; i < m_jobList->size(); ++i) {
         ox_Job* job = m_jobList->getJob(i);
         job->m_enabled = !disabled.contains(job->humanReadableJobName());
@@ -138,11 +168,16 @@ void OstrelQt::saveSortedJobsList()
     settings->setAutoJobsList(autoSortedList.join(kListSeparator));
     settings->setFixedJobsList(fixedSortedList.join(kListSeparator));
     sortedListChanged = true;
+    reportSettingsProblem();
 }
 
 QStringList OstrelQt::buildDefaultSortList() { return displayNames(m_jobList); }
 
-void OstrelQt::saveOptions() { ox_Settings::instance()->setSortingJobsAuto(sortingJobsAuto); }
+void OstrelQt::saveOptions()
+{
+    ox_Settings::instance()->setSortingJobsAuto(sortingJobsAuto);
+    reportSettingsProblem();
+}
 
 void OstrelQt::refreshJobs4UI()
 {

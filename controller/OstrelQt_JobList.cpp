@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include "OstrelQtItems.h"
+#include "OstrelQtSaveFailure.h"
 #include "PlatformFileNames.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
@@ -368,11 +369,13 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
 
     const QString path = jobFilePathFor(name);
     QString error;
+    platform::SaveFailure failure = platform::SaveFailure::None;
     bool written = false;
     if (inPlace) {
         m_currentJob->setC1InsteadOfDCP(isC1InsteadOfDCP);
         m_currentJob->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
-        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error);
+        written = !path.isEmpty() &&
+                  platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error, &failure);
         if (written) {
             // Reading back makes new target entries; the shots loaded so far stay with their targets.
             const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
@@ -402,7 +405,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         created->initFromFirstTargetInfo();
         created->setC1InsteadOfDCP(isC1InsteadOfDCP);
         created->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
-        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*created), &error);
+        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*created), &error, &failure);
         if (written) {
             saveDisabledJobsList(false);
             rebuildJobsList();
@@ -416,7 +419,8 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
     }
     if (!written) {
         // Nothing changed: the job being edited keeps its name and stays current.
-        alertWarning(tr("Save Job"), tr("The job file \"%1\" could not be written. %2").arg(path, error));
+        alertWarning(tr("Save Job"),
+                     tr("The job file \"%1\" could not be written. %2").arg(path, saveFailureText(failure, error)));
         return false;
     }
 
@@ -446,7 +450,10 @@ bool OstrelQt::saveCurrentJobAs(const QString& name, const QString& path, bool i
     j->setJobID(name);
     j->setHumandReadableJobName(name);
     j->setC1InsteadOfDCP(isC1InsteadOfDCP);
-    if (path.isEmpty() || !platform::saveFileAtomically(path, jobFileBytes(*j), error)) {
+    platform::SaveFailure failure = platform::SaveFailure::None;
+    if (path.isEmpty() || !platform::saveFileAtomically(path, jobFileBytes(*j), error, &failure)) {
+        if (error)
+            *error = saveFailureText(failure, *error);
         j->setJobID(oldID);
         j->setHumandReadableJobName(oldName);
         j->setC1InsteadOfDCP(oldC1);

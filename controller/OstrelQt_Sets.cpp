@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 
 #include "PlatformFileNames.h"
+#include "OstrelQtSaveFailure.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -119,10 +120,12 @@ bool OstrelQt::writeSetFile(const QString& newName)
                          QStringLiteral("</Set>\n\n");
     const QString path = setFilePath(newName);
     QString error;
+    platform::SaveFailure failure = platform::SaveFailure::None;
     const bool written = QDir().mkpath(ox_Application::setsDirPath()) &&
-                         platform::saveFileAtomically(path, text.toUtf8(), &error);
+                         platform::saveFileAtomically(path, text.toUtf8(), &error, &failure);
     if (!written)
-        alertCritical(tr("Save Set"), tr("The set file \"%1\" could not be written. %2").arg(path, error));
+        alertCritical(tr("Save Set"),
+                      tr("The set file \"%1\" could not be written. %2").arg(path, saveFailureText(failure, error)));
     allSets.insert(QStringLiteral("list"), parseSets());
     return written;
 }

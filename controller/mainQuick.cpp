@@ -1,6 +1,7 @@
 #include "mainQuick.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include <QElapsedTimer>
 #include <QOpenGLContext>
@@ -12,6 +13,7 @@
 
 #include "OstrelQt.h"
 #include "OstrelQtItems.h"
+#include "PlatformFolders.h"
 #include "kvlr_ColorProfileIF.h"
 #include "libkvlrFramework.h"
 #include "ox_Application.h"
@@ -23,6 +25,9 @@ const char kMainQml[] = "qrc:/qml/main.qml";
 // Diagnostics: with this variable set to 1 the program writes the time from
 // its start to its first drawn frame to standard error and quits.
 const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
+// Temporary profile files younger than this (seconds) may be another running
+// copy's write in progress; they are left for a later start.
+const time_t kLeftoverMinimumAge = 60;
 void publishController(QQmlContext* context, const QString& qmlTestScript)
 {
     context->setContextProperty(QStringLiteral("OstrelQt"), &OstrelSingleton);
@@ -78,6 +83,8 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // What runs that crashed left behind: their work folders and temporary profile files.
+    platform::removeLeftovers(std::time(nullptr) - kLeftoverMinimumAge);
 
     kvlr_ColorProfileIF::setOpenModeReadOnly(true);
     ox_Application app(argc, argv);

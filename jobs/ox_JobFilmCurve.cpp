@@ -45,7 +45,9 @@ bool ox_Job::hasFilmCurve(const QString& cameraName) const
     return !file.isEmpty() && !kvlr_ColorCurve(file).isEmpty(0);
 }
 
-// A curve file that exists already is never replaced: the new curve goes to "Extracted".
+// A curve file the user placed in the folder is never replaced: a new curve goes to
+// "Extracted", where it replaces one extracted earlier. A link in either place (a
+// dangling one included) counts as taken and is never written through.
 bool ox_Job::writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraName) const
 {
     if (!prepareFilmCurvesFolder())
@@ -57,13 +59,14 @@ bool ox_Job::writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraN
     name += QLatin1String(kCurveSuffix);
     const QDir folder(m_filmCurvesFolder);
     QString path = folder.filePath(name);
-    if (QFileInfo::exists(path)) {
-        const QString extracted = QLatin1String(kExtractedFolderName);
-        if (!folder.mkpath(extracted))
+    const QFileInfo main(path);
+    if (main.exists() || main.isSymLink()) {
+        const QString extracted = folder.filePath(QLatin1String(kExtractedFolderName));
+        if (QFileInfo(extracted).isSymLink() || !folder.mkpath(QLatin1String(kExtractedFolderName)))
             return false;
-        path = QDir(folder.filePath(extracted)).filePath(name);
+        path = QDir(extracted).filePath(name);
     }
-    return curve.save(path) && QFileInfo::exists(path);
+    return curve.save(path) && QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
 }
 
 bool ox_Job::loadPatchGrid(int angle)

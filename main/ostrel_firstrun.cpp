@@ -21,12 +21,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "ChartShot.h"
 #include "ConfigIF.h"
 #include "PlatformPaths.h"
+#include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_targetInfo.h"
@@ -90,11 +90,14 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& text)
 
 void say(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
+// A file, or a link (dangling or not) that is left as it is and never written through.
+bool taken(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
 bool writeText(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        say(QStringLiteral("cannot write %1").arg(path));
+    QString error;
+    if (!platform::saveFileAtomically(path, bytes, &error)) {
+        say(QStringLiteral("cannot write %1: %2").arg(path, error));
         return false;
     }
     return true;
@@ -277,7 +280,7 @@ bool installChart(const StarterChart& chart, const QString& templates)
     const QString targets = templates + QStringLiteral("/Targets");
     const QString source = QLatin1String(kArgyllReferenceFolder) + QLatin1Char('/') + QLatin1String(chart.reference);
     const QString copy = references + QLatin1Char('/') + QLatin1String(chart.reference);
-    if (!QFileInfo::exists(copy) && !QFile::copy(source, copy)) {
+    if (!taken(copy) && !QFile::copy(source, copy)) {
         say(QStringLiteral("cannot copy %1 (Debian package argyll-ref)").arg(source));
         return false;
     }
@@ -285,7 +288,7 @@ bool installChart(const StarterChart& chart, const QString& templates)
     if (chart.part) {
         referenceName = QLatin1String(chart.part);
         const QString partPath = references + QLatin1Char('/') + referenceName;
-        if (!QFileInfo::exists(partPath)) {
+        if (!taken(partPath)) {
             QFile in(copy);
             if (!in.open(QIODevice::ReadOnly)) {
                 say(QStringLiteral("cannot read %1").arg(copy));
@@ -302,12 +305,12 @@ bool installChart(const StarterChart& chart, const QString& templates)
 
     const QString pictureName = QStringLiteral("Targets/%1.png").arg(QLatin1String(chart.name));
     const QString picturePath = templates + QLatin1Char('/') + pictureName;
-    if (!QFileInfo::exists(picturePath) && !chartPicture(chart, patches).save(picturePath, "PNG")) {
+    if (!taken(picturePath) && !chartPicture(chart, patches).save(picturePath, "PNG")) {
         say(QStringLiteral("cannot write %1").arg(picturePath));
         return false;
     }
     const QString templatePath = targets + QLatin1Char('/') + QLatin1String(chart.name) + QStringLiteral(".xml");
-    if (QFileInfo::exists(templatePath))
+    if (taken(templatePath))
         return true;
     const QString xml = templateXml(chart, pictureName, referenceName, int(patches.size()), definitionText(chart, patches));
     return writeText(templatePath, xml.toUtf8());
@@ -317,7 +320,7 @@ bool createDemoJob(const QString& templates)
 {
     const QString path = ox_Application::jobsDirPath() + QLatin1Char('/') + QLatin1String(kDemoJobName) +
                          QStringLiteral(".xml");
-    if (QFileInfo::exists(path))
+    if (taken(path))
         return true;
     ox_Job job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath());
     job.setJobID(QLatin1String(kDemoJobName));

@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -27,6 +29,16 @@ const char kStandardIccSub[] = "/OstrelRAW/icc/";
 const char kWorkName[] = "tmpostrel";
 const mode_t kWorkMode = 0700;
 const char kProcessFolderPrefix[] = "/run-";
+const char kProcessFolderName[] = "run-";
+// Beside each process folder, run-<pid>.lock: held (flock) by its process
+// while it runs, holding "<pid> <start>".
+const char kLockSuffix[] = ".lock";
+const char kTempMarker[] = ".tmp";
+// Profiles written through writeFileAtomic: their temporary files are ours.
+const char* const kProfileSuffixes[] = { ".dcp", ".icc", ".icm" };
+const size_t kMaxPidDigits = 10;
+// Field of /proc/<pid>/stat that holds the process's start in clock ticks since boot.
+const int kStatStartField = 22;
 
 std::string absoluteEnv(const char* name)
 {
@@ -70,6 +82,8 @@ bool preparePrivateFolder(const std::string& folder, std::string* error)
 // exit handler runs.
 std::mutex sProcessFolderMutex;
 char sProcessFolder[PATH_MAX] = {};
+// The lock of this process's folder, open while the process runs.
+int sProcessLock = -1;
 
 // Exit handler: the files of the process folder (it holds no folders), then
 // the folder itself. Nothing below it is followed.
@@ -87,7 +101,207 @@ void removeProcessFolder()
         ::closedir(dir);
     }
     ::rmdir(sProcessFolder);
+    ::unlink((std::string(sProcessFolder) + kLockSuffix).c_str());
     sProcessFolder[0] = '\0';
+    if (sProcessLock >= 0) {
+        ::close(sProcessLock);
+        sProcessLock = -1;
+    }
+}
+
+bool allDigits(const std::string& s, size_t maxDigits)
+{
+    if (s.empty() || s.size() > maxDigits)
+        return false;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// When the process started, as kept in /proc/<pid>/stat; empty when unknown.
+std::string processStart(long pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::string();
+    buf[n] = '\0';
+    // The command name (field 2) may hold blanks and ")": count from its last ")".
+    const char* p = std::strrchr(buf, ')');
+    if (!p)
+        return std::string();
+    for (int field = 2; *p && field < kStatStartField; ++p) {
+        if (*p == ' ')
+            ++field;
+    }
+    std::string start;
+    while (*p >= '0' && *p <= '9')
+        start += *p++;
+    return start;
+}
+
+bool processAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
+
+void lockProcessFolder(const std::string& folder)
+{
+    if (sProcessLock >= 0) {
+        ::close(sProcessLock);
+        sProcessLock = -1;
+    }
+    const std::string path = folder + kLockSuffix;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    const std::string text = std::to_string(long(getpid())) + " " + processStart(long(getpid())) + "\n";
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0
+        || ::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+        ::close(fd);
+        return;
+    }
+    sProcessLock = fd;
+}
+
+// Whether run-<pid> in the work folder is left from a process that is gone:
+// its lock is free, and the pid is not running or runs another process (a
+// start other than the one stored). Without a lock, only when the pid is not
+// running.
+bool processFolderIsStale(int workFd, const std::string& folderName, long pid)
+{
+    const std::string lockName = folderName + kLockSuffix;
+    const int lock = ::openat(workFd, lockName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (lock < 0)
+        return errno == ENOENT && !processAlive(pid);
+    struct stat st;
+    bool stale = false;
+    if (::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()
+        && ::flock(lock, LOCK_SH | LOCK_NB) == 0) {
+        char buf[64];
+        const ssize_t n = ::read(lock, buf, sizeof buf - 1);
+        std::string stored;
+        if (n > 0) {
+            buf[n] = '\0';
+            const char* start = std::strchr(buf, ' ');
+            for (const char* p = start ? start + 1 : ""; *p >= '0' && *p <= '9'; ++p)
+                stored += *p;
+        }
+        stale = !processAlive(pid) || (!stored.empty() && stored != processStart(pid));
+    }
+    ::close(lock);
+    return stale;
+}
+
+// Removes the files of a folder and the folder; nothing below it is followed.
+bool removeFolderAt(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (DIR* dir = ::fdopendir(fd)) {
+        while (const struct dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+int removeStaleProcessFolders()
+{
+    const std::string work = workFolderPath();
+    struct stat st;
+    if (::lstat(work.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return 0;
+    DIR* dir = ::opendir(work.c_str());
+    if (!dir)
+        return 0;
+    const int workFd = ::dirfd(dir);
+    int removed = 0;
+    const size_t prefix = std::strlen(kProcessFolderName);
+    const size_t suffix = std::strlen(kLockSuffix);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, prefix, kProcessFolderName) != 0)
+            continue;
+        // A lock left without its folder is judged as the folder would be.
+        const bool lockOnly = name.size() > suffix && name.compare(name.size() - suffix, suffix, kLockSuffix) == 0;
+        if (lockOnly)
+            name.resize(name.size() - suffix);
+        if (!allDigits(name.substr(prefix), kMaxPidDigits))
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
+        if (pid <= 0 || pid == long(getpid()))
+            continue;
+        const int found = ::fstatat(workFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        if (lockOnly) {
+            if (found == 0 || errno != ENOENT)
+                continue;
+        } else if (found != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+            continue;
+        }
+        if (!processFolderIsStale(workFd, name, pid))
+            continue;
+        if (!lockOnly && removeFolderAt(workFd, name.c_str()))
+            ++removed;
+        const std::string lockName = name + kLockSuffix;
+        if (::fstatat(workFd, lockName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(workFd, lockName.c_str(), 0) == 0 && lockOnly)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+// Whether name is <profile>.<dcp|icc|icm>.tmp<pid>.<n>, as writeFileAtomic names its files.
+bool isProfileTempName(const std::string& name)
+{
+    const size_t marker = name.rfind(kTempMarker);
+    if (marker == std::string::npos)
+        return false;
+    const std::string tail = name.substr(marker + std::strlen(kTempMarker));
+    const size_t dot = tail.find('.');
+    if (dot == std::string::npos || !allDigits(tail.substr(0, dot), kMaxPidDigits)
+        || !allDigits(tail.substr(dot + 1), kMaxPidDigits))
+        return false;
+    const std::string profile = name.substr(0, marker);
+    for (const char* suffix : kProfileSuffixes) {
+        const size_t n = std::strlen(suffix);
+        if (profile.size() > n && profile.compare(profile.size() - n, n, suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+int removeProfileTempFiles(const std::string& folder, time_t startedAt)
+{
+    if (folder.empty())
+        return 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    struct stat st;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isProfileTempName(entry->d_name))
+            continue;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != geteuid() || st.st_mtime >= startedAt)
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace
@@ -189,6 +403,8 @@ bool prepareProcessWorkFolder(std::string* path, std::string* error)
         return false;
     {
         std::lock_guard<std::mutex> lock(sProcessFolderMutex);
+        if (folder != sProcessFolder || sProcessLock < 0)
+            lockProcessFolder(folder);
         if (folder != sProcessFolder) {
             static const bool registered = std::atexit(removeProcessFolder) == 0;
             (void)registered;
@@ -198,6 +414,12 @@ bool prepareProcessWorkFolder(std::string* path, std::string* error)
     if (path)
         *path = folder + "/";
     return true;
+}
+
+int removeLeftovers(time_t startedAt)
+{
+    return removeStaleProcessFolders() + removeProfileTempFiles(dcpFolder(), startedAt)
+           + removeProfileTempFiles(cameraIccProfileFolder(), startedAt);
 }
 
 } // namespace platform

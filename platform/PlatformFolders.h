@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // Folders of the program. Every one follows HOME and the XDG variables; a
@@ -39,5 +40,12 @@ std::string processWorkFolderPath();
 // mode 0700 and checks it the same way. The folder made last, with the files
 // in it, is removed when the process exits.
 bool prepareProcessWorkFolder(std::string* path, std::string* error = nullptr);
+
+// Start-up clean-up of what crashed runs left: the process folders
+// (run-<pid>) in the work folder whose process is gone, and the temporary
+// files of atomic writes (<name>.dcp.tmp<pid>.<n>, also .icc and .icm) in the
+// profile folders that are older than startedAt (seconds since the epoch).
+// Nothing else is touched and no link is followed. Returns what was removed.
+int removeLeftovers(time_t startedAt);
 
 } // namespace platform

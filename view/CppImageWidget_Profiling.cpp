@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include "OstrelQt.h"
+#include "PlatformFolders.h"
 #include "PlatformReveal.h"
 #include "RunRecords.h"
 #include "ox_Application.h"
@@ -164,10 +166,19 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
         // No statistics of the previous profile stay while the new one is made.
         clearStatDeltaE();
         break;
-    case ox_JobIF::ePrepareWriteFailed:
-        OstrelSingleton.alertCritical(tr("Failed to write intermediate files"),
-                                      tr("Failed to write files for profile '%1'.").arg(profileFileName));
+    case ox_JobIF::ePrepareWriteFailed: {
+        // The work folder is refused when it is a link: say so, not that a write failed.
+        const QString work = QFile::decodeName(QByteArray::fromStdString(platform::workFolderPath()));
+        if (QFileInfo(work).isSymLink())
+            OstrelSingleton.alertCritical(tr("Work Folder Is a Link"),
+                                          tr("The work folder \"%1\" is a link to another place. The program works "
+                                             "only in a folder of its own: remove the link and try again.")
+                                              .arg(work));
+        else
+            OstrelSingleton.alertCritical(tr("Failed to write intermediate files"),
+                                          tr("Failed to write files for profile '%1'.").arg(profileFileName));
         break;
+    }
     case ox_JobIF::ePrepareBadData:
         OstrelSingleton.alertCritical(
             tr("Bad pixel data"),
@@ -254,7 +265,7 @@ void CppImageWidget::catchProfileCreationError(int code)
     } else {
         message = tr("Profile creation returned an error code %1").arg(code);
     }
-    OstrelSingleton.alertCritical(tr("An error occured"), message);
+    OstrelSingleton.alertCritical(tr("An error occurred"), message);
 }
 
 void CppImageWidget::catchProfileCreationProgress(double value)

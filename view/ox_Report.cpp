@@ -647,5 +647,12 @@ bool ox_Report::save(const QString& path, QString* error) const
         setError(error, tr("The PDF could not be printed."));
         return false;
     }
-    return platform::saveFileAtomically(path, out, error);
+    platform::SaveFailure failure = platform::SaveFailure::None;
+    if (platform::saveFileAtomically(path, out, error, &failure))
+        return true;
+    if (failure == platform::SaveFailure::DiskFull)
+        setError(error, tr("The disk is full. The old report was kept as it was."));
+    else if (failure == platform::SaveFailure::Link)
+        setError(error, tr("The report file is a link to another place, and nothing is written through a link."));
+    return false;
 }

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "FileSizeLimit.h"
 #include "ox_Settings.h"
 
 namespace {
@@ -27,6 +29,7 @@ protected:
         dir = new QTemporaryDir;
         qputenv("HOME", dir->path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (dir->path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", dir->path().toLocal8Bit());
         QCoreApplication::setOrganizationName(QStringLiteral("Korvelmark"));
         QCoreApplication::setApplicationName(QStringLiteral("OstrelRAW"));
     }
@@ -195,6 +198,72 @@ TEST_F(Settings, SafeFromSeveralThreads)
     EXPECT_GE(r, 0);
     EXPECT_LE(r, 3);
     EXPECT_EQ(s->fixedJobsList(), QStringLiteral("199"));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A change that cannot be written (files may not grow past 16 bytes, as on a
+// full disk) is told, and the settings file keeps what it held.
+TEST_F(Settings, ChangeOnAFullDiskIsToldAndTheOldFileKept)
+{
+    ox_Settings* s = ox_Settings::instance();
+    s->setDisabledJobsList(QStringLiteral("Alpha"));
+    ASSERT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::None);
+    const QByteArray old = fileBytes(configFile());
+    ASSERT_TRUE(old.contains("Alpha"));
+    const int result = testsupport::runWithFileSizeLimit(16, [s] {
+        s->setDisabledJobsList(QStringLiteral("Alpha|Beta|Gamma|Delta"));
+        return s->takeWriteProblem() == ox_Settings::WriteProblem::NotSaved ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fileBytes(configFile()), old);
+}
+
+// A settings file that is a link (to a file elsewhere, or dangling) is read
+// through the link but never written through it: changes last for the run
+// and the user is told once.
+TEST_F(Settings, LinkedFileIsReadButNeverWrittenThrough)
+{
+    const QString outside = dir->path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(configFile()).absolutePath()));
+    {
+        QSettings elsewhere(outside + QStringLiteral("/shared.conf"), QSettings::IniFormat);
+        elsewhere.setValue(QStringLiteral("/pickerRadius"), 1);
+    }
+    const QByteArray shared = fileBytes(outside + QStringLiteral("/shared.conf"));
+    ASSERT_FALSE(shared.isEmpty());
+    struct Case {
+        const char* name;
+        QString target;
+        int radius;
+    };
+    const Case cases[] = {
+        { "to a file elsewhere", outside + QStringLiteral("/shared.conf"), 1 },
+        { "dangling", outside + QStringLiteral("/autostart/evil.desktop"), 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ox_Settings::destroyInstance();
+        QFile::remove(configFile());
+        ASSERT_TRUE(QFile::link(c.target, configFile()));
+        ox_Settings* s = ox_Settings::instance();
+        EXPECT_EQ(s->pickerRadius(), c.radius);
+        s->setPickerRadius(0);
+        s->setShowIntro(false);
+        EXPECT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::Link);
+        EXPECT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::None);
+        EXPECT_EQ(s->pickerRadius(), 0);
+        EXPECT_FALSE(s->showIntro());
+        ox_Settings::destroyInstance();
+        EXPECT_TRUE(QFileInfo(configFile()).isSymLink());
+    }
+    EXPECT_EQ(fileBytes(outside + QStringLiteral("/shared.conf")), shared);
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/autostart")));
 }
 
 } // namespace

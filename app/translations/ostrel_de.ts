@@ -435,7 +435,7 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Die Profilerstellung meldete den Fehlercode %1</translation>
     </message>
     <message>
-        <source>An error occured</source>
+        <source>An error occurred</source>
         <translation>Ein Fehler ist aufgetreten</translation>
     </message>
     <message>
@@ -457,6 +457,14 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The TIFF carries no film curve (transfer function): develop the shot in Capture One with ICC Profile &quot;Embed camera profile&quot; and Curve &quot;Linear Response&quot;.</source>
         <translation>Das TIFF enthält keine Filmkurve (Transferfunktion): Entwickeln Sie die Aufnahme in Capture One mit ICC-Profil „Kameraprofil einbetten“ und Kurve „Lineare Reaktion“.</translation>
+    </message>
+    <message>
+        <source>Work Folder Is a Link</source>
+        <translation>Arbeitsordner ist eine Verknüpfung</translation>
+    </message>
+    <message>
+        <source>The work folder &quot;%1&quot; is a link to another place. The program works only in a folder of its own: remove the link and try again.</source>
+        <translation>Der Arbeitsordner „%1“ ist eine Verknüpfung zu einem anderen Ort. Das Programm arbeitet nur in einem eigenen Ordner: Entfernen Sie die Verknüpfung und versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>
@@ -872,6 +880,30 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>&quot;%1&quot; is no camera raw file. Drop the chart shot as it came from the camera (.CR2, .NEF, .ARW, .DNG ...).</source>
         <translation>„%1“ ist keine Raw-Datei einer Kamera. Legen Sie die Aufnahme der Farbtafel so ab, wie sie aus der Kamera kam (.CR2, .NEF, .ARW, .DNG ...).</translation>
+    </message>
+    <message>
+        <source>The file is a link to another place, and nothing is written through a link. Save under another name, or replace the link by a file of its own.</source>
+        <translation>Die Datei ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben. Speichern Sie unter einem anderen Namen oder ersetzen Sie die Verknüpfung durch eine eigene Datei.</translation>
+    </message>
+    <message>
+        <source>Something that is not a file stands under that name.</source>
+        <translation>Unter diesem Namen steht etwas, das keine Datei ist.</translation>
+    </message>
+    <message>
+        <source>The disk is full. The old file was kept as it was.</source>
+        <translation>Der Datenträger ist voll. Die bisherige Datei blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Settings Not Saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings file &quot;%1&quot; is a link to another place, and nothing is written through a link. Changes to the settings last until the program ends.</source>
+        <translation>Die Einstellungsdatei „%1“ ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben. Geänderte Einstellungen gelten nur, bis das Programm endet.</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to &quot;%1&quot;; the disk may be full. The change lasts until the program ends.</source>
+        <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben; vielleicht ist der Datenträger voll. Die Änderung gilt nur, bis das Programm endet.</translation>
     </message>
 </context>
 <context>
@@ -1390,6 +1422,14 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>%1 mm</source>
         <translation>%1 mm</translation>
+    </message>
+    <message>
+        <source>The disk is full. The old report was kept as it was.</source>
+        <translation>Der Datenträger ist voll. Der bisherige Bericht blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>The report file is a link to another place, and nothing is written through a link.</source>
+        <translation>Die Berichtsdatei ist eine Verknüpfung zu einem anderen Ort, und durch eine Verknüpfung wird nichts geschrieben.</translation>
     </message>
 </context>
 <context>

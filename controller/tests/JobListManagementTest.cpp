@@ -2,6 +2,7 @@
 // and as a new job, the modified check, the after-save block, duplicating,
 // re-reading and deleting jobs, enabling, the two orders and moving, and
 // names that must not reach a file outside the jobs folder.
+#include <functional>
 #include <memory>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
+#include "FileSizeLimit.h"
 #include "ManageTestSupport.h"
 #include "OstrelQt.h"
 #include "ox_Application.h"
@@ -345,6 +347,143 @@ TEST_F(JobListManagement, UnwritableJobFileRaisesAnAlertAndNothingChanges)
     EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
     EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Gamma"));
     EXPECT_TRUE(listOrder(*c).contains(QStringLiteral("Gamma")));
+}
+
+// A disk that fills during the save (files may not grow past 512 bytes): the
+// job saved in place and as a new job, and a set saved over its old file, all
+// fail with the alert a failed save gives, and every old file stays as it was.
+TEST_F(JobListManagement, SavesOnAFullDiskFailAndKeepTheOldFiles)
+{
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("2"), false);
+    c->saveSet(QStringLiteral("Studio"));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("1"), false);
+    const auto before = mgtest::snapshotTree();
+    ASSERT_GT(mgtest::readFile(mgtest::setPath(QStringLiteral("Studio"))).size(), 512);
+    struct Case {
+        const char* name;
+        std::function<bool(OstrelQt&)> save;
+        const char* alertKind;
+    };
+    const Case cases[] = {
+        { "job in place", [](OstrelQt& o) { return o.saveCurrentJob(false); }, "Warning" },
+        { "job as a new job",
+          [](OstrelQt& o) {
+              o.currentJob.insert(QStringLiteral("name"), QStringLiteral("Alpha Full"));
+              return o.saveCurrentJob(false);
+          },
+          "Warning" },
+        { "set", [](OstrelQt& o) { return o.saveSet(QStringLiteral("Studio")); }, "Critical" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int result = testsupport::runWithFileSizeLimit(512, [&] {
+            const bool saved = k.save(*c);
+            const QString message = alertTitle(*c, k.alertKind).isEmpty()
+                                        ? QString()
+                                        : c->currentJob.value(QStringLiteral("alert%1Message").arg(QLatin1String(k.alertKind))).toString();
+            return (saved ? 1 : 0) | (message.contains(QStringLiteral("The disk is full.")) ? 0 : 2);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(mgtest::snapshotTree(), before);
+    }
+}
+
+// Job and set files that are links (to a file elsewhere, or dangling)
+// are never written through: the save is refused with a message that says the
+// file is a link, and nothing outside the folders is changed or created.
+TEST_F(JobListManagement, SavesNeverWriteThroughALink)
+{
+    const QString outside = ctltest::root() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    // A job handed over as a link to its file elsewhere.
+    mgtest::writeJob(QStringLiteral("Linked"), { { QStringLiteral("ColorChecker"), QString() } });
+    ASSERT_TRUE(QFile::rename(mgtest::jobPath(QStringLiteral("Linked")), outside + QStringLiteral("/Linked.xml")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Linked.xml"), mgtest::jobPath(QStringLiteral("Linked"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/autostart/evil.desktop"), mgtest::jobPath(QStringLiteral("Evil"))));
+    ASSERT_TRUE(QDir().mkpath(ctltest::root() + QStringLiteral("/data/Korvelmark Jobs/Jobs OstrelRAW/Templates/Sets")));
+    ASSERT_TRUE(ctltest::writeFile(outside + QStringLiteral("/notes.txt"), "the user's notes"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/notes.txt"), mgtest::setPath(QStringLiteral("Notes"))));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/evil.desktop"), mgtest::setPath(QStringLiteral("Evil"))));
+
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Linked"));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("2"), false);
+    const auto before = mgtest::snapshotTree();
+    const QByteArray linkedBefore = mgtest::readFile(outside + QStringLiteral("/Linked.xml"));
+    struct Case {
+        const char* name;
+        std::function<bool(OstrelQt&)> save;
+        const char* alertKind;
+    };
+    const Case cases[] = {
+        { "job in place", [](OstrelQt& o) { return o.saveCurrentJob(false); }, "Warning" },
+        { "job as a dangling link",
+          [](OstrelQt& o) {
+              o.currentJob.insert(QStringLiteral("name"), QStringLiteral("Evil"));
+              return o.saveCurrentJob(false);
+          },
+          "Warning" },
+        { "set over a user's file", [](OstrelQt& o) { return o.saveSet(QStringLiteral("Notes")); }, "Critical" },
+        { "set as a dangling link", [](OstrelQt& o) { return o.saveSet(QStringLiteral("Evil")); }, "Critical" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->currentJob.insert(QStringLiteral("alert%1Title").arg(QLatin1String(k.alertKind)), QString());
+        EXPECT_FALSE(k.save(*c));
+        EXPECT_FALSE(alertTitle(*c, k.alertKind).isEmpty());
+        EXPECT_TRUE(c->currentJob.value(QStringLiteral("alert%1Message").arg(QLatin1String(k.alertKind)))
+                        .toString()
+                        .contains(QStringLiteral("is a link to another place")));
+        c->currentJob.insert(QStringLiteral("name"), QStringLiteral("Linked"));
+    }
+    EXPECT_EQ(mgtest::snapshotTree(), before);
+    EXPECT_EQ(mgtest::readFile(outside + QStringLiteral("/Linked.xml")), linkedBefore);
+    EXPECT_EQ(mgtest::readFile(outside + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/autostart")));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/evil.desktop")));
+    EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Linked"));
+}
+
+// Two copies of the program change the disabled jobs at once (the other copy
+// is a child process started from the same state): each keeps the other's
+// change, and this copy's list follows the stored one.
+TEST_F(JobListManagement, TwoCopiesChangingTheDisabledJobsKeepBothChanges)
+{
+    auto c = start();
+    const auto stored = [] {
+        ox_Settings::instance()->reload();
+        QStringList names = ox_Settings::instance()->disabledJobsList().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    };
+    struct Round {
+        const char* name;
+        std::function<void(OstrelQt&)> other;
+        std::function<void(OstrelQt&)> mine;
+        QStringList expected;
+    };
+    const Round rounds[] = {
+        { "both disable", [](OstrelQt& o) { o.jobDisabled(QStringLiteral("Gamma")); },
+          [](OstrelQt& o) { o.jobDisabled(QStringLiteral("Beta")); },
+          { QStringLiteral("Beta"), QStringLiteral("Gamma") } },
+        { "one enables, one disables", [](OstrelQt& o) { o.jobEnabled(QStringLiteral("Gamma")); },
+          [](OstrelQt& o) { o.jobDisabled(QStringLiteral("Alpha")); },
+          { QStringLiteral("Alpha"), QStringLiteral("Beta") } },
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(testsupport::runInChildProcess([&] {
+                      r.other(*c);
+                      return 0;
+                  }),
+                  0);
+        r.mine(*c);
+        EXPECT_EQ(stored(), r.expected);
+        for (const char* name : { "Alpha", "Beta", "Gamma" })
+            EXPECT_EQ(jobNamed(*c, QLatin1String(name))->m_enabled, !r.expected.contains(QLatin1String(name))) << name;
+    }
 }
 
 TEST_F(JobListManagement, SaveAsTheNameOfAnotherJobReplacesThatJob)

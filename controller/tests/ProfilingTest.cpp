@@ -611,6 +611,21 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
     EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Invalid profile name"));
     EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("progressValue")), QVariant(0));
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+
+    // A work folder that is a link is named as such, and nothing is written where it points.
+    const QString work = wbtest::root() + QStringLiteral("/run/tmpostrel");
+    const QString elsewhere = wbtest::root() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir(work).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, work));
+    OstrelSingleton.setProfileName(QStringLiteral("Studio"), 3);
+    clearAlerts();
+    item->startProfiling();
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Work Folder Is a Link"));
+    EXPECT_TRUE(alert("Critical", "Message").contains(work));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    ASSERT_TRUE(QFile::remove(work));
 }
 
 TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)
@@ -634,7 +649,7 @@ TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)
         SCOPED_TRACE(c.code);
         clearAlerts();
         emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationError(c.code);
-        EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("An error occured"));
+        EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("An error occurred"));
         EXPECT_EQ(alert("Critical", "Message"), c.message);
     }
     // A failure leaves the shots of the run; an abort empties them.

@@ -245,4 +245,39 @@ TEST(FilmCurves, LookupRules)
     EXPECT_FALSE(job.writeFilmCurve(filmCurve(0.7), QString()));
 }
 
+// Links among the film curves (dangling, to a user's file, a linked
+// "Extracted" folder) are never written through: a linked curve name counts
+// as taken, and a link where the curve must go refuses the write.
+TEST(FilmCurves, LinksAreNeverWrittenThrough)
+{
+    const QString root = jobtest::freshFolder(QStringLiteral("curves-links"));
+    const QString folder = root + QStringLiteral("/Film Curves");
+    const QString outside = root + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(jobtest::writeFile(outside + QStringLiteral("/notes.txt"), "the user's notes"));
+    ox_Job job(folder, QString());
+
+    // A dangling link in the curve's place: the curve goes to "Extracted", the target is never made.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.xml"), folder + QStringLiteral("/CamA.xml")));
+    EXPECT_TRUE(job.writeFilmCurve(filmCurve(0.6), QStringLiteral("Cam A")));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/made.xml")));
+    EXPECT_FALSE(kvlr_ColorCurve(folder + QStringLiteral("/Extracted/CamA.xml")).isEmpty(0));
+
+    // A link in "Extracted" where the curve would go, and "Extracted" itself a link: refused.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/notes.txt"), folder + QStringLiteral("/CamB.xml")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/notes.txt"), folder + QStringLiteral("/Extracted/CamB.xml")));
+    EXPECT_FALSE(job.writeFilmCurve(filmCurve(0.6), QStringLiteral("Cam B")));
+    const QString linkedFolder = root + QStringLiteral("/Linked Curves");
+    ASSERT_TRUE(QDir().mkpath(linkedFolder));
+    ASSERT_TRUE(filmCurve(0.7).save(linkedFolder + QStringLiteral("/CamC.xml")));
+    ASSERT_TRUE(QFile::link(outside, linkedFolder + QStringLiteral("/Extracted")));
+    ox_Job linked(linkedFolder, QString());
+    EXPECT_FALSE(linked.writeFilmCurve(filmCurve(0.6), QStringLiteral("Cam C")));
+
+    EXPECT_EQ(jobtest::readFile(outside + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{ QStringLiteral("notes.txt") });
+}
+
 } // namespace

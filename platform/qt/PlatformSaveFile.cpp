@@ -1,36 +1,105 @@
 #include "PlatformSaveFile.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <QFile>
 #include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
-bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer, QString* error)
+namespace {
+
+bool fail(QString* error, const QString& text, SaveFailure* failure, SaveFailure kind)
 {
+    if (error)
+        *error = text;
+    if (failure)
+        *failure = kind;
+    return false;
+}
+
+// No room: the disk is full, the quota or the file-size limit is reached.
+bool isNoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+SaveFailure writeFailure(const QSaveFile& file, int err)
+{
+    return file.error() == QFileDevice::ResourceError || isNoRoom(err) ? SaveFailure::DiskFull : SaveFailure::Other;
+}
+
+} // namespace
+
+SaveFailure saveDestinationProblem(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return SaveFailure::None;
+    if (S_ISLNK(st.st_mode))
+        return SaveFailure::Link;
+    return S_ISREG(st.st_mode) ? SaveFailure::None : SaveFailure::NotAFile;
+}
+
+bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer, QString* error,
+                        SaveFailure* failure)
+{
+    if (failure)
+        *failure = SaveFailure::None;
+    // QSaveFile follows a link and writes where it points (even creating a
+    // dangling link's target): a link is never written through.
+    switch (saveDestinationProblem(path)) {
+    case SaveFailure::Link:
+        return fail(error, path + QStringLiteral(" is a symbolic link"), failure, SaveFailure::Link);
+    case SaveFailure::NotAFile:
+        return fail(error, path + QStringLiteral(" is not a regular file"), failure, SaveFailure::NotAFile);
+    default:
+        break;
+    }
+
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, file.errorString(), failure, isNoRoom(errno) ? SaveFailure::DiskFull : SaveFailure::Other);
+    errno = 0;
     if (!writer || !writer(file)) {
+        // A short write may leave no error on the file: errno tells a full disk.
+        const int err = errno;
+        const bool writeFailed = file.error() != QFileDevice::NoError;
+        SaveFailure kind = writeFailed ? writeFailure(file, err) : SaveFailure::Other;
+        QString why = writeFailed ? file.errorString() : QStringLiteral("writing was refused");
+        if (!writeFailed && isNoRoom(err)) {
+            kind = SaveFailure::DiskFull;
+            why = QString::fromLocal8Bit(std::strerror(err));
+        }
         file.cancelWriting();
-        if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                           : QStringLiteral("writing was refused");
-        return false;
+        return fail(error, why, failure, kind);
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    // commit() renames even when its own last flush fails: every buffered
+    // byte is written and synced here first.
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        const QString why = file.errorString();
+        const SaveFailure kind = writeFailure(file, err);
+        file.cancelWriting();
+        return fail(error, why, failure, kind);
     }
+    if (::fsync(file.handle()) != 0) {
+        const int err = errno;
+        file.cancelWriting();
+        return fail(error, QString::fromLocal8Bit(std::strerror(err)), failure,
+                    isNoRoom(err) ? SaveFailure::DiskFull : SaveFailure::Other);
+    }
+    if (!file.commit())
+        return fail(error, file.errorString(), failure, SaveFailure::Other);
     return true;
 }
 
-bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error)
+bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error, SaveFailure* failure)
 {
     return saveFileAtomically(
-        path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, error);
+        path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, error, failure);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "PlatformSaveFile.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "CmsProfile.h"
 #include "CmsTags.h"
+#include "FileSizeLimit.h"
 
 // Qt keeps process-lifetime allocations; Qt tests run without leak checks.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -109,6 +113,82 @@ TEST_F(platform_Qt, SaveFileKeepsTheOldFileOnFailure)
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.xml")});
     EXPECT_FALSE(platform::saveFileAtomically(mDir.path() + "/missing/f.xml", QByteArray("x"), &error));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+TEST_F(platform_Qt, SaveFileOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    const QString path = mDir.path() + "/job.xml";
+    const QByteArray old(3000, 'o');
+    ASSERT_TRUE(platform::saveFileAtomically(path, old));
+    // Below QSaveFile's buffer: every byte waits for the last flush. Above it: written at once.
+    for (const int size : { 6000, 100000 }) {
+        SCOPED_TRACE(size);
+        const QByteArray data(size, 'n');
+        const int result = testsupport::runWithFileSizeLimit(4096, [&] {
+            platform::SaveFailure failure = platform::SaveFailure::None;
+            QString error;
+            const bool saved = platform::saveFileAtomically(path, data, &error, &failure);
+            return (saved ? 1 : 0) | (failure == platform::SaveFailure::DiskFull ? 0 : 2) | (error.isEmpty() ? 4 : 0);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{ QStringLiteral("job.xml") });
+    }
+}
+
+TEST_F(platform_Qt, SaveFileNeverWritesThroughALink)
+{
+    const QString folder = mDir.path() + "/Jobs";
+    const QString outside = mDir.path() + "/outside";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(platform::saveFileAtomically(outside + "/user.txt", QByteArray("user's own")));
+    const QString fifo = outside + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString target;
+        platform::SaveFailure failure;
+    };
+    const Case cases[] = {
+        { "to a file outside", outside + "/user.txt", platform::SaveFailure::Link },
+        { "dangling", outside + "/autostart/evil.desktop", platform::SaveFailure::Link },
+        { "dangling, folder exists", outside + "/created.desktop", platform::SaveFailure::Link },
+        { "to a pipe", fifo, platform::SaveFailure::Link },
+        { "to a folder", outside, platform::SaveFailure::Link },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = folder + "/" + c.name + ".xml";
+        ASSERT_TRUE(QFile::link(c.target, link));
+        platform::SaveFailure failure = platform::SaveFailure::None;
+        QString error;
+        EXPECT_FALSE(platform::saveFileAtomically(link, QByteArray("<job/>"), &error, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
+    }
+    EXPECT_EQ(fileBytes(outside + "/user.txt"), QByteArray("user's own"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/autostart"));
+    EXPECT_FALSE(QFileInfo::exists(outside + "/created.desktop"));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A pipe or a folder where the file should be is no file to replace either.
+    platform::SaveFailure failure = platform::SaveFailure::None;
+    EXPECT_FALSE(platform::saveFileAtomically(fifo, QByteArray("x"), nullptr, &failure));
+    EXPECT_EQ(failure, platform::SaveFailure::NotAFile);
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              int(std::size(cases)));
 }
 
 TEST(platform_DisplayProfile, WithoutX11TheDisplayIsSrgb)

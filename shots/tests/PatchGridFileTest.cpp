@@ -2,13 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "FileSizeLimit.h"
 
 namespace {
 
@@ -225,4 +230,51 @@ TEST_F(GridFile, FilesThatCannotBeUsed)
     EXPECT_FALSE(g.loadFromFile(dir.filePath(QStringLiteral("taken.rst")), QString(), -1, nullptr));
     // No temporary file left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// A grid file is never cut nor written through a link: on a full disk (files
+// may not grow past 100 bytes) the save fails, appended or replaced, and the
+// old file stays; a grid file planted as a link (to a user's file, dangling,
+// to a pipe) is refused and the link's target is untouched.
+TEST_F(GridFile, SaveNeverCutsTheFileNorWritesThroughALink)
+{
+    const PatchGrid g = sampleGrid();
+    ASSERT_TRUE(g.saveToFile(path, QStringLiteral("old.CR2"), 0, false));
+    const QByteArray old = readAll(path);
+    for (const bool append : { false, true }) {
+        SCOPED_TRACE(append);
+        EXPECT_EQ(testsupport::runWithFileSizeLimit(
+                      100, [&] { return g.saveToFile(path, QStringLiteral("new.CR2"), 90, append) ? 1 : 0; }),
+                  0);
+        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("IMG_0001.rst") });
+    }
+
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString user = outside.filePath(QStringLiteral("user.txt"));
+    ASSERT_TRUE(writeAll(user, "the user's own"));
+    const QString pipe = outside.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    const Case cases[] = {
+        { "a user's file", user },
+        { "dangling", outside.filePath(QStringLiteral("made.txt")) },
+        { "a pipe", pipe },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = dir.filePath(QStringLiteral("%1.rst").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        EXPECT_FALSE(g.saveToFile(link, QStringLiteral("a.NEF"), 0, false));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(readAll(user), QByteArray("the user's own"));
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("made.txt"))));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

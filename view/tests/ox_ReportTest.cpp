@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+
 #include "PlatformPaths.h"
 #include "ReportTestSupport.h"
 #include "TestTools.h"
@@ -469,6 +471,30 @@ TEST(Report, FailureLeavesTheOldFileAndNoPartialOne)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({ QStringLiteral("old.pdf"), QStringLiteral("taken.pdf") }));
     EXPECT_TRUE(QDir(folder + QStringLiteral("/taken.pdf")).isEmpty());
+}
+
+// A report on a full disk (a small tmpfs, where this user may mount one) says
+// so and keeps the old report.
+TEST(Report, FullDiskIsSaidAndTheOldReportKept)
+{
+    const QString folder = fresh(QStringLiteral("full"));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString old = folder + QStringLiteral("/report.pdf");
+    ASSERT_TRUE(writeFileBytes(QFile::encodeName(old).toStdString(), { 'o', 'l', 'd' }));
+    ox_Report report;
+    report.setRecord(reporttest::record(24, QStringLiteral("Cam")));
+    QString error;
+    EXPECT_FALSE(report.save(old, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The disk is full."))) << qPrintable(error);
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({ QStringLiteral("report.pdf") }));
+    EXPECT_EQ(::umount2(mountPoint.constData(), MNT_DETACH), 0);
 }
 
 } // namespace
