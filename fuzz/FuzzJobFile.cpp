@@ -61,6 +61,12 @@ void sampleChart(ox_Job& job)
         return;
     grid->setImageSize(QSize(kShotWidth, kShotHeight));
     grid->setTargetSize(static_cast<unsigned>(target->rows()), static_cast<unsigned>(target->columns()));
+    // The walk over the grid's cells never passes the chart's patches.
+    unsigned long long patches = 0;
+    while (target->patch(static_cast<unsigned>(patches)))
+        ++patches;
+    if (static_cast<unsigned long long>(grid->rows()) * grid->columns() > patches)
+        std::abort();
     grid->setCorners(QPoint(kShotMargin, kShotMargin), QPoint(kShotWidth - kShotMargin, kShotMargin),
                      QPoint(kShotMargin, kShotHeight - kShotMargin),
                      QPoint(kShotWidth - kShotMargin, kShotHeight - kShotMargin));

@@ -418,6 +418,8 @@ TEST_F(JobListManagement, NamesThatDifferAfterADotAreTwoJobs)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
         makeCurrent(*c, k.name);
+        if (HasFatalFailure())
+            return;
         const QByteArray other = mgtest::readFile(mgtest::jobPath(k.other));
         c->expertParamChanged(QStringLiteral("exposureOffset"), QLatin1String(k.offset), false);
         EXPECT_TRUE(c->isJobModified(k.name));
@@ -427,6 +429,7 @@ TEST_F(JobListManagement, NamesThatDifferAfterADotAreTwoJobs)
                         .contains("<ExpertExposureOffset>" + QByteArray(k.offset) + "</ExpertExposureOffset>"));
         EXPECT_EQ(mgtest::readFile(mgtest::jobPath(k.other)), other);
         c->reloadJob(k.name);
+        ASSERT_NE(c->currentJobPtr(), nullptr);
         EXPECT_EQ(c->currentJobPtr()->expertSettings()->exposureOffset(), QLatin1String(k.offset));
     }
     c->deleteJob(longer);
@@ -480,6 +483,7 @@ TEST_F(JobListManagement, FilesTheListsCannotShowAreNamed)
     EXPECT_EQ(c->unreadableTemplateAndSetFiles(), QStringLiteral("Sets/Loud.XML, Sets/") + shown +
                                                       QStringLiteral(", Targets/Copy of ColorChecker.xml, Targets/") + shown);
     EXPECT_EQ(listOrder(*c).size(), 3);
+    ASSERT_NE(jobNamed(*c, QStringLiteral("Beta")), nullptr);
     EXPECT_EQ(jobNamed(*c, QStringLiteral("Beta"))->jobFilePath(), mgtest::jobPath(QStringLiteral("Beta")));
     EXPECT_EQ(c->parseSets(), QString());
     EXPECT_EQ(c->availableTargets().size(), 1u);
