@@ -208,6 +208,10 @@ public slots:
     bool doesJobExist(QString name);
     // File names of job files that cannot be read, joined by ", " (left out of the list, never written).
     QString unreadableJobFiles();
+    // Template and set files left out of their lists (names that are no text,
+    // a second template of a chart's name, a set not named "*.xml"), as
+    // "Targets/<file>" and "Sets/<file>" joined by ", ".
+    QString unreadableTemplateAndSetFiles();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
     void duplicateJob(QString name, QString newName);
@@ -319,6 +323,7 @@ public:
 private:
     QMutex m_mutex;
     std::vector<ox_targetInfo*> m_availableTargets;
+    QStringList m_unlistedTemplateFiles;
 
 public:
     QString previousMainTitle;

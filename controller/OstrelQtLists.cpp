@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "OstrelQtItems.h"
+#include "PlatformFileNames.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -45,20 +46,47 @@ QString withoutProfileSuffix(const QString& name)
     return name;
 }
 
-// Base names (up to the first ".") of the readable "*.xml" files of a folder, by name.
-QStringList xmlBaseNames(const QString& folder)
+const char kSetsSub[] = "Sets/";
+const char kTemplatesSub[] = "Targets/";
+const char kXmlSuffix[] = ".xml";
+
+// Set names: the readable "*.xml" files of a folder without that suffix, by
+// name. Only files ending in ".xml" itself are sets: a set's name must lead
+// back to its file.
+QStringList setNames(const QString& folder)
 {
     QStringList names;
     const QStringList files =
         QDir(folder).entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& file : files)
-        names << QFileInfo(file).baseName();
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1String(kXmlSuffix)))
+            names << file.left(file.size() - int(qstrlen(kXmlSuffix)));
+    }
     return names;
 }
 
 } // namespace
 
-QString OstrelQt::parseSets() const { return xmlBaseNames(ox_Application::setsDirPath()).join(kListSeparator); }
+QString OstrelQt::parseSets() const { return setNames(ox_Application::setsDirPath()).join(kListSeparator); }
+
+QString OstrelQt::unreadableTemplateAndSetFiles()
+{
+    QStringList files;
+    const QString sets = ox_Application::setsDirPath();
+    const QStringList setFiles = QDir(sets).entryList({ QStringLiteral("*.xml") }, QDir::Files, QDir::Name);
+    for (const QString& file : setFiles) {
+        if (!file.endsWith(QLatin1String(kXmlSuffix)))
+            files << QLatin1String(kSetsSub) + file;
+    }
+    for (const QString& file : platform::undecodableFileNames(sets, QLatin1String(kXmlSuffix)))
+        files << QLatin1String(kSetsSub) + file;
+    for (const QString& file : m_unlistedTemplateFiles)
+        files << QLatin1String(kTemplatesSub) + file;
+    const QString templates = ox_Application::templatesDirPath() + QLatin1String(kTargetsSub);
+    for (const QString& file : platform::undecodableFileNames(templates, QLatin1String(kXmlSuffix)))
+        files << QLatin1String(kTemplatesSub) + file;
+    return files.join(QStringLiteral(", "));
+}
 
 void OstrelQt::freeAllTargets()
 {
@@ -70,6 +98,7 @@ void OstrelQt::freeAllTargets()
 void OstrelQt::parseAvailableTargets()
 {
     freeAllTargets();
+    m_unlistedTemplateFiles.clear();
     const QDir folder(ox_Application::templatesDirPath() + QLatin1String(kTargetsSub));
     if (!folder.exists())
         return;
@@ -78,6 +107,12 @@ void OstrelQt::parseAvailableTargets()
     for (const QString& file : files) {
         ox_targetInfo* info = new ox_targetInfo;
         info->readFromXML(folder.absoluteFilePath(file));
+        // Targets are found by name: a second template of a name would never be.
+        if (!info->name.isEmpty() && findTargetObject(info->name)) {
+            delete info;
+            m_unlistedTemplateFiles << file;
+            continue;
+        }
         m_availableTargets.push_back(info);
     }
 }

@@ -55,6 +55,14 @@ bool isInJobsFolder(const QString& path)
     return !folder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == folder;
 }
 
+// The file a listed job was read from, else <jobs folder>/<name>.xml: a job
+// goes back to its own file.
+QString ownJobFilePath(const ox_Job* job, const QString& name)
+{
+    const QString own = job ? job->jobFilePath() : QString();
+    return !own.isEmpty() && isInJobsFolder(own) ? own : jobFilePathFor(name);
+}
+
 // The job file text: the export text and one line end.
 QByteArray jobFileBytes(const ox_Job& job) { return (job.makeExportXMLString() + QLatin1Char('\n')).toUtf8(); }
 
@@ -267,7 +275,7 @@ void OstrelQt::reloadJob(QString name)
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
-    const QString path = jobFilePathFor(name);
+    const QString path = ownJobFilePath(j, name);
     if (!j || path.isEmpty()) {
         qDebug() << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
         return;
@@ -326,7 +334,7 @@ bool OstrelQt::isJobModified(QString name)
     const ox_Job* j = findJob(name, index, enabledIndex);
     if (!j)
         return false;
-    const QString path = jobFilePathFor(name);
+    const QString path = ownJobFilePath(j, name);
     if (path.isEmpty())
         return true;
     std::unique_ptr<ox_Job> stored(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
@@ -367,7 +375,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         return false;
     }
 
-    const QString path = jobFilePathFor(name);
+    const QString path = inPlace ? ownJobFilePath(m_currentJob, name) : jobFilePathFor(name);
     QString error;
     platform::SaveFailure failure = platform::SaveFailure::None;
     bool written = false;

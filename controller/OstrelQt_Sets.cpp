@@ -110,7 +110,9 @@ bool OstrelQt::writeSetFile(const QString& newName)
     if (!j)
         return false;
     // A new set's name becomes its file name: no folder parts, no hidden or dotted names.
-    if (!ox_Job::isValidJobName(newName)) {
+    // A listed set (a file may carry a dot) is written back to its own file.
+    const QString existing = setFilePath(newName);
+    if (!ox_Job::isValidJobName(newName) && (existing.isEmpty() || !QFileInfo(existing).isFile())) {
         alertWarning(tr("Save Set"), tr("\"%1\" cannot be the name of a set: a name may not be empty, contain "
                                         "\".\", \"/\", \"\\\" or control characters.")
                                          .arg(newName));

@@ -103,6 +103,17 @@ void OstrelQt::changeTargetReferenceFile(QString targetName, QString url)
     ox_targetInfo* available = findTargetObject(targetName);
     if (!available)
         return;
+    // Only a file that loads as this chart's reference replaces the one it has.
+    if (!available->isReferenceFileFor(url)) {
+        const QUrl address(url, QUrl::TolerantMode);
+        const QString path = address.isLocalFile() ? address.toLocalFile() : url;
+        const QString name = QFileInfo(path).fileName();
+        alertWarning(tr("Reference File"),
+                     tr("\"%1\" is not a reference file for %2: it does not hold the measured colours of that "
+                        "chart's patches. The chart keeps its reference.")
+                         .arg(name.isEmpty() ? path : name, targetName));
+        return;
+    }
     available->changeReferenceFile(url);
     ox_Job* j = job();
     for (ox_targetInfo* entry : j->m_targets.getTargetInfos(targetName))

@@ -144,7 +144,7 @@ void ox_Job::initDefaultCurves()
 
 bool ox_Job::isValidJobName(const QString& name)
 {
-    return platform::isValidFileName(name) && !name.contains(QLatin1Char('.'));
+    return platform::isValidFileName(name) && !name.trimmed().isEmpty() && !name.contains(QLatin1Char('.'));
 }
 
 // ---- plain accessors
@@ -650,7 +650,8 @@ void ox_Job::readFromXML(const QString& path)
             readTargetsFromXML(root);
         } while (false);
     }
-    m_humanReadableJobName = QFileInfo(path).baseName();
+    // The name is the whole file name before its last suffix: "Studio v1.2.xml" is "Studio v1.2".
+    m_humanReadableJobName = QFileInfo(path).completeBaseName();
     checkCloneTargets();
 }
 

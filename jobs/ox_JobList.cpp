@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QVector>
 
+#include "PlatformFileNames.h"
 #include "ox_Job.h"
 
 ox_JobListIF* ox_JobListIF::create(const QString& jobsFolder, const QString& filmCurvesFolder,
@@ -34,8 +35,21 @@ ox_JobList::ox_JobList(const QString& jobsFolder, const QString& filmCurvesFolde
         if (m_jobs.last()->jobID().isEmpty()) {
             delete m_jobs.takeLast();
             m_unreadableFiles << file.fileName();
+            continue;
+        }
+        // Two files of one name ("x.xml", "x.XML"): the one named exactly <name>.xml keeps it.
+        const QString name = m_jobs.last()->humanReadableJobName();
+        for (int i = 0; i < m_jobs.size() - 1; ++i) {
+            if (m_jobs[i]->humanReadableJobName() != name)
+                continue;
+            const int left = file.fileName() == name + QLatin1String(".xml") ? i : m_jobs.size() - 1;
+            m_unreadableFiles << QFileInfo(m_jobs[left]->jobFilePath()).fileName();
+            delete m_jobs.takeAt(left);
+            break;
         }
     }
+    // Files whose names are no text cannot be opened by name: named, never lost from sight.
+    m_unreadableFiles << platform::undecodableFileNames(jobsFolder, QStringLiteral(".xml"));
 }
 
 QStringList ox_JobList::unreadableFiles() const

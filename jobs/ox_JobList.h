@@ -14,8 +14,9 @@ class ox_JobList : public ox_JobListIF
 
 public:
     // Makes one job for every "*.xml" file of the jobs folder that reads as a
-    // job (it has a job identifier), in case-sensitive name order; the other
-    // files are left out, untouched, and named by unreadableFiles().
+    // job (it has a job identifier) under a name no earlier file has, in
+    // case-sensitive name order; the other files, and those whose names are
+    // no text, are left out, untouched, and named by unreadableFiles().
     ox_JobList(const QString& jobsFolder, const QString& filmCurvesFolder, const QString& tempFolder);
     ~ox_JobList() override;
 

@@ -219,15 +219,24 @@ int ox_Job::loadTarget(bool reorderReference)
     return 0;
 }
 
+// The grid walks rows x columns cells: a layout that is not the chart's
+// patches leaves the model without cells and the target unusable.
 bool ox_Job::updateTarget()
 {
     const ox_targetInfo* info = currentTargetInfo();
-    if (info) {
-        TargetIF* model = target();
-        model->rows(info->rows);
-        model->columns(info->columns);
+    if (!info)
+        return loadTarget(false) == 0;
+    TargetIF* model = target();
+    const bool usable = info->hasUsableLayout();
+    model->rows(usable ? info->rows : 0);
+    model->columns(usable ? info->columns : 0);
+    const bool loaded = usable && loadTarget(false) == 0;
+    if (static_cast<qint64>(model->rows()) * model->columns() != patchCount(model)) {
+        model->rows(0);
+        model->columns(0);
+        return false;
     }
-    return loadTarget(false) == 0;
+    return loaded;
 }
 
 bool ox_Job::isChartImageFileICC() const

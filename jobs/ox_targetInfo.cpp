@@ -81,6 +81,85 @@ bool isChartReference(QString text)
            probe.referenceLines() > 0 && probe.loadReferenceFromISO12642(text, kReadReferenceColours) == 0;
 }
 
+// Header keywords of chart reference data (ISO 12642 / CGATS and the
+// spectrum block); other header lines of an outside file are not taken.
+const char* const kReferenceKeywords[] = {
+    "FILE_DESCRIPTOR", "ORIGINATOR", "DESCRIPTOR", "CREATED", "INSTRUMENTATION", "MEASUREMENT_SOURCE",
+    "PRINT_CONDITIONS", "FILTER_STATUS", "MANUFACTURER", "PROD_DATE", "SERIAL", "MATERIAL", "NUMBER_OF_FIELDS",
+    "NUMBER_OF_SETS", "BEGIN_SPECTRUM", "SPECTRUM_START", "SPECTRUM_END", "SPECTRUM_INC", "END_SPECTRUM",
+};
+
+QString firstWord(const QString& line)
+{
+    return line.simplified().section(QLatin1Char(' '), 0, 0);
+}
+
+// What a chart needs of reference data: the identifier line, the keywords
+// above, KEYWORD lines of the data's own fields, the data format and the
+// data; every other line (comments, unknown keywords) is left out.
+QString chartReferenceOnly(const QString& text)
+{
+    static const QRegularExpression kLineEnd(QStringLiteral("[\r\n]|\r\n"));
+    const QStringList lines = text.split(kLineEnd, Qt::SkipEmptyParts);
+    QStringList fields;
+    bool inFormat = false;
+    for (const QString& line : lines) {
+        const QString word = firstWord(line);
+        if (word.compare(QLatin1String("BEGIN_DATA_FORMAT"), Qt::CaseInsensitive) == 0)
+            inFormat = true;
+        else if (word.compare(QLatin1String("END_DATA_FORMAT"), Qt::CaseInsensitive) == 0)
+            inFormat = false;
+        else if (inFormat)
+            fields << line.simplified().split(QLatin1Char(' '));
+    }
+
+    QStringList kept;
+    bool identifier = true;
+    bool inBlock = false;
+    for (const QString& line : lines) {
+        const QString word = firstWord(line);
+        if (word.isEmpty() || word.startsWith(QLatin1Char('#')))
+            continue;
+        const bool single = line.simplified() == word && !word.contains(QLatin1Char('"'));
+        if (identifier && single) {
+            kept << line;
+            identifier = false;
+            continue;
+        }
+        identifier = false;
+        if (word.compare(QLatin1String("BEGIN_DATA_FORMAT"), Qt::CaseInsensitive) == 0 ||
+            word.compare(QLatin1String("BEGIN_DATA"), Qt::CaseInsensitive) == 0) {
+            inBlock = true;
+            kept << line;
+            continue;
+        }
+        if (word.compare(QLatin1String("END_DATA_FORMAT"), Qt::CaseInsensitive) == 0 ||
+            word.compare(QLatin1String("END_DATA"), Qt::CaseInsensitive) == 0) {
+            inBlock = false;
+            kept << line;
+            continue;
+        }
+        if (inBlock) {
+            kept << line;
+            continue;
+        }
+        if (word.compare(QLatin1String("KEYWORD"), Qt::CaseInsensitive) == 0) {
+            QString name = line.simplified().section(QLatin1Char(' '), 1);
+            name.remove(QLatin1Char('"'));
+            if (fields.contains(name))
+                kept << line;
+            continue;
+        }
+        for (const char* keyword : kReferenceKeywords) {
+            if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0) {
+                kept << line;
+                break;
+            }
+        }
+    }
+    return kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QString element(const char* indent, const char* tag, const QString& text)
 {
     return QLatin1String(indent) + QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>') + ox_escapeXml(text) +
@@ -283,16 +362,48 @@ QString ox_targetInfo::readRefData() const
     if (zero >= 0)
         bytes.truncate(zero);
     const QString text = QString::fromUtf8(bytes);
+    if (isInside(referenceFilePath, ox_Application::templatesDirPath()))
+        return text;
     // A job file handed around may name any file: outside the templates folder
-    // only chart reference data is taken (and later embedded into job files).
-    if (!isInside(referenceFilePath, ox_Application::templatesDirPath()) && !isChartReference(text))
+    // only chart reference data is taken, and of it only what the chart needs
+    // (it is embedded into job files).
+    if (!isChartReference(text))
         return QString();
-    return text;
+    const QString needed = chartReferenceOnly(text);
+    return isChartReference(needed) ? needed : QString();
 }
 
 bool ox_targetInfo::hasUsableReference() const
 {
     return !referenceFilePath.isEmpty() && !readRefData().isEmpty();
+}
+
+bool ox_targetInfo::isReferenceFileFor(const QString& pathOrUrl) const
+{
+    const QUrl url(pathOrUrl, QUrl::TolerantMode);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    if (path.isEmpty())
+        return false;
+    ox_targetInfo probe(*this);
+    probe.changeReferenceFile(path);
+    QString text = probe.referenceData;
+    ox_Job::cleanupCGATS(text);
+    Target model;
+    if (text.isEmpty() || !model.refIsISO12642(text) || model.loadReferenceFromISO12642(text, kCountReferenceSets) != 0)
+        return false;
+    // The data sets must be those of the chart's definition, else of its patches.
+    if (!targetDefinition.isEmpty()) {
+        if (model.loadDefFromISO12642(targetDefinition) != 0)
+            return false;
+    } else if (model.referenceLines() != patches) {
+        return false;
+    }
+    return model.loadReferenceFromISO12642(text, kReadReferenceColours) == 0;
+}
+
+bool ox_targetInfo::hasUsableLayout() const
+{
+    return rows > 0 && columns > 0 && patches > 0 && static_cast<qint64>(rows) * columns == patches;
 }
 
 void ox_targetInfo::changeReferenceFile(QString pathOrUrl)

@@ -38,9 +38,15 @@ public:
     QString readRefData() const;
     // Whether the reference file gives reference data (readRefData).
     bool hasUsableReference() const;
+    // Whether rows and columns are positive and make exactly the patches;
+    // a chart laid out otherwise cannot be sampled.
+    bool hasUsableLayout() const;
     // Takes a file URL or path as the new reference file and reads its text;
     // an empty one changes nothing.
     void changeReferenceFile(QString pathOrUrl);
+    // Whether the file (URL or path) gives reference data that loads into this
+    // chart: as many data sets as its definition (else its patches) needs.
+    bool isReferenceFileFor(const QString& pathOrUrl) const;
 
     QString makeUIXMLString(bool wrap, bool current, int index, bool tint) const;
     QString makeUIXMLString4Shots(int currentShot) const;

@@ -636,3 +636,27 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
     file.close();
     return nameMatched && sizeMatched && angleMatched;
 }
+
+void samplePatchGrid(PatchGridIF* grid, TargetIF* target, const RawImageIF* chart, const RawImageIF* c1,
+                     const RawImageIF* white, const QTransform& toRaw, const QTransform& toC1)
+{
+    if (!grid || !target)
+        return;
+    const unsigned int columns = grid->columns();
+    const unsigned long long count = static_cast<unsigned long long>(grid->rows()) * columns;
+    for (unsigned long long i = 0; i < count; ++i) {
+        const unsigned int column = static_cast<unsigned int>(i % columns);
+        const unsigned int row = static_cast<unsigned int>(i / columns);
+        PatchIF* patch = target->patch(column, row);
+        if (!patch || patch->type() == PatchIF::PatchIgnore)
+            continue;
+        grid->calcColorPoints(column, row, 0.5);
+        if (c1) {
+            grid->calcRawColorPoints(toC1);
+            grid->calcColor(column, row, target, c1, true);
+        }
+        grid->calcRawColorPoints(toRaw);
+        grid->calcColor(column, row, target, chart, false);
+        grid->calcShading(column, row, target, white);
+    }
+}

@@ -68,4 +68,10 @@ private:
     int step_;
 };
 
+// Samples every patch of the target that is not ignored, cell by cell of the
+// grid's rows and columns: the shot through toRaw, the converter's TIFF through
+// toC1 when there is one (else null), and the shading of the white shot.
+void samplePatchGrid(PatchGridIF* grid, TargetIF* target, const RawImageIF* chart, const RawImageIF* c1,
+                     const RawImageIF* white, const QTransform& toRaw, const QTransform& toC1);
+
 #endif // PATCHGRID_H

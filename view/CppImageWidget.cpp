@@ -94,8 +94,11 @@ void targetLayout(ox_JobIF* job, int& rows, int& columns)
     columns = 0;
     if (ox_Job* j = asJob(job)) {
         if (const ox_targetInfo* info = j->m_targets.at(j->currentTarget())) {
-            rows = info->rows;
-            columns = info->columns;
+            // A layout that is not the chart's patches finds no grid.
+            if (info->hasUsableLayout()) {
+                rows = info->rows;
+                columns = info->columns;
+            }
             return;
         }
     }
@@ -432,8 +435,7 @@ void CppImageWidget::catchImageLoaded(bool ok, const QString& missingFilmCurve)
         return;
     }
     if (!m_job->updateTarget())
-        OstrelSingleton.alertWarning(tr("Error loading Job"),
-                                     tr("Error, either targetdefinition or reference data are malformed"));
+        tellTargetNotLoaded();
     if (missingFilmCurve.isEmpty() && m_view)
         findOrientation();
 
@@ -446,6 +448,25 @@ void CppImageWidget::catchImageLoaded(bool ok, const QString& missingFilmCurve)
         m_isFilmCurveMissing = true;
         emit signalIsFilmCurveMissingChanged();
     }
+}
+
+// A chart whose rows and columns do not make its patches has no grid: the
+// user learns which chart of which job it is.
+void CppImageWidget::tellTargetNotLoaded()
+{
+    const ox_Job* j = asJob(m_job.data());
+    const ox_targetInfo* info = j ? j->m_targets.at(j->currentTarget()) : nullptr;
+    if (info && !info->hasUsableLayout()) {
+        OstrelSingleton.alertWarning(
+            tr("Error loading Job"),
+            tr("The chart \"%1\" of the job \"%2\" cannot be used: its %3 rows and %4 columns do not make its %5 "
+               "patches. Choose the chart again for the job, or mend its template.")
+                .arg(info->name, j->humanReadableJobName(), QString::number(info->rows),
+                     QString::number(info->columns), QString::number(info->patches)));
+        return;
+    }
+    OstrelSingleton.alertWarning(tr("Error loading Job"),
+                                 tr("Error, either targetdefinition or reference data are malformed"));
 }
 
 // A load that was cancelled for another shot, or by the user, says nothing;

@@ -227,6 +227,7 @@ protected:
     // Tries the four angles and keeps the first whose score is at least 0 and below the limit (else 0).
     void findOrientation();
     void tellLoadFailure();
+    void tellTargetNotLoaded();
     void updateProfileToImage(const QString& name);
     // The rotation of the current shot from the view.
     void rememberRotation();

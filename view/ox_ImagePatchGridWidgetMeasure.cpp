@@ -10,6 +10,7 @@
 
 #include "ConfigIF.h"
 #include "EngineLock.h"
+#include "PatchGrid.h"
 #include "PatchGridIF.h"
 #include "QuickProfile.h"
 #include "RawImageIF.h"
@@ -106,25 +107,7 @@ void ox_ImagePatchGridWidget::samplePatches(PatchGridIF* grid, TargetIF* target)
     const bool withC1 = takesPart(c1);
     const QTransform toRaw = transformRaw(false).inverted();
     const QTransform toC1 = withC1 ? transformRaw(true).inverted() : QTransform();
-    const RawImageIF* chart = job->rawChartImage();
-    const RawImageIF* white = job->rawWhiteImage();
-    const unsigned int columns = grid->columns();
-    const unsigned int count = grid->rows() * columns;
-    for (unsigned int i = 0; i < count; ++i) {
-        const unsigned int column = i % columns;
-        const unsigned int row = i / columns;
-        PatchIF* patch = target->patch(column, row);
-        if (!patch || patch->type() == PatchIF::PatchIgnore)
-            continue;
-        grid->calcColorPoints(column, row, 0.5);
-        if (withC1) {
-            grid->calcRawColorPoints(toC1);
-            grid->calcColor(column, row, target, c1, true);
-        }
-        grid->calcRawColorPoints(toRaw);
-        grid->calcColor(column, row, target, chart, false);
-        grid->calcShading(column, row, target, white);
-    }
+    samplePatchGrid(grid, target, job->rawChartImage(), withC1 ? c1 : nullptr, job->rawWhiteImage(), toRaw, toC1);
 }
 
 float ox_ImagePatchGridWidget::measurePatches(PatchGridIF* grid, TargetIF* target, bool quick)

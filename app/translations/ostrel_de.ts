@@ -281,6 +281,10 @@
         <translation>Fehler: Die Target-Beschreibung oder die Referenzdaten sind fehlerhaft.</translation>
     </message>
     <message>
+        <source>The chart &quot;%1&quot; of the job &quot;%2&quot; cannot be used: its %3 rows and %4 columns do not make its %5 patches. Choose the chart again for the job, or mend its template.</source>
+        <translation>Das Target „%1“ des Jobs „%2“ ist nicht verwendbar: Seine %3 Zeilen und %4 Spalten ergeben nicht seine %5 Felder. Wählen Sie das Target für den Job neu aus oder reparieren Sie seine Vorlage.</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; cannot be found: it was moved or deleted.</source>
         <translation>„%1“ ist nicht zu finden: Die Datei wurde verschoben oder gelöscht.</translation>
     </message>
@@ -826,6 +830,14 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Die Jobdatei „%1“ ließ sich nicht entfernen: %2. Der Job bleibt.</translation>
     </message>
     <message>
+        <source>Reference File</source>
+        <translation>Referenzdatei</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a reference file for %2: it does not hold the measured colours of that chart&apos;s patches. The chart keeps its reference.</source>
+        <translation>„%1“ ist keine Referenzdatei für %2: Sie enthält nicht die gemessenen Farben der Felder dieses Targets. Das Target behält seine Referenz.</translation>
+    </message>
+    <message>
         <source>No Such Job</source>
         <translation>Job nicht vorhanden</translation>
     </message>
@@ -1095,6 +1107,14 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>These job files cannot be read and are left out; they are kept as they are: %1</source>
         <translation>Diese Jobdateien lassen sich nicht lesen und werden ausgelassen; sie bleiben, wie sie sind: %1</translation>
+    </message>
+    <message>
+        <source>These template and set files cannot be read and are left out; they are kept as they are: %1</source>
+        <translation>Diese Vorlagen- und Set-Dateien lassen sich nicht lesen und werden ausgelassen; sie bleiben, wie sie sind: %1</translation>
+    </message>
+    <message>
+        <source>Files Not Read</source>
+        <translation>Dateien nicht gelesen</translation>
     </message>
     <message>
         <source>Manage Jobs...</source>

@@ -73,14 +73,21 @@ ApplicationWindow {
         function onFileNotOpened(path) { alertNotOpened.show(path) }
     }
 
-    // Job files that cannot be read are left out of the lists: said once at start.
+    // Job, template and set files that cannot be read are left out of the lists: said once at start.
     Component.onCompleted: {
         var unread = OstrelQt.unreadableJobFiles()
-        if (unread === "")
+        var others = OstrelQt.unreadableTemplateAndSetFiles()
+        if (unread === "" && others === "")
             return
-        alertGeneric.titleText = qsTr("Job Files Not Read")
-        alertGeneric.messageText = qsTr("These job files cannot be read and are left out; they are kept as they "
-                                        + "are: %1").arg(unread)
+        var text = []
+        if (unread !== "")
+            text.push(qsTr("These job files cannot be read and are left out; they are kept as they are: %1")
+                      .arg(unread))
+        if (others !== "")
+            text.push(qsTr("These template and set files cannot be read and are left out; they are kept as they "
+                           + "are: %1").arg(others))
+        alertGeneric.titleText = unread !== "" ? qsTr("Job Files Not Read") : qsTr("Files Not Read")
+        alertGeneric.messageText = text.join("\n\n")
         alertGeneric.visible = true
     }
 

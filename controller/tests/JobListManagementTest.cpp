@@ -3,7 +3,10 @@
 // re-reading and deleting jobs, enabling, the two orders and moving, and
 // names that must not reach a file outside the jobs folder.
 #include <functional>
+#include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -511,7 +514,7 @@ TEST_F(JobListManagement, HostileNamesAreRefusedAndNothingIsTouched)
     const QStringList names = { QStringLiteral("../outside"), QStringLiteral("../../data/outside"),
                                 QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".hidden"),
                                 QStringLiteral(".."), QStringLiteral("."), QString(), QStringLiteral("tab\there"),
-                                nul, QStringLiteral("Studio 1.5") };
+                                nul, QStringLiteral("Studio 1.5"), QStringLiteral(" "), QStringLiteral("  ") };
     const auto before = mgtest::snapshotTree();
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -530,6 +533,101 @@ TEST_F(JobListManagement, HostileNamesAreRefusedAndNothingIsTouched)
     EXPECT_EQ(mgtest::snapshotTree(), before);
     EXPECT_EQ(listOrder(*c).size(), 3);
     EXPECT_EQ(c->currentJobPtr()->humanReadableJobName(), QStringLiteral("Alpha"));
+}
+
+// Job files whose names differ after a dot are two jobs: each is listed, saved
+// in place, re-read and deleted on its own file.
+TEST_F(JobListManagement, NamesThatDifferAfterADotAreTwoJobs)
+{
+    const QString longer = QStringLiteral("Studio v1.2");
+    const QString shorter = QStringLiteral("Studio v1");
+    mgtest::writeJob(longer, { { QStringLiteral("ColorChecker"), QString() } });
+    mgtest::writeJob(shorter, { { QStringLiteral("ColorChecker"), QString() } });
+    auto c = start();
+    EXPECT_TRUE(listOrder(*c).contains(longer));
+    EXPECT_TRUE(listOrder(*c).contains(shorter));
+    EXPECT_EQ(listOrder(*c).size(), 5);
+    EXPECT_EQ(c->unreadableJobFiles(), QString());
+    struct Case
+    {
+        QString name, other;
+        const char* offset;
+    };
+    const Case cases[] = { { longer, shorter, "1.2" }, { shorter, longer, "1" } };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name.toStdString());
+        makeCurrent(*c, k.name);
+        if (HasFatalFailure())
+            return;
+        const QByteArray other = mgtest::readFile(mgtest::jobPath(k.other));
+        c->expertParamChanged(QStringLiteral("exposureOffset"), QLatin1String(k.offset), false);
+        EXPECT_TRUE(c->isJobModified(k.name));
+        EXPECT_TRUE(c->saveCurrentJob(false));
+        EXPECT_FALSE(c->isJobModified(k.name));
+        EXPECT_TRUE(mgtest::readFile(mgtest::jobPath(k.name))
+                        .contains("<ExpertExposureOffset>" + QByteArray(k.offset) + "</ExpertExposureOffset>"));
+        EXPECT_EQ(mgtest::readFile(mgtest::jobPath(k.other)), other);
+        c->reloadJob(k.name);
+        ASSERT_NE(c->currentJobPtr(), nullptr);
+        EXPECT_EQ(c->currentJobPtr()->expertSettings()->exposureOffset(), QLatin1String(k.offset));
+    }
+    c->deleteJob(longer);
+    EXPECT_FALSE(QFileInfo::exists(mgtest::jobPath(longer)));
+    EXPECT_TRUE(QFileInfo::exists(mgtest::jobPath(shorter)));
+    EXPECT_FALSE(listOrder(*c).contains(longer));
+    EXPECT_TRUE(listOrder(*c).contains(shorter));
+}
+
+// Files the lists cannot show are named at start, never silently dropped or
+// touched: names that are no text in the system's encoding, and a second file
+// of a name (the file named exactly "<name>.xml" keeps it).
+TEST_F(JobListManagement, FilesTheListsCannotShowAreNamed)
+{
+    const QString jobs = ox_Application::jobsDirPath();
+    const QString sets = ox_Application::setsDirPath();
+    const QString targets = ox_Application::templatesDirPath() + QStringLiteral("/Targets");
+    const QByteArray set = "<Set><ExpertSettings></ExpertSettings></Set>\n";
+    const QByteArray job = mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta")));
+    const QByteArray chart = "<target><name>ColorChecker</name><patches>24</patches><rows>4</rows>"
+                             "<columns>6</columns></target>\n";
+    ASSERT_TRUE(ctltest::writeFile(jobs + QStringLiteral("/Beta.XML"), job));
+    ASSERT_TRUE(ctltest::writeFile(targets + QStringLiteral("/ColorChecker.xml"), chart));
+    ASSERT_TRUE(ctltest::writeFile(targets + QStringLiteral("/Copy of ColorChecker.xml"), chart));
+    ASSERT_TRUE(ctltest::writeFile(sets + QStringLiteral("/Loud.XML"), set));
+
+    // Qt's folder walks do not see these names: they are written and removed by their bytes.
+    const QByteArray notText = "/Studio \xff\xfe.xml";
+    struct Undecodable
+    {
+        std::vector<QByteArray> paths;
+        ~Undecodable()
+        {
+            for (const QByteArray& path : paths)
+                std::remove(path.constData());
+        }
+    } undecodable;
+    const std::pair<QString, QByteArray> files[] = { { jobs, job }, { sets, set }, { targets, chart } };
+    for (const auto& f : files) {
+        undecodable.paths.push_back(QFile::encodeName(f.first) + notText);
+        std::FILE* out = std::fopen(undecodable.paths.back().constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        const bool written = std::fwrite(f.second.constData(), 1, size_t(f.second.size()), out) == size_t(f.second.size());
+        ASSERT_EQ(std::fclose(out), 0);
+        ASSERT_TRUE(written);
+    }
+
+    auto c = start();
+    const QString shown = QFile::decodeName(notText.mid(1));
+    EXPECT_EQ(c->unreadableJobFiles(), QStringLiteral("Beta.XML, ") + shown);
+    EXPECT_EQ(c->unreadableTemplateAndSetFiles(), QStringLiteral("Sets/Loud.XML, Sets/") + shown +
+                                                      QStringLiteral(", Targets/Copy of ColorChecker.xml, Targets/") + shown);
+    EXPECT_EQ(listOrder(*c).size(), 3);
+    ASSERT_NE(jobNamed(*c, QStringLiteral("Beta")), nullptr);
+    EXPECT_EQ(jobNamed(*c, QStringLiteral("Beta"))->jobFilePath(), mgtest::jobPath(QStringLiteral("Beta")));
+    EXPECT_EQ(c->parseSets(), QString());
+    EXPECT_EQ(c->availableTargets().size(), 1u);
+    EXPECT_EQ(mgtest::readFile(jobs + QStringLiteral("/Beta.XML")), job);
+    EXPECT_EQ(mgtest::readFile(sets + QStringLiteral("/Loud.XML")), set);
 }
 
 TEST_F(JobListManagement, EnableDisableAndJustUsedStoreTheirLists)

@@ -250,7 +250,8 @@ TEST_F(Sets, HostileSetNamesAreRefusedAndNothingIsTouched)
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QStringList names = { QStringLiteral("../outside"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
                                 QStringLiteral(".hidden"), QStringLiteral(".."), QStringLiteral("."), QString(),
-                                QStringLiteral("line\nbreak"), nul, QStringLiteral("Studio 1.5") };
+                                QStringLiteral("line\nbreak"), nul, QStringLiteral("Studio 1.5"),
+                                QStringLiteral(" "), QStringLiteral("   ") };
     const auto before = mgtest::snapshotTree();
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -267,6 +268,42 @@ TEST_F(Sets, HostileSetNamesAreRefusedAndNothingIsTouched)
     EXPECT_EQ(mgtest::snapshotTree(), before);
     EXPECT_EQ(job()->expertSettings()->exposureOffset(), QStringLiteral("None"));
     EXPECT_EQ(job()->expertSetName(), QStringLiteral("Kept"));
+}
+
+// Set files whose names differ after a dot are two sets: each is listed,
+// applied, saved and deleted on its own file.
+TEST_F(Sets, NamesThatDifferAfterADotAreTwoSets)
+{
+    const QString longer = QStringLiteral("Studio v1.2");
+    const QString shorter = QStringLiteral("Studio v1");
+    for (const QString& name : { longer, shorter }) {
+        ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(name),
+                                       QStringLiteral("<Set><ExpertSettings><ExpertExposureOffset>%1"
+                                                      "</ExpertExposureOffset></ExpertSettings></Set>\n")
+                                           .arg(name == longer ? QStringLiteral("1.2") : QStringLiteral("1"))
+                                           .toUtf8()));
+    }
+    EXPECT_EQ(c->parseSets(), QStringLiteral("Studio v1.2|Studio v1"));
+    struct Case
+    {
+        QString name, other;
+        const char* value;
+    };
+    const Case cases[] = { { longer, shorter, "1.2" }, { shorter, longer, "1" } };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name.toStdString());
+        c->applySet(k.name);
+        EXPECT_EQ(job()->expertSettings()->exposureOffset(), QLatin1String(k.value));
+        const QByteArray other = mgtest::readFile(mgtest::setPath(k.other));
+        c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("-0.5"), false);
+        EXPECT_TRUE(c->saveSet(k.name + QStringLiteral(" (*)")));
+        EXPECT_TRUE(mgtest::readFile(mgtest::setPath(k.name)).contains(">-0.5</ExpertExposureOffset>"));
+        EXPECT_EQ(mgtest::readFile(mgtest::setPath(k.other)), other);
+    }
+    c->deleteSet(longer);
+    EXPECT_FALSE(QFileInfo::exists(mgtest::setPath(longer)));
+    EXPECT_TRUE(QFileInfo::exists(mgtest::setPath(shorter)));
+    EXPECT_EQ(c->parseSets(), shorter);
 }
 
 TEST_F(Sets, ClearTemporariesRestoresStoredValues)

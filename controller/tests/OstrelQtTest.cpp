@@ -107,8 +107,8 @@ TEST_F(Controller, InitPublishesEveryMap)
     EXPECT_TRUE(ctltest::xmllintAccepts(enabled, &lint)) << qPrintable(lint);
     EXPECT_FALSE(c->allJobs.contains(QStringLiteral("currentIndex")));
 
-    // Sets by file name, cut at the first dot; targets by file name.
-    EXPECT_EQ(c->allSets.value(QStringLiteral("list")).toString(), QStringLiteral("Daylight 1|Studio"));
+    // Sets by file name without its ".xml"; targets by file name.
+    EXPECT_EQ(c->allSets.value(QStringLiteral("list")).toString(), QStringLiteral("Daylight 1.5|Studio"));
     const QString targets = c->allTargets.value(QStringLiteral("xml")).toString();
     EXPECT_TRUE(ctltest::xmllintAccepts(targets, &lint)) << qPrintable(lint);
     EXPECT_LT(targets.indexOf(QStringLiteral("<name>ColorChecker</name>")), targets.indexOf(QStringLiteral("<name>IT8</name>")));

@@ -173,6 +173,63 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A chosen file that does not load as the chart's reference (its patch count
+// included) changes nothing, for the chart and the job, and the window says why.
+TEST_F(TargetsAndShots, FilesThatAreNoReferenceForTheChartAreRefused)
+{
+    makeCurrent(QStringLiteral("Studio"));
+    const QString chosen = wbtest::root() + QStringLiteral("/chosen");
+    const QString own = ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie");
+    QString shorter = QString::fromLatin1(fileBytes(own));
+    shorter.replace(QStringLiteral("NUMBER_OF_SETS 24"), QStringLiteral("NUMBER_OF_SETS 23"));
+    shorter.replace(QRegularExpression(QStringLiteral("D06[^\n]*\n")), QString());
+    ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/notes.txt"), "shots of Tuesday\n"));
+    ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/23 patches.cie"), shorter.toLatin1()));
+    ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/Studio CC.cie"), fileBytes(own)));
+    struct Case {
+        const char* name;
+        QString url;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "a folder", QUrl::fromLocalFile(chosen).toString(), QStringLiteral("chosen") },
+        { "a text file", QUrl::fromLocalFile(chosen + QStringLiteral("/notes.txt")).toString(),
+          QStringLiteral("notes.txt") },
+        { "a missing file", QUrl::fromLocalFile(chosen + QStringLiteral("/gone.cie")).toString(),
+          QStringLiteral("gone.cie") },
+        { "a device", QUrl::fromLocalFile(QStringLiteral("/dev/zero")).toString(), QStringLiteral("zero") },
+        { "the root folder", QStringLiteral("file:///"), QStringLiteral("/") },
+        { "chart data of another patch count", QUrl::fromLocalFile(chosen + QStringLiteral("/23 patches.cie")).toString(),
+          QStringLiteral("23 patches.cie") },
+    };
+    const ox_targetInfo* available = OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"));
+    const ox_targetInfo* entry = current()->m_targets.getTargetInfo(QStringLiteral("ColorChecker"));
+    ASSERT_NE(available, nullptr);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->referenceData.isEmpty() && entry->readRefData().isEmpty());
+    const QString availableBefore = available->makeExportXMLString(false) + available->referenceData;
+    const QString entryBefore = entry->makeExportXMLString(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        OstrelSingleton.currentJob.insert(QStringLiteral("alertWarningMessage"), QString());
+        OstrelSingleton.changeTargetReferenceFile(QStringLiteral("ColorChecker"), c.url);
+        EXPECT_EQ(available->makeExportXMLString(false) + available->referenceData, availableBefore);
+        EXPECT_EQ(entry->makeExportXMLString(true), entryBefore);
+        EXPECT_EQ(key("alertWarningTitle"), QStringLiteral("Reference File"));
+        EXPECT_TRUE(key("alertWarningMessage").startsWith(QLatin1Char('"') + c.shown +
+                                                          QStringLiteral("\" is not a reference file for ColorChecker")))
+            << key("alertWarningMessage").toStdString();
+    }
+    // Real chart data of the chart's patch count is taken, without a word.
+    OstrelSingleton.currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+    const QString mine = chosen + QStringLiteral("/Studio CC.cie");
+    OstrelSingleton.changeTargetReferenceFile(QStringLiteral("ColorChecker"), QUrl::fromLocalFile(mine).toString());
+    EXPECT_EQ(key("alertWarningTitle"), QString());
+    EXPECT_EQ(available->referenceFilePath, mine);
+    EXPECT_EQ(entry->referenceFilePath, mine);
+}
+
 // A reference the user chose outside the templates folder: kept by the saved
 // job, after a restart and when the job is made current, and handed to the chart.
 TEST_F(TargetsAndShots, ReferenceOutsideTheTemplatesSurvivesSaveAndRestart)

@@ -2,7 +2,13 @@
 // the controller's drop and the command line, the orientation search on
 // turned charts, the cached corners, the action strings, the quality texts,
 // the Capture One TIFF codes and binding and unbinding jobs.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -639,6 +645,87 @@ TEST_F(Workbench, LastShotWithoutReferenceDataRaisesTheAlert)
             EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertCriticalMessage")).toString(),
                       QStringLiteral("No Reference Data in job!"));
         }
+    }
+}
+
+// Ends the test program when the window's thread has not come back in time:
+// a hang fails this test instead of stalling the whole suite.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds)
+        : m_thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_stopped.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stop; })) {
+                std::fprintf(stderr, "FAILED: the window did not answer within %d s\n", seconds);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopped.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// A job whose chart says more (or fewer, or negative) rows and columns than it
+// has patches: a shot dropped on it loads, the window stays responsive and says
+// which chart of which job cannot be used, and the grid has no cells.
+TEST_F(Workbench, ShotOnAChartWithADamagedLayoutSaysSoAndDoesNotHang)
+{
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* columns;
+    };
+    const Case cases[] = {
+        { "50000 x 50000", "50000", "50000" },
+        { "negative", "-4", "-6" },
+    };
+    const QString shot = shotPath(QStringLiteral("chart.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    for (const Case& c : cases)
+        wbtest::writeJob(QLatin1String(c.name), { QStringLiteral("ColorChecker") });
+    for (const Case& c : cases) {
+        const QString path = ox_Application::jobsDirPath() + QLatin1Char('/') + QLatin1String(c.name) +
+                             QStringLiteral(".xml");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace("<rows>4</rows>", QByteArray("<rows>") + c.rows + "</rows>");
+        text.replace("<columns>6</columns>", QByteArray("<columns>") + c.columns + "</columns>");
+        ASSERT_TRUE(wbtest::writeFile(path, text));
+    }
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCurrent(QLatin1String(c.name));
+        ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+        OstrelSingleton.currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        Watchdog watchdog(150);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("alertWarningTitle")).toString(),
+                  QStringLiteral("Error loading Job"));
+        const QString message = OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The chart \"ColorChecker\" of the job \"") +
+                                       QLatin1String(c.name) + QStringLiteral("\" cannot be used")))
+            << message.toStdString();
+        EXPECT_EQ(OstrelSingleton.currentJobPtr()->patchGrid()->rows(), 0u);
+        EXPECT_EQ(OstrelSingleton.currentJobPtr()->target()->columns(), 0);
     }
 }
 

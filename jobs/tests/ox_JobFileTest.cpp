@@ -163,8 +163,8 @@ TEST_F(JobFile, ReadingEdgeCases)
         bool c1;
         const char* message;
     } cases[] = {
-        { "display name from the file name", "Studio.2.xml", jobText(QStringLiteral("s2"), QString(), grey), "s2",
-          "Studio", 1, false, nullptr },
+        { "display name from the file name, up to its last dot", "Studio.2.xml",
+          jobText(QStringLiteral("s2"), QString(), grey), "s2", "Studio.2", 1, false, nullptr },
         { "True is not true", "Upper.xml",
           jobText(QStringLiteral("u"), QStringLiteral("\t<Job_IsC1InsteadOfDCP>True</Job_IsC1InsteadOfDCP>\n"), grey),
           "u", "Upper", 1, false, nullptr },
@@ -290,6 +290,7 @@ TEST(JobName, FileNameRules)
     } cases[] = {
         { "Studio", true }, { "R&D <x>", true }, { "Studio.2", false }, { ".", false }, { "..", false },
         { "", false },      { "a/b", false },    { "a\\b", false },     { "tab\there", false },
+        { " ", false },     { "   ", false },    { " Studio ", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

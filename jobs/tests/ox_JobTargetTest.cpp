@@ -166,6 +166,28 @@ TEST(TargetLayout, ReferenceLeftAloneWhenTheLayoutIsNotThePatchCount)
     EXPECT_EQ(dataBlock(text), (QStringList{ "a", "c", "e", "b", "d", "f" }));
 }
 
+// Four cells on a chart of six patches, the last two ignored: the cells hold
+// as many measured patches as the reference has lines, yet they are not the
+// chart, so nothing is re-ordered.
+TEST(TargetLayout, ReferenceLeftAloneWhenTheLayoutHasFewerCellsThanPatches)
+{
+    LayoutJob fixture(2, 2, 6);
+    QStringList definition;
+    for (int i = 0; i < 6; ++i)
+        definition << QStringLiteral("%1 %2").arg(i + 1).arg(i >= 4 ? "I" : "N");
+    TargetIF* model = fixture.job.target();
+    model->loadDefFromISO12642(cgatsText(QStringLiteral("SAMPLE_ID CONTROL"), definition,
+                                         QStringLiteral("KEYWORD \"CONTROL\"\n")));
+    model->rows(2);
+    model->columns(2);
+    ASSERT_NE(model->patch(5), nullptr);
+    ASSERT_EQ(model->patch(5)->type(), PatchIF::PatchIgnore);
+    const QString original = cgatsText(QStringLiteral("SAMPLE_ID LAB_L"), kSix.mid(0, 4));
+    QString text = original;
+    EXPECT_FALSE(fixture.job.convertRefToTLC(QStringLiteral("TLR"), text));
+    EXPECT_EQ(text, original);
+}
+
 TEST(TargetLayout, CleanupRemovesEdgeQuotesAndDoubledQuotes)
 {
     QString text = QStringLiteral("\"IS12642\"\r\n\r\nDESCRIPTOR \"a \"\"quoted\"\" word\"\r\"x\"\"\n");
@@ -324,6 +346,40 @@ TEST(TargetLoading, ResultCodes)
             fixture.info->targetDefinition = c.definition;
         EXPECT_EQ(fixture.job.loadTarget(false), c.code);
         EXPECT_EQ(fixture.job.updateTarget(), c.code == 0);
+    }
+}
+
+// Rows and columns that are not positive or do not make the chart's patches
+// leave the model without cells, however the rest loads: nothing that walks
+// the grid's cells passes the chart's patches.
+TEST(TargetLoading, LayoutsThatAreNotTheChartLeaveItWithoutCells)
+{
+    struct Case
+    {
+        const char* name;
+        int rows, columns, patches;
+        bool usable;
+    } cases[] = {
+        { "the chart's layout", 4, 6, 24, true },
+        { "huge", 50000, 50000, 24, false },
+        { "product past the int range", 46341, 46341, 0, false },
+        { "largest rows and columns", 2147483647, 2147483647, 24, false },
+        { "negative, product the patches", -4, -6, 24, false },
+        { "no rows", 0, 6, 24, false },
+        { "one row short", 3, 6, 24, false },
+        { "rows x columns the patches, not the definition's", 5, 5, 25, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorCheckerJob fixture;
+        fixture.info->rows = c.rows;
+        fixture.info->columns = c.columns;
+        fixture.info->patches = c.patches;
+        EXPECT_EQ(fixture.info->hasUsableLayout(), c.usable || c.patches == 25);
+        EXPECT_EQ(fixture.job.updateTarget(), c.usable);
+        TargetIF* model = fixture.job.target();
+        EXPECT_EQ(model->rows(), c.usable ? 4 : 0);
+        EXPECT_EQ(model->columns(), c.usable ? 6 : 0);
     }
 }
 

@@ -87,11 +87,11 @@ protected:
         QCoreApplication::postEvent(manager, event);
         QCoreApplication::sendPostedEvents(manager);
     }
-    bool fill(const QString& profile)
+    bool fill(const QString& profile, int pos = 0)
     {
         const QByteArray ref = QFile::encodeName(work + QStringLiteral("Run.cie"));
         const QByteArray meas = QFile::encodeName(work + QStringLiteral("Run.pix"));
-        return manager->threadSetProfileParams(0, ref.constData(), meas.constData(),
+        return manager->threadSetProfileParams(pos, ref.constData(), meas.constData(),
                                                QFile::encodeName(profile).constData(), false, false, false, false,
                                                false, false, false, 2, "Cam", nullptr, nullptr, nullptr, nullptr,
                                                nullptr, QFile::encodeName(work).constData(), "(c)", "", "");
@@ -273,6 +273,56 @@ TEST_F(ProfilingThreadMgr, CancelAtTheEndKeepsOneProfile)
         EXPECT_FALSE(inWork(QStringLiteral("Run.pix")));
     }
     QFile::remove(profile);
+}
+
+// Two profiles, cancelled right after the first was put in place: the second
+// is never made. A first profile that replaced an older one stays (the older
+// one is gone); a new one goes; the second keeps what it was.
+TEST_F(ProfilingThreadMgr, CancelAfterTheFirstOfTwoProfilesKeepsEveryOldOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool oldProfiles;
+        const char* firstLeft; // null: no file
+        const char* secondLeft;
+    };
+    const Case cases[] = {
+        {"both replacing", true, "new", "old 2"},
+        {"both new", false, nullptr, nullptr},
+    };
+    manager->setMakeProfileFunction(cancelledEngine);
+    const QString first = jobtest::root() + QStringLiteral("/Two D65.dcp");
+    const QString second = jobtest::root() + QStringLiteral("/Two StdA.dcp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(first);
+        QFile::remove(second);
+        if (c.oldProfiles) {
+            ASSERT_TRUE(jobtest::writeFile(first, "old 1"));
+            ASSERT_TRUE(jobtest::writeFile(second, "old 2"));
+        }
+        gCancelAfterWrite = true;
+        gCalls = 0;
+        touch(QStringLiteral("Run.cie"));
+        touch(QStringLiteral("Run.pix"));
+        ASSERT_TRUE(manager->threadSetNumberOfJobs(2));
+        ASSERT_TRUE(fill(first, 0));
+        ASSERT_TRUE(fill(second, 1));
+        ASSERT_TRUE(manager->threadStart());
+        EXPECT_EQ(profiletest::waitForRun(20000).end, profiletest::kAborted);
+        EXPECT_EQ(gCalls, 1);
+        if (c.firstLeft)
+            EXPECT_EQ(jobtest::readFile(first), QByteArray(c.firstLeft));
+        else
+            EXPECT_FALSE(QFile::exists(first));
+        if (c.secondLeft)
+            EXPECT_EQ(jobtest::readFile(second), QByteArray(c.secondLeft));
+        else
+            EXPECT_FALSE(QFile::exists(second));
+    }
+    QFile::remove(first);
+    QFile::remove(second);
 }
 
 TEST_F(ProfilingThreadMgr, RunningUntilItsEndIsHandled)

@@ -242,6 +242,38 @@ TEST_F(TargetInfo, ReferenceOutsideTemplatesIsReadOnlyAsChartData)
     EXPECT_TRUE(block.contains(QStringLiteral("<ReferenceName>secret.txt</ReferenceName>")));
 }
 
+// Of real chart data outside the templates, the header lines the reference
+// format does not define (and comments) stay out of the entry and the job file.
+TEST_F(TargetInfo, OutsideReferenceIsTakenWithOnlyWhatTheChartNeeds)
+{
+    const QString outside = home.root + QStringLiteral("/handed over");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QByteArray text = readFile(reference);
+    ASSERT_TRUE(text.startsWith("IT8.7/2\n"));
+    text.insert(8, "# password hunter2\nSECRET_TOKEN \"sk-live-1234\"\nKEYWORD \"API_KEY\"\nAPI_KEY \"abcd\"\n");
+    const QString path = outside + QStringLiteral("/Studio CC.cie");
+    ASSERT_TRUE(writeFile(path, text));
+    ox_targetInfo t;
+    t.changeReferenceFile(path);
+    const QString block = t.makeExportXMLString(true);
+    for (const char* kept : { "IT8.7/2\n", "ORIGINATOR \"Graeme Gill", "NUMBER_OF_SETS 24", "SAMPLE_ID LAB_L LAB_A LAB_B",
+                              "A01 37.99   13.56   14.06", "D06" }) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(t.referenceData.contains(QLatin1String(kept)));
+        EXPECT_TRUE(block.contains(QLatin1String(kept)));
+    }
+    for (const char* left : { "hunter2", "SECRET_TOKEN", "sk-live-1234", "API_KEY", "abcd" }) {
+        SCOPED_TRACE(left);
+        EXPECT_FALSE(t.referenceData.contains(QLatin1String(left)));
+        EXPECT_FALSE(block.contains(QLatin1String(left)));
+    }
+    // Inside the templates the reference is the program's own: taken whole.
+    const QString own = home.templates + QStringLiteral("/References/Own CC.cie");
+    ASSERT_TRUE(writeFile(own, text));
+    t.changeReferenceFile(own);
+    EXPECT_TRUE(t.referenceData.contains(QStringLiteral("SECRET_TOKEN")));
+}
+
 TEST_F(TargetInfo, ChartPictureMustBeARegularFileInTemplates)
 {
     makePicture(QStringLiteral("a.png"), 10, 10);
@@ -437,6 +469,31 @@ TEST_F(TargetInfo, OversizedOrSpecialReferenceFilesAreNotRead)
     ASSERT_TRUE(writeFile(zero, QByteArray("NUMBER_OF_FIELDS 4\n\0tail", 24)));
     t.changeReferenceFile(zero);
     EXPECT_EQ(t.referenceData, QStringLiteral("NUMBER_OF_FIELDS 4\n"));
+}
+
+// A reference file of the size limit is read; one byte more is not.
+TEST_F(TargetInfo, ReferenceFileOfTheSizeLimitIsRead)
+{
+    const QByteArray text = readFile(reference);
+    ASSERT_FALSE(text.isEmpty());
+    const struct Case {
+        const char* name;
+        qint64 size;
+        bool read;
+    } cases[] = {
+        { "the limit", ox_targetInfo::kMaxReferenceFileSize, true },
+        { "one byte over", ox_targetInfo::kMaxReferenceFileSize + 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The text, then zero bytes up to the size: read up to the first of them.
+        const QString path = home.templates + QStringLiteral("/References/sized.cie");
+        ASSERT_TRUE(writeFile(path, text));
+        ASSERT_TRUE(QFile::resize(path, c.size));
+        ox_targetInfo t;
+        t.changeReferenceFile(path);
+        EXPECT_EQ(t.referenceData.toUtf8(), c.read ? text : QByteArray());
+    }
 }
 
 TEST_F(TargetInfo, UserInterfaceXml)

@@ -1,5 +1,15 @@
 #include "PlatformFileNames.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QFile>
+
 namespace platform {
 
 bool isValidFileName(const QString& name)
@@ -13,6 +23,29 @@ bool isValidFileName(const QString& name)
             return false;
     }
     return true;
+}
+
+QStringList undecodableFileNames(const QString& folder, const QString& suffix)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.constData()), ::closedir);
+    if (!dir)
+        return QStringList();
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) == name || !decoded.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        struct stat st;
+        if (::stat((path + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    for (const QByteArray& name : found)
+        names << QFile::decodeName(name);
+    return names;
 }
 
 } // namespace platform
