@@ -537,8 +537,10 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 
-    // The red threshold of the preferences decides: above this mean the same profile is a success.
+    // The red thresholds of the preferences decide: above this mean and its
+    // worst neutral patch the same profile is a success.
     ox_Settings::instance()->setColorDeltaEThresholdUpper(mean + 1.0);
+    ox_Settings::instance()->setNeutralDeltaEThreshold(item->worstNeutral().deltaE + 1.0);
     clearAlerts();
     emit manager->signalProfileCreationDone(profile);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
