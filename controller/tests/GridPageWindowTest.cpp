@@ -241,8 +241,8 @@ TEST_F(GridPageWindow, GridDraggedOffTheChartIsPlacedAnewWhenTheShotTurns)
 }
 
 // The notice over a shot whose chart was not found goes when the user has
-// placed the grid on the chart by hand, and stays while the grid cannot be
-// measured.
+// placed the grid on the chart by hand, and stays while the grid lies
+// elsewhere (here off the picture).
 TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
 {
     // Where the grid's corners lie on a found chart of the same size.
@@ -256,12 +256,12 @@ TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
 
     struct Case {
         const char* name;
-        double turn;      // of the chart; NAN: a shot without a chart
-        bool placed;      // the notice goes
+        double turn;  // of the chart; NAN: a shot without a chart
+        bool onChart; // the corners onto the chart's corner patches, else left of the picture
     };
     const Case cases[] = {
         { "chart the search misses, grid dragged onto it", kMissedTurn, true },
-        { "no chart, grid dragged where nothing can be measured", NAN, false },
+        { "no chart, grid dragged off the picture", NAN, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,20 +274,22 @@ TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
             wbtest::writeColorCheckerShot(shot, c.turn);
         load(shot);
         ASSERT_TRUE(shown("chartNotFoundNotice"));
-        screenshot(QStringLiteral("no-chart-notice-%1").arg(c.placed ? QStringLiteral("missed") : QStringLiteral("grey")));
+        const QString tag = c.onChart ? QStringLiteral("missed") : QStringLiteral("grey");
+        screenshot(QStringLiteral("no-chart-notice-") + tag);
 
-        // The corners onto the chart's corner patches: turned about the shot's centre as the chart is.
+        // Onto the chart: turned about the shot's centre as the chart is.
         const double a = (std::isnan(c.turn) ? 0.0 : c.turn) * M_PI / 180.0;
         const QPointF centre(750.0, 500.0);
         for (int i = 0; i < 4; ++i) {
             const QPointF d = corners[i] - centre;
-            dragCorner(kCorners[i], centre + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
-                                                     d.x() * std::sin(a) + d.y() * std::cos(a)));
+            const QPointF target = c.onChart ? centre + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                                                d.x() * std::sin(a) + d.y() * std::cos(a))
+                                             : QPointF(i == 0 || i == 3 ? -300.0 : -100.0, i < 2 ? 200.0 : 800.0);
+            dragCorner(kCorners[i], target);
         }
-        screenshot(QStringLiteral("grid-placed-by-hand-%1").arg(c.placed ? QStringLiteral("missed")
-                                                                          : QStringLiteral("grey")));
-        EXPECT_EQ(shown("chartNotFoundNotice"), !c.placed);
-        EXPECT_EQ(item->getIsChartNotFound(), !c.placed);
+        screenshot(QStringLiteral("grid-placed-by-hand-") + tag);
+        EXPECT_EQ(shown("chartNotFoundNotice"), !c.onChart);
+        EXPECT_EQ(item->getIsChartNotFound(), !c.onChart);
     }
 }
 
@@ -295,10 +297,6 @@ TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
 // every cell is paired with its own reference, in the chart's order.
 TEST_F(GridPageWindow, GridOfAShotWithoutAChartKeepsTheChartsOrder)
 {
-    const QString shot = shotPath(QStringLiteral("grey wall.dng"));
-    wbtest::writeGreyShot(shot);
-    load(shot);
-    ASSERT_TRUE(shown("chartNotFoundNotice"));
     // The reference file's Lab values by name.
     QFile file(QStringLiteral("/usr/share/color/argyll/ref/ColorChecker.cie"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -309,11 +307,29 @@ TEST_F(GridPageWindow, GridOfAShotWithoutAChartKeepsTheChartsOrder)
             reference.insert(QString::fromLatin1(f[0]), { f[1].toDouble(), f[2].toDouble(), f[3].toDouble() });
     }
     ASSERT_EQ(reference.size(), 24);
-    for (const Cell& cell : cells()) {
-        SCOPED_TRACE(cell.name.toStdString());
-        ASSERT_TRUE(reference.contains(cell.name));
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(cell.lab[k], reference.value(cell.name)[k], 0.02);
+
+    struct Case {
+        const char* name;
+        double turn; // of the chart; NAN: a shot without a chart
+    };
+    const Case cases[] = { { "grey wall", NAN }, { "chart the search misses", kMissedTurn } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
+        const QString shot = shotPath(QLatin1String(c.name) + QStringLiteral(".dng"));
+        if (std::isnan(c.turn))
+            wbtest::writeGreyShot(shot);
+        else
+            wbtest::writeColorCheckerShot(shot, c.turn);
+        load(shot);
+        ASSERT_TRUE(shown("chartNotFoundNotice"));
+        for (const Cell& cell : cells()) {
+            SCOPED_TRACE(cell.name.toStdString());
+            ASSERT_TRUE(reference.contains(cell.name));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(cell.lab[k], reference.value(cell.name)[k], 0.02);
+        }
     }
 }
 
