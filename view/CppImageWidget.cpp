@@ -305,14 +305,14 @@ void CppImageWidget::setAction(const QString& action)
             m_view->setRotateCW();
         rememberRotation();
         // A grid on the chart turns with the shot, every patch keeping its
-        // reference; otherwise it is placed anew for the new angle.
+        // reference; otherwise it is placed anew for the new angle, and the
+        // page tells when that grid does not fit the chart either.
         if (onChart) {
             turnGrid(before);
         } else {
             float score = -1.0f;
             updateMaskToImage(&score);
-            if (fitsChart(score))
-                setChartFound(true);
+            setChartFound(fitsChart(score));
         }
         // The turned shot is fitted into the view and centred, as a loaded one.
         m_view->setStartupMode();
@@ -345,12 +345,11 @@ bool CppImageWidget::gridFitsChart()
 {
     if (!m_job || !m_view)
         return false;
-    if (m_view->isQuickProfileDirty()) {
-        float score = -1.0f;
-        m_view->doMeasurement(&score);
-        return fitsChart(score);
-    }
-    return m_view->quickProfileBestDeltaE() < c_orientationScoreLimit;
+    // The grid as it lies now: the best quick profile so far may be of a grid
+    // that has been dragged off the chart since.
+    float score = -1.0f;
+    m_view->doMeasurement(&score);
+    return fitsChart(score);
 }
 
 void CppImageWidget::turnGrid(const QTransform& before)
@@ -727,6 +726,12 @@ void CppImageWidget::setImageProfile(const QString& name)
         bool passed = true;
         bool checked = false;
         m_view->statistics(&shown, &passed, &checked);
+        for (const ox_ReportPatch& row : m_view->reportRecord().patches) {
+            if (row.neutral && row.deltaE > m_worstNeutral.deltaE) {
+                m_worstNeutral.name = row.name;
+                m_worstNeutral.deltaE = row.deltaE;
+            }
+        }
         if (shown && !shown->isEmpty()) {
             m_statisticsSets[set]->add(*shown);
             if (!passed)
@@ -827,6 +832,7 @@ bool CppImageWidget::deltaEIsGood() const
 
 void CppImageWidget::clearStatDeltaE()
 {
+    m_worstNeutral = WorstNeutral();
     m_metamorfozePassed = false;
     m_metamorfozeChecked = false;
     m_currentStatistics = nullptr;
@@ -836,20 +842,25 @@ void CppImageWidget::clearStatDeltaE()
 
 // ---- End of a drop sequence and Capture One TIFFs -------------------------------------------------------------
 
+QString CppImageWidget::outputTag() const
+{
+    ox_JobIF* j = m_job.data();
+    if (!j)
+        return QString();
+    const bool txtForDCP = j->isChartImageFileTxtForDCP();
+    if (j->isC1Images() || (j->isRawImages() && j->isC1InsteadOfDCP() && !txtForDCP))
+        return QStringLiteral("C1");
+    if ((j->isRawImages() && !j->isC1InsteadOfDCP()) || txtForDCP)
+        return QStringLiteral("DCP");
+    return QStringLiteral("ICC");
+}
+
 void CppImageWidget::lastShotDropped()
 {
     ox_Job* j = asJob(m_job.data());
     if (!j)
         return;
-    const bool txtForDCP = j->isChartImageFileTxtForDCP();
-    QString tag;
-    if (j->isC1Images() || (j->isRawImages() && j->isC1InsteadOfDCP() && !txtForDCP))
-        tag = QStringLiteral("C1");
-    else if ((j->isRawImages() && !j->isC1InsteadOfDCP()) || txtForDCP)
-        tag = QStringLiteral("DCP");
-    else
-        tag = QStringLiteral("ICC");
-    callController("setProfileNameTag", Q_ARG(QString, tag));
+    callController("setProfileNameTag", Q_ARG(QString, outputTag()));
     callController("setProfileName", Q_ARG(QString, j->profileName()), Q_ARG(int, j->profilePrefix().size()));
     if (!j->m_targets.isEmpty() && j->m_targets.at(0))
         OstrelSingleton.selectTarget4Profiling(0);

@@ -123,6 +123,17 @@ public:
     bool isMetamorfozeChecked() const { return m_metamorfozeChecked; }
     double medianDeltaE() const { return m_medianDeltaE; }
     const QVector<ox_Statistics*>& statisticsSets() const { return m_statisticsSets; }
+    // The neutral patch (white-balance patch or grey) farthest from its
+    // reference under the shown profile, over every target; deltaE -1 without one.
+    struct WorstNeutral
+    {
+        QString name;
+        double deltaE = -1.0;
+    };
+    const WorstNeutral& worstNeutral() const { return m_worstNeutral; }
+    // The kind of profile a run of the bound job makes: "C1" (ICC for Capture
+    // One), "DCP" or "ICC"; empty without a job.
+    QString outputTag() const;
     const ox_Statistics* currentStatistics() const { return m_currentStatistics; }
 
     // Places the patch grid for the view's rotation: a stored grid for that
@@ -277,6 +288,7 @@ private:
     bool m_isFilmCurveMissing = false;
     QString m_errorExtractFilmCurve;
     QSet<QString> m_chartsNotFound;
+    WorstNeutral m_worstNeutral;
 };
 
 #endif // CPPIMAGEWIDGET_H

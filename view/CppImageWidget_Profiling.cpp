@@ -235,22 +235,45 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
     OstrelSingleton.setCreatedProfile(path);
     OstrelSingleton.makeCompareProfilesList();
     m_shotPaths.clear();
-    // A profile that misses the chart's colours by more than the red threshold is no success.
+    // A profile that misses the chart's colours by more than the red threshold,
+    // or that tints a neutral patch beyond the neutral threshold, is no success;
+    // it is kept all the same.
     ox_Statistics all;
     for (const ox_Statistics* set : m_statisticsSets)
         if (set)
             all.add(*set);
-    const double red = ox_Settings::instance()->colorDeltaEThresholdUpper();
+    const ox_Settings* settings = ox_Settings::instance();
+    const double red = settings->colorDeltaEThresholdUpper();
+    const double neutralRed = settings->neutralDeltaEThreshold();
     if (!all.isEmpty() && all.average() > red) {
         OstrelSingleton.alertWarning(
             tr("Poor profile"),
             tr("The profile '%1' was written, but it is poor: its colours miss the chart's by a mean ΔE of %2, above "
                "the red threshold of %3 in the preferences. Check that the grid sits on the chart's patches, then "
                "start profiling again.")
-                .arg(QFileInfo(path).fileName(), ox_shownNumber(all.average(), 1), ox_shownNumber(red, 1)));
+                .arg(path, ox_shownNumber(all.average(), 1), ox_shownNumber(red, 1)));
         return;
     }
-    OstrelSingleton.alertInformation(tr("SUCCESS!"), tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom"));
+    if (m_worstNeutral.deltaE > neutralRed) {
+        OstrelSingleton.alertWarning(
+            tr("Poor profile"),
+            tr("The profile '%1' was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from "
+               "its reference, above the red threshold of %4 for neutral patches in the preferences, so it tints "
+               "greys. Check that the grid sits on the chart's patches, then start profiling again.")
+                .arg(path, m_worstNeutral.name, ox_shownNumber(m_worstNeutral.deltaE, 1),
+                     ox_shownNumber(neutralRed, 1)));
+        return;
+    }
+    // What was made, and where it went (the desktop may not be able to show the folder).
+    const QString tag = outputTag();
+    QString made;
+    if (tag == QLatin1String("C1"))
+        made = tr("Your ICC camera profile for Capture One is ready.");
+    else if (tag == QLatin1String("ICC"))
+        made = tr("Your ICC input profile is ready.");
+    else
+        made = tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom");
+    OstrelSingleton.alertInformation(tr("SUCCESS!"), made + QLatin1Char('\n') + tr("Written to %1").arg(path));
 }
 
 void CppImageWidget::catchProfileCreationError(int code)

@@ -99,8 +99,8 @@ public slots:
     void doMeasurement(float* avgDeltaE = nullptr);
 
 protected:
-    // Whether the re-ordered reference fits better: a pass without a profile (negative
-    // mean) never wins, and a tie keeps the normal order.
+    // Whether the re-ordered reference fits better: only a pass whose quick profile
+    // fits (mean at least 0 and below the quick limit) wins, and a tie keeps the normal order.
     static bool reorderedFitsBetter(float normalMean, float reorderedMean);
 
     // How a patch's samples become one device pixel for the Lab transform.

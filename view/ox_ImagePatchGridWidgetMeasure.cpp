@@ -133,7 +133,9 @@ float ox_ImagePatchGridWidget::measurePatches(PatchGridIF* grid, TargetIF* targe
 
 bool ox_ImagePatchGridWidget::reorderedFitsBetter(float normalMean, float reorderedMean)
 {
-    return reorderedMean >= 0.0f && (normalMean < 0.0f || normalMean > reorderedMean);
+    // A grid that fits in neither order (no chart under it) keeps the chart's own order.
+    return reorderedMean >= 0.0f && reorderedMean < c_quickDeltaELimit
+           && (normalMean < 0.0f || normalMean > reorderedMean);
 }
 
 float ox_ImagePatchGridWidget::measurePatchGrid(bool justSampled)

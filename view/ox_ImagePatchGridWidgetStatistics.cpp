@@ -127,6 +127,7 @@ void ox_ImagePatchGridWidget::updateStatistics()
             ox_ReportPatch row;
             row.index = m_reportRecord.patches.size() + 1;
             row.name = patch->name();
+            row.neutral = patch->type() == PatchIF::PatchGreyBalance;
             for (int k = 0; k < 3; ++k)
                 row.deviceColor[k] = patch->sampledColor(k) / 65535.0;
             const uint16_t* px = reinterpret_cast<const uint16_t*>(labPixel->data(0));

@@ -26,6 +26,8 @@ public:
     double deltaH = 0.0;
     // The patch meets its Metamorfoze criterion.
     bool passed = false;
+    // A grey-balance patch: the white-balance patch or a grey.
+    bool neutral = false;
 };
 
 #endif // OX_REPORTPATCH_H

@@ -419,6 +419,22 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Seine Farben weichen von denen der Farbtafel im Mittel um ΔE %2 ab, mehr als die rote Schwelle von %3 in den Einstellungen. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
     </message>
     <message>
+        <source>The profile &apos;%1&apos; was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from its reference, above the red threshold of %4 for neutral patches in the preferences, so it tints greys. Check that the grid sits on the chart&apos;s patches, then start profiling again.</source>
+        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Es gibt das neutrale Feld %2 mit ΔE %3 gegenüber seiner Referenz wieder, mehr als die rote Schwelle von %4 für neutrale Felder in den Einstellungen, und färbt so Grautöne ein. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
+    </message>
+    <message>
+        <source>Your ICC camera profile for Capture One is ready.</source>
+        <translation>Ihr ICC-Kameraprofil für Capture One ist fertig.</translation>
+    </message>
+    <message>
+        <source>Your ICC input profile is ready.</source>
+        <translation>Ihr ICC-Eingabeprofil ist fertig.</translation>
+    </message>
+    <message>
+        <source>Written to %1</source>
+        <translation>Gespeichert unter %1</translation>
+    </message>
+    <message>
         <source>SUCCESS!</source>
         <translation>GESCHAFFT!</translation>
     </message>

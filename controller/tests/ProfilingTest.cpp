@@ -250,7 +250,8 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
 
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
     EXPECT_EQ(alert("Information", "Message"),
-              QString::fromUtf8("Enjoy your Digital Camera Profile in Adobe\xc2\xae ACR and Lightroom"));
+              QString::fromUtf8("Enjoy your Digital Camera Profile in Adobe\xc2\xae ACR and Lightroom\nWritten to ") +
+                  expected);
     EXPECT_EQ(alert("Critical", "Title"), QString());
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(OstrelSingleton.createdProfilePath, expected);
@@ -536,12 +537,90 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 
-    // The red threshold of the preferences decides: above this mean the same profile is a success.
+    // The red thresholds of the preferences decide: above this mean and its
+    // worst neutral patch the same profile is a success.
     ox_Settings::instance()->setColorDeltaEThresholdUpper(mean + 1.0);
+    ox_Settings::instance()->setNeutralDeltaEThreshold(item->worstNeutral().deltaE + 1.0);
     clearAlerts();
     emit manager->signalProfileCreationDone(profile);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
     EXPECT_EQ(alert("Warning", "Title"), QString());
+}
+
+// A run whose shot shows the chart's white off its reference: the profile
+// cannot keep both the white and the greys neutral, and the end of the run
+// says which neutral patch misses by how much instead of "SUCCESS!".
+TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
+{
+    start();
+    const QString shot = wbtest::root() + QStringLiteral("/shots/pink white.dng");
+    wbtest::writeColorCheckerShotWithPatchOff(shot, QStringLiteral("D01"), 0.0, 9.0, -3.0);
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
+    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+    clearAlerts();
+    item->setAction(QStringLiteral("startProfiling"));
+    ASSERT_TRUE(done.wait(kRunTimeoutMs));
+    QCoreApplication::processEvents();
+    const QString profile = OstrelSingleton.createdProfilePath;
+    // The worst neutral patch of the report, and the mean over the chart.
+    QString worst;
+    double worstDeltaE = -1.0;
+    for (const ox_ReportPatch& row : item->view()->reportRecord().patches)
+        if (row.name.startsWith(QLatin1Char('D')) && row.deltaE > worstDeltaE) {
+            worst = row.name;
+            worstDeltaE = row.deltaE;
+        }
+    const double mean = profileMeanDeltaE(*item);
+    std::printf("profile of a shot with a pink white: mean delta E %.3f, worst neutral %s %.3f\n", mean,
+                qPrintable(worst), worstDeltaE);
+    ASSERT_LE(mean, ox_Settings::instance()->colorDeltaEThresholdUpper());
+    ASSERT_GT(worstDeltaE, ox_Settings::instance()->neutralDeltaEThreshold());
+    EXPECT_EQ(alert("Information", "Title"), QString());
+    EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
+    const QString message = alert("Warning", "Message");
+    EXPECT_TRUE(message.contains(profile)) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QString::fromUtf8("neutral patch %1 with a \xce\x94" "E of %2")
+                                     .arg(worst, QString::number(worstDeltaE, 'f', 1))))
+        << qPrintable(message);
+    EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
+
+    // The neutral threshold of the preferences decides: above that patch the same profile is a success.
+    ox_Settings::instance()->setNeutralDeltaEThreshold(worstDeltaE + 0.5);
+    clearAlerts();
+    emit manager->signalProfileCreationDone(profile);
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+    EXPECT_EQ(alert("Warning", "Title"), QString());
+}
+
+// The success alert says what was made, for which converter, and where it was written.
+TEST_F(Profiling, SuccessSaysWhatWasMadeAndWhere)
+{
+    start();
+    dropShot();
+    // The quick profile of the shot stands in for the written one; made for the
+    // camera's own values, it misses a Capture One job's by far: the thresholds let it pass.
+    const QString profile = wbtest::root() + QStringLiteral("/profiles/Studio.v2 output.icc");
+    ASSERT_TRUE(wbtest::writeFile(profile, item->view()->quickProfileBytes()));
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(1000.0);
+    ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
+    struct Case {
+        bool captureOne;
+        QString made;
+    };
+    const Case cases[] = {
+        { false, QString::fromUtf8("Enjoy your Digital Camera Profile in Adobe\xc2\xae ACR and Lightroom") },
+        { true, QStringLiteral("Your ICC camera profile for Capture One is ready.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.captureOne);
+        job()->setC1InsteadOfDCP(c.captureOne);
+        clearAlerts();
+        emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(profile);
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        EXPECT_EQ(alert("Information", "Message"), c.made + QStringLiteral("\nWritten to ") + profile);
+    }
 }
 
 TEST_F(Profiling, CancelGivesTheAbortedAlertAndLeavesNoProfile)

@@ -318,6 +318,40 @@ TEST_F(Workbench, OrientationSearchTakesTheFirstAngleBelowTheLimit)
     }
 }
 
+// A turn that places the grid anew tells by the new grid's measurement whether
+// a chart lies under it: a failed measurement (-1) is no chart.
+TEST_F(Workbench, TurnTellsWhetherTheGridPlacedAnewFitsTheChart)
+{
+    wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+    wbtest::initController();
+    ScriptedWorkbench scripted;
+    makeCurrent(QStringLiteral("Studio"));
+    scripted.scores = { -1.0f, -1.0f, -1.0f, -1.0f };
+    scripted.addShot(QStringLiteral("/nowhere/grey wall.dng"));
+    scripted.catchImageLoaded(true, QString());
+    ASSERT_TRUE(scripted.getIsChartNotFound());
+    struct Case {
+        const char* name;
+        float score;
+        bool notFound;
+    };
+    const Case cases[] = {
+        { "nothing measured", -1.0f, true },
+        { "a grid on the chart", 3.0f, false },
+        { "a grid off the chart", 14.0f, true },
+        { "nothing measured after a fit", 3.0f, false },
+        { "nothing measured again", -1.0f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted.scores = { c.score };
+        scripted.tried.clear();
+        scripted.setAction(QStringLiteral("rotateCW"));
+        ASSERT_EQ(scripted.tried.size(), 1);
+        EXPECT_EQ(scripted.getIsChartNotFound(), c.notFound);
+    }
+}
+
 TEST_F(Workbench, ActionStringsRunTheirCommandOnly)
 {
     wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });

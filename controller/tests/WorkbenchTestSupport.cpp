@@ -1,5 +1,7 @@
 #include "WorkbenchTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -177,6 +179,31 @@ void writeColorCheckerShot(const QString& path, double turn, int width, int heig
     scene.chartWidth = 0.55;
     scene.xyz = readReferenceXyz(kArgyllColorChecker);
     ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
+    std::string error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
+}
+
+void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch, double dL, double da, double db)
+{
+    ChartShotScene scene;
+    scene.width = 1500;
+    scene.height = 1000;
+    scene.chartWidth = 0.55;
+    std::vector<std::string> names;
+    scene.xyz = readReferenceXyz(kArgyllColorChecker, &names);
+    ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
+    const auto at = std::find(names.begin(), names.end(), patch.toStdString());
+    ASSERT_NE(at, names.end()) << patch.toStdString();
+    std::array<double, 3>& xyz = scene.xyz[size_t(at - names.begin())];
+    // XYZ (D50, white Y 1) to Lab, changed, and back.
+    const double white[3] = { 0.9642, 1.0, 0.8249 };
+    double f[3];
+    for (int k = 0; k < 3; ++k) {
+        const double t = xyz[size_t(k)] / white[k];
+        f[k] = t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+    }
+    xyz = labToXyzD50(116.0 * f[1] - 16.0 + dL, 500.0 * (f[0] - f[1]) + da, 200.0 * (f[1] - f[2]) + db);
     std::string error;
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;

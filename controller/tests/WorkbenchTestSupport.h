@@ -44,6 +44,9 @@ void writeJob(const QString& name, const QStringList& templates, bool dualIllumi
 
 // A raw DNG of the ColorChecker 24, the chart turned by turn degrees clockwise.
 void writeColorCheckerShot(const QString& path, double turn, int width = 1500, int height = 1000);
+// The same with the shot's colour of one patch (by its name, "D01") changed by
+// (dL, da, db) in Lab: a patch the camera sees otherwise than its reference.
+void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch, double dL, double da, double db);
 
 // A raw DNG of an even grey surface: a shot without a chart.
 void writeGreyShot(const QString& path);

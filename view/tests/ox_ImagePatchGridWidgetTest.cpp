@@ -950,10 +950,12 @@ TEST(PatchGridView, ReferenceOrderChoice)
         float normal, reordered;
         bool reorder;
     };
-    // A failed pass (-1) never wins; equal means keep the normal order.
-    const Case cases[] = { { 3.2f, 1.5f, true }, { 1.5f, 3.2f, false }, { 2.0f, 2.0f, false },
-                           { 3.2f, -1.0f, false }, { -1.0f, 2.0f, true }, { -1.0f, -1.0f, false },
-                           { 0.0f, 0.0f, false } };
+    // A failed pass (-1) never wins; equal means keep the normal order; a
+    // re-ordered pass that does not fit (10 or more: no chart under the grid) never wins.
+    const Case cases[] = { { 3.2f, 1.5f, true },    { 1.5f, 3.2f, false },   { 2.0f, 2.0f, false },
+                           { 3.2f, -1.0f, false },  { -1.0f, 2.0f, true },   { -1.0f, -1.0f, false },
+                           { 0.0f, 0.0f, false },   { 14.0f, 12.0f, false }, { -1.0f, 10.0f, false },
+                           { 12.0f, 9.5f, true } };
     for (const Case& c : cases)
         EXPECT_EQ(TestView::reorderedFitsBetter(c.normal, c.reordered), c.reorder) << c.normal << " " << c.reordered;
 }

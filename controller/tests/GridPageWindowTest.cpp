@@ -1,0 +1,390 @@
+// The grid page in the program's window, driven as a user: corners of the
+// patch grid dragged with the mouse, the turn buttons clicked, the no-chart
+// notice and the result alerts of a run as drawn. Shots are loaded through the
+// controller's drop (set-up); the window is then used only through the mouse.
+#include <cmath>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSharedPointer>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+#include <QTransform>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "CppImageWidget.h"
+#include "OstrelQt.h"
+#include "PatchGridIF.h"
+#include "PlatformPaths.h"
+#include "WorkbenchTestSupport.h"
+#include "kvlr_ColorProfileDCPIF.h"
+#include "mainQuick.h"
+#include "ox_ImagePatchGridWidget.h"
+#include "ox_Job.h"
+#include "ox_ProfilingThreadMgrIF.h"
+#include "ox_Settings.h"
+#include "ox_targetInfo.h"
+#include "patchif.h"
+#include "targetif.h"
+
+namespace {
+
+// Corner control points of the patch grid, clockwise from the top left.
+const int kCorners[4] = { 0, 2, 4, 6 };
+// A turn of the chart at which the chart finder does not find it.
+const double kMissedTurn = 30.0;
+
+class GridPageWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wbtest::resetDataFolder();
+        QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
+        QDir(platform::userIccFolderPath()).removeRecursively();
+        wbtest::writeColorCheckerTemplate();
+        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        wbtest::initController();
+        registerQmlTypes();
+        engine.reset(new QQmlApplicationEngine);
+        QQmlContext* context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("OstrelQt"), &OstrelSingleton);
+        context->setContextProperty(QStringLiteral("props"), &OstrelSingleton.props);
+        context->setContextProperty(QStringLiteral("allJobs"), &OstrelSingleton.allJobs);
+        context->setContextProperty(QStringLiteral("allEnabledJobs"), &OstrelSingleton.allEnabledJobs);
+        context->setContextProperty(QStringLiteral("allTargets"), &OstrelSingleton.allTargets);
+        context->setContextProperty(QStringLiteral("allSets"), &OstrelSingleton.allSets);
+        context->setContextProperty(QStringLiteral("allProfiles"), &OstrelSingleton.allProfiles);
+        context->setContextProperty(QStringLiteral("currentJob"), &OstrelSingleton.currentJob);
+        context->setContextProperty(QStringLiteral("qaPatchInfo"), &OstrelSingleton.qaPatchInfo);
+        context->setContextProperty(QStringLiteral("qaColorPicker"), &OstrelSingleton.qaColorPicker);
+        context->setContextProperty(QStringLiteral("qmlTestScript"), QString());
+        engine->load(QUrl(QStringLiteral("qrc:/qml/main.qml")));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        item = OstrelSingleton.imageWidget();
+        ASSERT_NE(item, nullptr);
+        if (OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("tileView"), false))
+            OstrelSingleton.refreshCurrentJob4UI();
+        ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        wbtest::shutdownController();
+    }
+
+    QString shotPath(const QString& name) const { return wbtest::root() + QStringLiteral("/shots/") + name; }
+
+    // The shot dropped (set-up) and loaded; the window shows the grid page.
+    void load(const QString& shot)
+    {
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+        // The shot is fitted to the view at its first paint.
+        QTest::qWait(200);
+    }
+
+    // The shown item of that name, else the first of that name.
+    QQuickItem* find(const char* name) const
+    {
+        const QList<QQuickItem*> all = window->findChildren<QQuickItem*>(QLatin1String(name));
+        for (QQuickItem* i : all)
+            if (i->isVisible())
+                return i;
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    bool shown(const char* name) const
+    {
+        QQuickItem* i = find(name);
+        return i && i->isVisible();
+    }
+
+    void click(const char* name)
+    {
+        QQuickItem* i = find(name);
+        ASSERT_NE(i, nullptr) << name;
+        ASSERT_TRUE(i->isVisible()) << name;
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+    }
+
+    PatchGridIF* grid() const { return OstrelSingleton.currentJobPtr()->patchGrid(); }
+    // A grid control point in shot pixels.
+    QPointF gridPoint(int index) const
+    {
+        return item->view()->transformRaw(false).inverted().map(QPointF(grid()->pos(index)));
+    }
+    // A point of the shot (pixels) where the window shows it.
+    QPoint onScreen(QPointF shotPixel) const
+    {
+        const QPoint rotated = item->view()->transformRaw(false).map(shotPixel).toPoint();
+        return item->mapToScene(item->view()->visiblePos(rotated)).toPoint();
+    }
+
+    // A corner of the grid dragged with the mouse to a point of the shot (pixels).
+    void dragCorner(int index, QPointF shotPixel)
+    {
+        const QPoint from = onScreen(gridPoint(index));
+        const QPoint to = onScreen(shotPixel);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        // No two presses make a double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    }
+
+    // The shown window saved as a picture when OSTREL_TEST_SCREENSHOTS names a folder.
+    void screenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("OSTREL_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+        ASSERT_TRUE(grab);
+        QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+        ASSERT_TRUE(ready.wait(5000));
+        QDir().mkpath(folder);
+        grab->image().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // What each cell of the grid holds: its patch's name, reference and camera values.
+    struct Cell {
+        QString name;
+        double lab[3];
+        double sampled[3];
+    };
+    QVector<Cell> cells() const
+    {
+        QVector<Cell> out;
+        TargetIF* target = OstrelSingleton.currentJobPtr()->target();
+        for (int row = 0; row < target->rows(); ++row)
+            for (int column = 0; column < target->columns(); ++column) {
+                const PatchIF* p = target->patch(unsigned(column), unsigned(row));
+                out.append({ p->name(), { p->lab(0), p->lab(1), p->lab(2) },
+                             { p->sampledColor(0), p->sampledColor(1), p->sampledColor(2) } });
+            }
+        return out;
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+    CppImageWidget* item = nullptr;
+};
+
+// A grid whose corner the user dragged off the chart does not fit it any more:
+// the turn buttons do not carry it along as if it did, but place it anew for
+// the turned shot and say when no chart fits there; a full turn brings back
+// the grid found on the chart, every cell on its own patch.
+TEST_F(GridPageWindow, GridDraggedOffTheChartIsPlacedAnewWhenTheShotTurns)
+{
+    const QString shot = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    load(shot);
+    ASSERT_FALSE(shown("chartNotFoundNotice"));
+    const QVector<Cell> upright = cells();
+    ASSERT_EQ(upright.size(), 24);
+    const QPointF found = gridPoint(kCorners[1]);
+
+    // The top-right corner pulled down onto the chart's bottom row.
+    const QPointF off(found.x() - 40, gridPoint(kCorners[2]).y() - 10);
+    dragCorner(kCorners[1], off);
+    ASSERT_LT(std::hypot(gridPoint(kCorners[1]).x() - off.x(), gridPoint(kCorners[1]).y() - off.y()), 4.0);
+    screenshot(QStringLiteral("grid-corner-dragged-off"));
+
+    struct Step {
+        int angle;
+        bool notice;
+    };
+    const Step steps[] = { { 90, true }, { 180, true }, { 270, true }, { 0, false } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.angle);
+        click("rotateCWButton");
+        ASSERT_EQ(item->view()->rotationAngle(), step.angle);
+        // The dragged corner did not travel with the shot.
+        EXPECT_GT(std::hypot(gridPoint(kCorners[1]).x() - off.x(), gridPoint(kCorners[1]).y() - off.y()), 100.0);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return shown("chartNotFoundNotice") == step.notice; }, 2000));
+        if (step.angle == 180)
+            screenshot(QStringLiteral("grid-placed-anew-upside-down"));
+    }
+    // Upright again: the grid found on the chart, each cell holding its own patch.
+    EXPECT_LT(std::hypot(gridPoint(kCorners[1]).x() - found.x(), gridPoint(kCorners[1]).y() - found.y()), 4.0);
+    const QVector<Cell> turned = cells();
+    ASSERT_EQ(turned.size(), upright.size());
+    for (int i = 0; i < turned.size(); ++i) {
+        SCOPED_TRACE(upright[i].name.toStdString());
+        EXPECT_EQ(turned[i].name, upright[i].name);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(turned[i].lab[k], upright[i].lab[k], 1e-9);
+            EXPECT_NEAR(turned[i].sampled[k], upright[i].sampled[k], 0.01 * upright[i].sampled[k] + 30.0);
+        }
+    }
+}
+
+// The notice over a shot whose chart was not found goes when the user has
+// placed the grid on the chart by hand, and stays while the grid lies
+// elsewhere (here off the picture).
+TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
+{
+    // Where the grid's corners lie on a found chart of the same size.
+    const QString upright = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(upright, 0.0);
+    load(upright);
+    ASSERT_FALSE(shown("chartNotFoundNotice"));
+    QPointF corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = gridPoint(kCorners[i]);
+
+    struct Case {
+        const char* name;
+        double turn;  // of the chart; NAN: a shot without a chart
+        bool onChart; // the corners onto the chart's corner patches, else left of the picture
+    };
+    const Case cases[] = {
+        { "chart the search misses, grid dragged onto it", kMissedTurn, true },
+        { "no chart, grid dragged off the picture", NAN, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
+        const QString shot = shotPath(QLatin1String(c.name) + QStringLiteral(".dng"));
+        if (std::isnan(c.turn))
+            wbtest::writeGreyShot(shot);
+        else
+            wbtest::writeColorCheckerShot(shot, c.turn);
+        load(shot);
+        ASSERT_TRUE(shown("chartNotFoundNotice"));
+        const QString tag = c.onChart ? QStringLiteral("missed") : QStringLiteral("grey");
+        screenshot(QStringLiteral("no-chart-notice-") + tag);
+
+        // Onto the chart: turned about the shot's centre as the chart is.
+        const double a = (std::isnan(c.turn) ? 0.0 : c.turn) * M_PI / 180.0;
+        const QPointF centre(750.0, 500.0);
+        for (int i = 0; i < 4; ++i) {
+            const QPointF d = corners[i] - centre;
+            const QPointF target = c.onChart ? centre + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                                                d.x() * std::sin(a) + d.y() * std::cos(a))
+                                             : QPointF(i == 0 || i == 3 ? -300.0 : -100.0, i < 2 ? 200.0 : 800.0);
+            dragCorner(kCorners[i], target);
+        }
+        screenshot(QStringLiteral("grid-placed-by-hand-") + tag);
+        EXPECT_EQ(shown("chartNotFoundNotice"), !c.onChart);
+        EXPECT_EQ(item->getIsChartNotFound(), !c.onChart);
+    }
+}
+
+// While the grid of a shot without a chart lies where the search left it,
+// every cell is paired with its own reference, in the chart's order.
+TEST_F(GridPageWindow, GridOfAShotWithoutAChartKeepsTheChartsOrder)
+{
+    // The reference file's Lab values by name.
+    QFile file(QStringLiteral("/usr/share/color/argyll/ref/ColorChecker.cie"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QVector<double>> reference;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() == 4 && QRegularExpression(QStringLiteral("^[A-D]0[1-6]$")).match(QString::fromLatin1(f[0])).hasMatch())
+            reference.insert(QString::fromLatin1(f[0]), { f[1].toDouble(), f[2].toDouble(), f[3].toDouble() });
+    }
+    ASSERT_EQ(reference.size(), 24);
+
+    struct Case {
+        const char* name;
+        double turn; // of the chart; NAN: a shot without a chart
+    };
+    const Case cases[] = { { "grey wall", NAN }, { "chart the search misses", kMissedTurn } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
+        const QString shot = shotPath(QLatin1String(c.name) + QStringLiteral(".dng"));
+        if (std::isnan(c.turn))
+            wbtest::writeGreyShot(shot);
+        else
+            wbtest::writeColorCheckerShot(shot, c.turn);
+        load(shot);
+        ASSERT_TRUE(shown("chartNotFoundNotice"));
+        for (const Cell& cell : cells()) {
+            SCOPED_TRACE(cell.name.toStdString());
+            ASSERT_TRUE(reference.contains(cell.name));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(cell.lab[k], reference.value(cell.name)[k], 0.02);
+        }
+    }
+}
+
+// The end of an ICC run for Capture One on the progress page: the alert says
+// what was made, for which converter and where it was written; OK leads to
+// quality control.
+TEST_F(GridPageWindow, EndOfAnIccRunSaysWhatWasMadeAndWhere)
+{
+    const QString shot = shotPath(QStringLiteral("studio.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.5);
+    load(shot);
+    ox_Job* job = OstrelSingleton.currentJobPtr();
+    job->setC1InsteadOfDCP(true);
+    // The quick profile of the shot stands in for the written one; made for the
+    // camera's own values, it misses a Capture One job's by far: the thresholds let it pass.
+    const QString profile = wbtest::root() + QStringLiteral("/profiles/Studio C1.icc");
+    ASSERT_TRUE(wbtest::writeFile(profile, item->view()->quickProfileBytes()));
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(1000.0);
+    ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
+    QQuickItem* page = find("gridPlacement");
+    ASSERT_NE(page, nullptr);
+    QQmlExpression go(QQmlEngine::contextForObject(window), window,
+                      QStringLiteral("Script.goProfilingProgress(profilingPage.clientTarget)"));
+    go.evaluate();
+    ASSERT_FALSE(go.hasError()) << qPrintable(go.error().toString());
+    emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(profile);
+    QQuickItem* alert = find("progressInformationAlert");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000))
+        << qPrintable(OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString())
+        << qPrintable(OstrelSingleton.currentJob.value(QStringLiteral("alertInformationMessage")).toString());
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("SUCCESS!"));
+    EXPECT_EQ(alert->property("messageText").toString(),
+              QStringLiteral("Your ICC camera profile for Capture One is ready.\nWritten to ") + profile);
+    QTest::qWait(100);
+    screenshot(QStringLiteral("icc-run-success"));
+    // The whole message is drawn, and the success mark clear of it.
+    QQuickItem* message = nullptr;
+    QQuickItem* mark = nullptr;
+    for (QQuickItem* i : alert->findChildren<QQuickItem*>()) {
+        if (i->objectName() == QLatin1String("alertMessage"))
+            message = i;
+        else if (i->objectName() == QLatin1String("alertMark"))
+            mark = i;
+    }
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_TRUE(mark->isVisible());
+    const QRectF text = message->mapRectToScene(
+        QRectF(0, 0, message->width(), message->property("contentHeight").toReal()));
+    EXPECT_FALSE(mark->mapRectToScene(mark->boundingRect()).intersects(text));
+    click("alertCompletedOK");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+}
+
+} // namespace
