@@ -758,6 +758,13 @@ TEST_F(QmlWindow, RefusedNamesAndAFailedDeleteAreSaidOnTheManagePage)
         EXPECT_FALSE(shown("windowWarningAlert"));
         EXPECT_EQ(jobs.entryList(QDir::Files, QDir::Name), files);
     }
+    // A good name: the copy's tile joins the others.
+    pointAtTile(QStringLiteral("Alpha"));
+    click(visibleItem("tile_duplicate"));
+    typeOver(QStringLiteral("Alpha Two"));
+    click(visibleItem("AlertDuplicateJobSave"));
+    EXPECT_FALSE(shown("windowWarningAlert"));
+    pointAtTile(QStringLiteral("Alpha Two"));
 
     // The jobs folder refuses changes, for root as well.
     struct RestoreMode

@@ -27,6 +27,9 @@ Item {
         color: "white"
         TextInput {
             id: input
+            // Hidden with its page or dialog, the field gives up the focus: its
+            // cursor would blink on unseen and keep the window drawing.
+            onVisibleChanged: if (!visible) focus = false
             anchors { fill: parent; leftMargin: props.u15; rightMargin: props.u15 }
             verticalAlignment: TextInput.AlignVCenter
             clip: true

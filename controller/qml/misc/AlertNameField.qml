@@ -16,6 +16,9 @@ Item {
     TextInput {
         id: input
         objectName: "nameInput"
+        // Hidden with its page or dialog, the field gives up the focus: its
+        // cursor would blink on unseen and keep the window drawing.
+        onVisibleChanged: if (!visible) focus = false
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
         text: qsTr("Enter")
         color: "#4F535B"

@@ -26,6 +26,9 @@ AlertBase {
     TextEdit {
         id: pathText
         objectName: "notOpenedPath"
+        // Hidden with its page or dialog, the field gives up the focus: its
+        // cursor would blink on unseen and keep the window drawing.
+        onVisibleChanged: if (!visible) focus = false
         x: alert.dialogLeft + props.u30
         y: alert.dialogTop + props.u140 + props.u135
         width: alert.dialogWidth - props.u60

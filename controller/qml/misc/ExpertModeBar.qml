@@ -78,6 +78,9 @@ Item {
     TextField {
         id: setField
         objectName: "setNameField"
+        // Hidden with its page or dialog, the field gives up the focus: its
+        // cursor would blink on unseen and keep the window drawing.
+        onVisibleChanged: if (!visible) focus = false
         visible: !bar.processMode
         x: setsCombo.x + setsCombo.selectionArea.x + props.u10
         y: setsCombo.y + setsCombo.selectionArea.y

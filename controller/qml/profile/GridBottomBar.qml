@@ -91,6 +91,9 @@ Rectangle {
             TextInput {
                 id: nameField
                 objectName: "profileNameField"
+                // Hidden with its page or dialog, the field gives up the focus: its
+                // cursor would blink on unseen and keep the window drawing.
+                onVisibleChanged: if (!visible) focus = false
                 anchors { left: prefixText.right; right: parent.right; rightMargin: props.u20
                           verticalCenter: parent.verticalCenter }
                 text: currentJob.profileName === undefined ? "" : currentJob.profileName

@@ -27,7 +27,9 @@
 //   OSTREL_WALK_MODE        jobs: instead of a profile, the job manager is walked:
 //                           its toolbar entry, NEW, a target, SAVE JOB (a refused
 //                           name first), the new job on the front page, a refused
-//                           duplicate and BACK
+//                           duplicate, a duplicate under a new name and BACK; after
+//                           the save and after the duplicate the manage page, left
+//                           alone, uses less than 1 % of a core
 //   OSTREL_WALK_TURNS       rotate buttons clicked on the grid page before START
 //                           ("rotateCWButton rotateCCWButton ..."); after each the
 //                           turned shot must lie whole and centred in the view
@@ -45,14 +47,17 @@
 // Lines on standard output: "WALK: ..." progress, "WALK PAGE <screenshot>: <title>",
 // "WALK PROFILE <path>",
 // "WALK REPORT <path>", "WALK TIME drop to quality control: <n> ms",
-// "WALK TURNED <angle>", "WALK POOR PROFILE <message>", and
+// "WALK TURNED <angle>", "WALK POOR PROFILE <message>", "WALK IDLE <page>: <ticks> of <ticks>", and
 // "WALK OK" or "WALK FAILED: <reason>" (exit code 3).
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -114,8 +119,25 @@ const int kPollMs = 50;
 // Time for a page to be drawn before its screenshot.
 const int kSettleMs = 400;
 const int kPageTimeoutMs = 20000;
+// A page at rest: the quietest of up to five spans of 10 s uses less than 1 % of a core.
+const int kIdleSpanMs = 10000;
+const int kIdleSpans = 5;
+const int kIdlePercent = 1;
 // Loading, chart search and a profile run under the sanitizers.
 const int kWorkTimeoutMs = 300000;
+
+// CPU time (user and system) used by this process, in clock ticks.
+long cpuTicks()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the program name, which may hold blanks: state is field 3, utime 14, stime 15.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    const QStringList fields = QString::fromStdString(stat.substr(end + 2)).split(QLatin1Char(' '));
+    return fields.size() > 12 ? fields.at(11).toLong() + fields.at(12).toLong() : -1;
+}
 
 void say(const QString& text)
 {
@@ -188,6 +210,12 @@ private:
     void buildUnwritableReport();
     void buildFrontPageAfterProfile();
     void buildJobsSteps();
+    // The page left alone: its CPU use and drawn frames over spans of 10 s,
+    // the quietest below 1 % of a core (else the walk fails).
+    void buildIdleCheck(const QString& page);
+    void measureIdle(const QString& page, int span, long quietest);
+    // The pointer over the manage page's tile of that job and its duplicate button clicked.
+    void buildDuplicateClick(const QString& jobName);
     // Types a name into the visible name dialog and clicks its button.
     void enterName(const QString& dialog, const QString& name, const QString& button);
     void renderShot();
@@ -1467,6 +1495,62 @@ void Walk::buildFrontPageAfterProfile()
 // The job manager walked by clicking: its entry in the toolbar, NEW, a
 // target, SAVE JOB under a refused and then a new name, the new job on the
 // front page, a duplicate onto an existing name and BACK.
+void Walk::buildIdleCheck(const QString& page)
+{
+    settleAndShoot(page);
+    then(page + QStringLiteral(" left alone"), [this, page]() {
+        // No polling while the page rests.
+        m_timer.stop();
+        if (QQuickWindow* w = window())
+            QTest::mouseMove(w, QPoint(w->width() / 2, 10));
+        measureIdle(page, 1, -1);
+    });
+}
+
+void Walk::measureIdle(const QString& page, int span, long quietest)
+{
+    const long before = cpuTicks();
+    const int framesBefore = *m_framesSwapped;
+    QTimer::singleShot(kIdleSpanMs, qApp, [this, page, span, quietest, before, framesBefore]() {
+        const long used = cpuTicks() - before;
+        const long limit = long(kIdleSpanMs / 1000) * sysconf(_SC_CLK_TCK) * kIdlePercent / 100;
+        say(QStringLiteral("WALK: %1 at rest: %2 ticks, %3 frames in %4 s")
+                .arg(page)
+                .arg(used)
+                .arg(*m_framesSwapped - framesBefore)
+                .arg(kIdleSpanMs / 1000));
+        const long best = quietest < 0 ? used : std::min(quietest, used);
+        if (best >= limit && span < kIdleSpans) {
+            measureIdle(page, span + 1, best);
+            return;
+        }
+        say(QStringLiteral("WALK IDLE %1: %2 ticks of %3").arg(page).arg(best).arg(long(kIdleSpanMs / 1000) * sysconf(_SC_CLK_TCK)));
+        if (best < 0 || best >= limit) {
+            fail(QStringLiteral("the %1 left alone keeps %2 ticks of CPU in %3 s").arg(page).arg(best).arg(kIdleSpanMs / 1000));
+            return;
+        }
+        m_stepClock.restart();
+        m_timer.start();
+    });
+}
+
+void Walk::buildDuplicateClick(const QString& jobName)
+{
+    wait(QStringLiteral("the tile of ") + jobName, [this, jobName]() {
+        if (!shown(QStringLiteral("manageJobs")))
+            return false;
+        for (QQuickItem* cell : itemsBelow(item(QStringLiteral("manageGrid"))))
+            if (cell->objectName() == QLatin1String("jobTileCell") && cell->property("jobName").toString() == jobName) {
+                QTest::mouseMove(window(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
+                return true;
+            }
+        return false;
+    });
+    wait(QStringLiteral("tile toolbar"), [this]() { return shown(QStringLiteral("tile_duplicate")); });
+    then(QStringLiteral("duplicate"), [this]() { click(QStringLiteral("tile_duplicate")); });
+    wait(QStringLiteral("duplicate dialog"), [this]() { return shown(QStringLiteral("duplicateJobAlert")); });
+}
+
 void Walk::buildJobsSteps()
 {
     const QString newJob = QStringLiteral("Walk New Job");
@@ -1545,21 +1629,13 @@ void Walk::buildJobsSteps()
     });
     settleAndShoot(QStringLiteral("new-job-on-front-page"));
 
-    // A duplicate onto the name of an existing job is refused on the manage page.
+    // After the save the manage page at rest draws nothing.
     then(QStringLiteral("MANAGE JOBS again"), [this]() { click(QStringLiteral("manageJobsButton")); });
-    wait(QStringLiteral("the new job's tile on the manage page"), [this, newJob]() {
-        if (!shown(QStringLiteral("manageJobs")))
-            return false;
-        for (QQuickItem* cell : itemsBelow(item(QStringLiteral("manageGrid"))))
-            if (cell->objectName() == QLatin1String("jobTileCell") && cell->property("jobName").toString() == newJob) {
-                QTest::mouseMove(window(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
-                return true;
-            }
-        return false;
-    });
-    wait(QStringLiteral("tile toolbar"), [this]() { return shown(QStringLiteral("tile_duplicate")); });
-    then(QStringLiteral("duplicate"), [this]() { click(QStringLiteral("tile_duplicate")); });
-    wait(QStringLiteral("duplicate dialog"), [this]() { return shown(QStringLiteral("duplicateJobAlert")); });
+    wait(QStringLiteral("manage page after the save"), [this]() { return shown(QStringLiteral("manageJobs")); });
+    buildIdleCheck(QStringLiteral("manage-after-save"));
+
+    // A duplicate onto the name of an existing job is refused on the manage page.
+    buildDuplicateClick(newJob);
     enterName(QStringLiteral("duplicateJobAlert"), m_job, QStringLiteral("AlertDuplicateJobSave"));
     wait(QStringLiteral("the duplicate refused"), [this]() {
         if (m_stepClock.elapsed() < 1000)
@@ -1574,6 +1650,16 @@ void Walk::buildJobsSteps()
     settleAndShoot(QStringLiteral("refused-duplicate"));
     then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("windowWarningAlert")), "AlertButton")); });
     wait(QStringLiteral("message gone"), [this]() { return !shown(QStringLiteral("windowWarningAlert")) && shown(QStringLiteral("manageJobs")); });
+
+    // A duplicate under a new name; the manage page at rest afterwards draws nothing.
+    const QString copy = QStringLiteral("Walk Copy");
+    buildDuplicateClick(newJob);
+    enterName(QStringLiteral("duplicateJobAlert"), copy, QStringLiteral("AlertDuplicateJobSave"));
+    wait(QStringLiteral("the copy on the manage page"), [this, copy]() {
+        return shown(QStringLiteral("manageJobs")) && !shown(QStringLiteral("windowWarningAlert")) && jobFileExists(copy);
+    });
+    buildIdleCheck(QStringLiteral("manage-after-duplicate"));
+
     then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("manageBackButton")); });
     wait(QStringLiteral("front page after BACK"), [this]() {
         return shown(QStringLiteral("frontPage")) && title() == QLatin1String("Select your Job");

@@ -28,7 +28,9 @@
 # change whose START answers "job exists" with RENAME and with OVERWRITE, each
 # ending in quality control of the saved job; then the job manager walked
 # from its toolbar entry (NEW, a target, SAVE JOB under a refused and a new
-# name, the new job on the front page, a refused duplicate, BACK).
+# name, the new job on the front page, a refused duplicate, a duplicate under a
+# new name, BACK), where the manage page left alone after the save and after the
+# duplicate uses less than 1 % of a core (the quietest of five spans of 10 s).
 # With "de": the ICC walk with its film-curve pages in a German window, whose
 # page titles are German and which draws no English word of a list on the
 # expert step, in quality control, in the report dialog and in the About box;
@@ -140,6 +142,11 @@ if [ "$set" = jobs ]; then
     [ -s "$jobs/Walk New Job.xml" ] || fail "no job file of the new job"
     [ ! -e "$jobs/Walk.Job.xml" ] || fail "a refused name was saved"
     [ -s "$jobs/Demo.xml" ] || fail "the Demo job is gone"
+    [ -s "$jobs/Walk Copy.xml" ] || fail "no job file of the duplicate"
+    for page in manage-after-save manage-after-duplicate; do
+        grep -q "^WALK IDLE $page: " "$out/jobs.log" || fail "the $page page was not left alone"
+    done
+    grep -h "^WALK IDLE" "$out/jobs.log"
 
     echo "screenshots: $out/jobs, $out/rename, $out/overwrite"
     exit 0
