@@ -37,6 +37,8 @@ const int kProfileTypeScanner = 3;
 const double kCaptureOneGamma = 1.8;
 const double kLinearGamma = 1.0;
 const double kNoScale = 0.0;
+// The quantile every run's results open at: the quality slider's middle.
+const double kResultsQuantile = 0.5;
 const int kProgressDigits = 6;
 const double kPercent = 100.0;
 
@@ -163,8 +165,10 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
     const QString destination = m_job ? m_job->profileBasePath() : QString();
     switch (code) {
     case ox_JobIF::ePrepareStarted:
-        // No statistics of the previous profile stay while the new one is made.
+        // No statistics of the previous profile stay while the new one is made,
+        // nor the slider position chosen on its results.
         clearStatDeltaE();
+        m_qaSliderValue = kResultsQuantile;
         break;
     case ox_JobIF::ePrepareWriteFailed: {
         // The work folder is refused when it is a link: say so, not that a write failed.

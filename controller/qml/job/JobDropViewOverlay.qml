@@ -49,12 +49,12 @@ Item {
         isC1: overlay.isC1InsteadOfDCP
     }
 
-    // Keeps the hints legible on light patches.
+    // Keeps the hints legible on light patches: white on it stays above 4.5:1 even over white.
     Rectangle {
         anchors { fill: hints; margins: -props.u10 }
         radius: props.u10
         color: "#1C1F27"
-        opacity: 0.6
+        opacity: 0.75
     }
     Item {
         id: hints

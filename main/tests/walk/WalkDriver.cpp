@@ -33,6 +33,10 @@
 //   OSTREL_WALK_TURNS       rotate buttons clicked on the grid page before START
 //                           ("rotateCWButton rotateCCWButton ..."); after each the
 //                           turned shot must lie whole and centred in the view
+//   OSTREL_WALK_AGAIN       1: after the first quality page, the slider clicked near its
+//                           left end, BACK and START PROFILING once more (the profile
+//                           replaced); each run's quality page opens with the slider
+//                           at the middle and the median shown
 //   OSTREL_WALK_NO_CHART    1: the shot is an even grey without a chart; the walk
 //                           expects the not-found notice and the poor-profile
 //                           alert, then closes the window on the grid page
@@ -95,6 +99,7 @@
 #include "kvlr_ColorCurve.h"
 #include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
+#include "ox_Statistics.h"
 
 namespace {
 
@@ -209,6 +214,8 @@ private:
     void buildNewJobWhileResizing();
     void buildUnwritableReport();
     void buildFrontPageAfterProfile();
+    void buildRunAgain();
+    void checkSlider(const QString& run);
     void buildJobsSteps();
     // The page left alone: its CPU use and drawn frames over spans of 10 s,
     // the quietest below 1 % of a core (else the walk fails).
@@ -237,6 +244,7 @@ private:
     QString m_chosenJob;
     QStringList m_turns;
     bool m_noChart = false;
+    bool m_again = false;
     QString m_report;
     bool m_replaceReport = false;
     QString m_mode;
@@ -289,6 +297,7 @@ Walk::Walk()
     m_turns = qEnvironmentVariable("OSTREL_WALK_TURNS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     m_noChart = qEnvironmentVariable("OSTREL_WALK_NO_CHART") == QLatin1String("1");
     m_englishWords = qEnvironmentVariable("OSTREL_WALK_NO_ENGLISH").split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    m_again = qEnvironmentVariable("OSTREL_WALK_AGAIN") == QLatin1String("1");
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, qApp, [this]() { poll(); });
 }
@@ -1155,6 +1164,9 @@ void Walk::buildSteps()
                      valueText ? valueText->property("text").toString() : QString()));
     });
     settleAndShoot(QStringLiteral("quality-control"));
+    then(QStringLiteral("slider of the first run"), [this]() { checkSlider(QStringLiteral("first")); });
+    if (m_again)
+        buildRunAgain();
 
     if (m_sideTrips)
         buildUnwritableReport();
@@ -1217,6 +1229,75 @@ void Walk::buildSteps()
         say(QStringLiteral("WALK OK"));
         click(QStringLiteral("qaQuitButton"));
     });
+}
+
+// The quality page opens as after every run: the slider's knob at the middle,
+// the workbench's quantile 0.5 and the bar's value the median.
+void Walk::checkSlider(const QString& run)
+{
+    CppImageWidget* wb = OstrelSingleton.imageWidget();
+    QQuickItem* slider = item(QStringLiteral("qaSlider"));
+    const ox_Statistics* statistics = wb ? wb->currentStatistics() : nullptr;
+    if (!wb || !slider || !statistics) {
+        fail(QStringLiteral("no quality slider or statistics after the %1 run").arg(run));
+        return;
+    }
+    const QString median = QString::number(statistics->median(), 'f', 1);
+    say(QStringLiteral("WALK SLIDER %1 run: knob %2, quantile %3, value %4 (median %5)")
+            .arg(run)
+            .arg(slider->property("percentage").toDouble())
+            .arg(wb->getQaSliderValue())
+            .arg(wb->getDeltaEValue(), median));
+    if (slider->property("percentage").toDouble() != 0.5 || wb->getQaSliderValue() != 0.5
+        || wb->getDeltaEValue() != median)
+        fail(QStringLiteral("the quality page of the %1 run opens with the slider elsewhere than at the middle").arg(run));
+}
+
+// BACK from the quality page and START PROFILING again: the expert step, the
+// question about the existing profile (OVERWRITE), the progress page, SUCCESS.
+void Walk::buildRunAgain()
+{
+    then(QStringLiteral("slider near its left end"), [this]() {
+        QQuickItem* slider = item(QStringLiteral("qaSlider"));
+        clickAt(slider->mapToScene(QPointF(slider->width() * 0.15, slider->height() / 2)));
+    });
+    wait(QStringLiteral("slider moved"), []() { return OstrelSingleton.imageWidget()->getQaSliderValue() < 0.5; });
+    settleAndShoot(QStringLiteral("slider-moved"));
+    then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("qaBackButton")); });
+    wait(QStringLiteral("grid page or expert step"), [this]() {
+        QQuickItem* start = item(QStringLiteral("startProfilingButton"));
+        return !onWorkbench(true) && start && start->isVisible();
+    });
+    then(QStringLiteral("start again"), [this]() {
+        m_lastActionMs = 0;
+        m_answered.clear();
+        click(QStringLiteral("startProfilingButton"));
+    });
+    wait(QStringLiteral("progress page again"),
+         [this]() {
+             if (shown(QStringLiteral("profilingProgress")))
+                 return true;
+             const qint64 now = m_stepClock.elapsed();
+             if (now - m_lastActionMs < 600)
+                 return false;
+             m_lastActionMs = now;
+             QQuickItem* start = item(QStringLiteral("startProfilingButton"));
+             if (shown(QStringLiteral("saveProfileAlert")))
+                 clickVisibleChild(item(QStringLiteral("saveProfileAlert")), QStringLiteral("alertOK"));
+             else if (start && start->isVisible())
+                 clickItem(start);
+             return false;
+         },
+         kWorkTimeoutMs);
+    wait(QStringLiteral("outcome of the second run"), [this]() { return shown(QStringLiteral("progressInformationAlert")); },
+         kWorkTimeoutMs);
+    then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("progressInformationAlert")), "AlertButton")); });
+    wait(QStringLiteral("quality control again"), [this]() {
+        CppImageWidget* wb = OstrelSingleton.imageWidget();
+        return onWorkbench(true) && wb && !wb->getDeltaEValue().isEmpty();
+    });
+    settleAndShoot(QStringLiteral("quality-control-again"));
+    then(QStringLiteral("slider of the second run"), [this]() { checkSlider(QStringLiteral("second")); });
 }
 
 // The job's targets as a user opens them: the edit button of its tile on the

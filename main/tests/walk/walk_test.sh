@@ -189,8 +189,11 @@ done
 
 # The second walk names its report as the first did: it is asked before replacing it.
 # Its shot is turned upside down on the grid page by two clicks: the grid and every
-# patch's reference turn with the shot, and the profile is as good as upright.
-walk "Portrait Studio" dcp OSTREL_WALK_FRONT_AFTER=1 OSTREL_WALK_TURNS="rotateCWButton rotateCWButton"
+# patch's reference turn with the shot, and the profile is as good as upright. After
+# the slider was moved on its quality page, BACK and a second run open that page as
+# the first run did.
+walk "Portrait Studio" dcp OSTREL_WALK_FRONT_AFTER=1 OSTREL_WALK_TURNS="rotateCWButton rotateCWButton" OSTREL_WALK_AGAIN=1
+grep -q "^WALK SLIDER second run: knob 0.5, quantile 0.5" "$out/dcp.log" || fail "the second run's quality page did not open as the first's"
 ls "$out/dcp/"*"-report-replace.png" >/dev/null 2>&1 || fail "no screenshot of the question before replacing the report"
 grep -q '^WALK: asked "report.pdf already exists' "$out/dcp.log" || fail "no question before replacing report.pdf"
 [ "$(sed -n 's/^WALK TURNED //p' "$out/dcp.log" | tail -n 1)" = 180 ] || fail "the shot was not turned upside down"
