@@ -476,7 +476,7 @@ Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
         <source>The TIFF carries no film curve (transfer function): develop the shot in Capture One with ICC Profile &quot;Embed camera profile&quot; and Curve &quot;Linear Response&quot;.</source>
-        <translation>Das TIFF enthält keine Filmkurve (Transferfunktion): Entwickeln Sie die Aufnahme in Capture One mit ICC-Profil „Kameraprofil einbetten“ und Kurve „Lineare Reaktion“.</translation>
+        <translation>Das TIFF enthält keine Filmkurve (Transferfunktion): Entwickeln Sie die Aufnahme in Capture One mit ICC Profile „Embed camera profile“ und Curve „Linear Response“.</translation>
     </message>
     <message>
         <source>Work Folder Is a Link</source>

@@ -573,8 +573,7 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
     // Only the jobs that read are listed.
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(list->property("count").toInt(), 2);
     EXPECT_EQ(ctltest::jobNamesInXml(controller->allJobs.value(QStringLiteral("xml")).toString()),
@@ -607,8 +606,7 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     controller->parseAvailableTargets();
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
-        QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     struct Case

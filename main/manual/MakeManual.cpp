@@ -1,10 +1,13 @@
 // Build tool: lays out a user manual from its HTML page and prints it to a PDF.
 // Usage: ostrel_make_manual <page.html> <output.pdf> <pages file> <pdftotext> <heading id>...
 // Pictures and the style sheet are read from the page's own folder; nothing
-// else is loaded. The pages file gets one line "<heading id> <page>" for each
-// named heading, the page it was printed on, as poppler reads the printed PDF.
-// A page that does not load, prints nothing or loses a named heading fails the
-// build, and leaves neither the PDF nor the pages file behind.
+// else is loaded. Every page after the first carries its number at its foot,
+// and each entry of the contents list ("ol.toc") gets the page of its chapter
+// (the h2 headings, in order), as poppler reads the printed PDF. The pages file
+// gets one line "<heading id> <page>" for each named heading. A page that does
+// not load, prints nothing, loses a named heading or whose contents do not
+// match its chapters fails the build, and leaves neither the PDF nor the pages
+// file behind.
 #include <cstdio>
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QNetworkRequest>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QSaveFile>
@@ -32,6 +37,46 @@ const int kLoadTimeoutMs = 60000;
 const int kTextTimeoutMs = 60000;
 // Margins of the printed page, in millimetres.
 const double kMarginMm = 16.0;
+// The page number stands this far below the text area, in millimetres.
+const double kPageNumberDropMm = 8.0;
+const int kPageNumberPoints = 9;
+const double kMmPerInch = 25.4;
+// Layouts tried until the contents' page numbers stay where the chapters are.
+const int kMaxLayouts = 3;
+
+// A PDF printer that writes each page's number at its foot as the page
+// begins; the first page (the cover) has none.
+class NumberingPrinter : public QPrinter
+{
+public:
+    NumberingPrinter() : QPrinter(QPrinter::HighResolution) {}
+
+    bool newPage() override
+    {
+        if (!QPrinter::newPage())
+            return false;
+        ++m_page;
+        QPainter* painter = paintEngine() ? paintEngine()->painter() : nullptr;
+        if (!painter)
+            return true;
+        const QRect text = pageRect(QPrinter::DevicePixel).toRect();
+        const int drop = int(kPageNumberDropMm / kMmPerInch * resolution());
+        painter->save();
+        painter->resetTransform();
+        painter->setClipping(false);
+        painter->setPen(QColor(0x5C, 0x63, 0x6E));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(kPageNumberPoints);
+        painter->setFont(font);
+        painter->drawText(QRect(0, text.height(), text.width(), drop * 2), Qt::AlignHCenter | Qt::AlignVCenter,
+                          QString::number(m_page));
+        painter->restore();
+        return true;
+    }
+
+private:
+    int m_page = 1;
+};
 
 // Serves files below the page's folder and refuses every other address.
 class FolderOnlyAccess : public QNetworkAccessManager
@@ -87,13 +132,68 @@ int pageOfHeading(const QStringList& pages, const QString& heading)
     return 0;
 }
 
+// The page of every chapter heading (h2) in the printed PDF; false when one is not found.
+bool chapterPages(const QWebFrame* frame, const QStringList& pages, QList<int>* chapters)
+{
+    chapters->clear();
+    const QWebElementCollection headings = frame->findAllElements(QStringLiteral("h2"));
+    for (int i = 0; i < headings.count(); ++i) {
+        const QString text = headings.at(i).toPlainText().simplified();
+        const int page = pageOfHeading(pages, text);
+        if (page == 0) {
+            std::fprintf(stderr, "the chapter \"%s\" is not a line of its own in the printed manual\n",
+                         qPrintable(text));
+            return false;
+        }
+        chapters->append(page);
+    }
+    return true;
+}
+
+// Writes the chapters' pages into the contents list; false when the list and
+// the chapters differ in number.
+bool numberContents(QWebFrame* frame, const QList<int>& chapters)
+{
+    const QWebElementCollection entries = frame->findAllElements(QStringLiteral("ol.toc > li"));
+    if (entries.count() != chapters.size()) {
+        std::fprintf(stderr, "the contents list %d entries for %d chapters\n", entries.count(), int(chapters.size()));
+        return false;
+    }
+    for (int i = 0; i < entries.count(); ++i) {
+        QWebElement entry = entries.at(i);
+        QWebElement number = entry.findFirst(QStringLiteral("span.page"));
+        if (number.isNull()) {
+            entry.appendInside(QStringLiteral("<span class=\"page\"></span>"));
+            number = entry.findFirst(QStringLiteral("span.page"));
+        }
+        number.setPlainText(QString::number(chapters.at(i)));
+    }
+    return true;
+}
+
+// Prints the laid-out page into the PDF.
+bool print(QWebFrame* frame, const QString& pdfPath)
+{
+    NumberingPrinter printer;
+    printer.setCreator(QStringLiteral("Korvelmark OstrelRAW"));
+    printer.setDocName(frame->title());
+    printer.setOutputFileName(pdfPath);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
+    frame->print(&printer);
+    QFile printed(pdfPath);
+    if (!printed.open(QIODevice::ReadOnly) || !printed.read(5).startsWith("%PDF-")) {
+        std::fprintf(stderr, "%s was not printed\n", qPrintable(pdfPath));
+        return false;
+    }
+    return true;
+}
+
 // Finds the named headings in the printed PDF and writes their pages.
-bool writeHeadingPages(const QWebFrame* frame, const QString& pdftotext, const QString& pdfPath,
+bool writeHeadingPages(const QWebFrame* frame, const QStringList& pages, const QString& pdfPath,
                        const QString& pagesPath, const QStringList& ids)
 {
-    QStringList pages;
-    if (!printedPages(pdftotext, pdfPath, &pages))
-        return false;
     QByteArray record;
     for (const QString& id : ids) {
         const QWebElement heading = frame->findFirstElement(QLatin1Char('#') + id);
@@ -165,23 +265,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setCreator(QStringLiteral("Korvelmark OstrelRAW"));
-    printer.setDocName(page.mainFrame()->title());
-    printer.setOutputFileName(pdfPath);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
-    page.mainFrame()->print(&printer);
-
-    QFile printed(pdfPath);
-    if (!printed.open(QIODevice::ReadOnly) || !printed.read(5).startsWith("%PDF-")) {
-        std::fprintf(stderr, "%s was not printed\n", qPrintable(pdfPath));
-        QFile::remove(pdfPath);
-        return 1;
+    // Printed until the contents give the pages the chapters were printed on
+    // (the numbers take room in the contents, which may move a chapter).
+    QWebFrame* frame = page.mainFrame();
+    QStringList pages;
+    QList<int> numbered;
+    for (int layout = 0;; ++layout) {
+        QList<int> chapters;
+        if (!print(frame, pdfPath) || !printedPages(pdftotext, pdfPath, &pages) || !chapterPages(frame, pages, &chapters)) {
+            QFile::remove(pdfPath);
+            return 1;
+        }
+        if (layout > 0 && chapters == numbered)
+            break;
+        if (layout + 1 == kMaxLayouts || !numberContents(frame, chapters)) {
+            std::fprintf(stderr, "the contents of %s do not settle on the chapters' pages\n", argv[1]);
+            QFile::remove(pdfPath);
+            return 1;
+        }
+        numbered = chapters;
     }
-    printed.close();
-    if (!writeHeadingPages(page.mainFrame(), pdftotext, pdfPath, pagesPath, ids)) {
+    if (!writeHeadingPages(frame, pages, pdfPath, pagesPath, ids)) {
         QFile::remove(pdfPath);
         return 1;
     }
