@@ -198,6 +198,10 @@ public slots:
     bool doesJobExist(QString name);
     // File names of job files that cannot be read, joined by ", " (left out of the list, never written).
     QString unreadableJobFiles();
+    // Template and settings files left out or set aside at start, for the
+    // start alert; empty when there were none.
+    QString unreadableTemplateFiles();
+    QString settingsFilesSetAside();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
     void duplicateJob(QString name, QString newName);
@@ -306,6 +310,7 @@ public:
 private:
     QMutex m_mutex;
     std::vector<ox_targetInfo*> m_availableTargets;
+    QStringList m_unreadableTemplates;
 
 public:
     QString previousMainTitle;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "OstrelQtItems.h"
+#include "PlatformReadFile.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -70,6 +71,7 @@ void OstrelQt::freeAllTargets()
 void OstrelQt::parseAvailableTargets()
 {
     freeAllTargets();
+    m_unreadableTemplates.clear();
     const QDir folder(ox_Application::templatesDirPath() + QLatin1String(kTargetsSub));
     if (!folder.exists())
         return;
@@ -77,10 +79,19 @@ void OstrelQt::parseAvailableTargets()
         folder.entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& file : files) {
         ox_targetInfo* info = new ox_targetInfo;
-        info->readFromXML(folder.absoluteFilePath(file));
+        // A template cut short, too large or too deep is left out and named; the file stays as it is.
+        if (!info->readFromXML(folder.absoluteFilePath(file))) {
+            delete info;
+            m_unreadableTemplates << file;
+            continue;
+        }
         m_availableTargets.push_back(info);
     }
 }
+
+QString OstrelQt::unreadableTemplateFiles() { return m_unreadableTemplates.join(QStringLiteral(", ")); }
+
+QString OstrelQt::settingsFilesSetAside() { return platform::filesSetAside().join(QStringLiteral(", ")); }
 
 QString OstrelQt::makeAllTargetsUIXMLString()
 {

@@ -71,14 +71,27 @@ ApplicationWindow {
         }
     }
 
-    // Job files that cannot be read are left out of the lists: said once at start.
+    // Job and template files that cannot be read are left out of the lists, a
+    // settings file that cannot be read is set aside: said once at start.
     Component.onCompleted: {
+        var parts = []
         var unread = OstrelQt.unreadableJobFiles()
-        if (unread === "")
+        if (unread !== "")
+            parts.push(qsTr("These job files cannot be read and are left out; they are kept as they "
+                            + "are: %1").arg(unread))
+        var templates = OstrelQt.unreadableTemplateFiles()
+        if (templates !== "")
+            parts.push(qsTr("These chart templates cannot be read (damaged, cut short or too large) and are left "
+                            + "out; they are kept as they are: %1").arg(templates))
+        var aside = OstrelQt.settingsFilesSetAside()
+        if (aside !== "")
+            parts.push(qsTr("The settings file %1 is not a regular file or is far too large: it was set aside and "
+                            + "the default settings are used.").arg(aside))
+        if (parts.length === 0)
             return
-        alertGeneric.titleText = qsTr("Job Files Not Read")
-        alertGeneric.messageText = qsTr("These job files cannot be read and are left out; they are kept as they "
-                                        + "are: %1").arg(unread)
+        alertGeneric.titleText = parts.length === 1 && unread !== "" ? qsTr("Job Files Not Read")
+                                                                     : qsTr("Files Not Read")
+        alertGeneric.messageText = parts.join("\n\n")
         alertGeneric.visible = true
     }
 
