@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include "PlatformFolders.h"
+#include "PlatformReadFile.h"
 #include "kvlrFolders.h"
 #include "kvlrFramework.h"
 #include "libkvlrFramework.h"
@@ -105,6 +106,8 @@ ox_Application::ox_Application(int& argc, char** argv) : QApplication(argc, argv
     setApplicationName(QLatin1String(kProductName));
     setApplicationDisplayName(QLatin1String(kProductName));
     setApplicationVersion(QLatin1String(kVersion));
+    // A settings file that is a FIFO or device would stop QSettings for good.
+    platform::setAsideUnreadableSettings(organizationName(), applicationName());
     setupTranslators();
     createMenuBar();
 }

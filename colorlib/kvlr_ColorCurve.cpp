@@ -2,17 +2,21 @@
 
 #include <cmath>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "kvlr_XmlFile.h"
 
 namespace {
 
+// Curve files hold one table of a few thousand points per channel.
+const qint64 kMaxCurveFileSize = 8 * 1024 * 1024;
 const QString kGroup = QStringLiteral("kvlr_ColorCurve");
 const QString kCurveType = QStringLiteral("curveType");
 const QString kCurveMode = QStringLiteral("curveMode");
@@ -230,6 +234,14 @@ kvlr_Spline1 kvlr_ColorCurve::toSpline1(int i) const
 void kvlr_ColorCurve::load(QString const& path)
 {
     clear();
+    // Only a regular file of a curve's size holding safe XML is handed to the settings reader.
+    QByteArray bytes;
+    const int read = platform::readXmlFile(path, kMaxCurveFileSize, &bytes);
+    if (read != platform::ReadFileOk) {
+        if (read != platform::ReadFileMissing)
+            qWarning().noquote() << "curve file" << path << "not read:" << platform::readFileResultText(read);
+        return;
+    }
     kvlr_XmlFile file(path);
     file.beginGroup(kGroup);
     setType(file.value(kCurveType).toString());

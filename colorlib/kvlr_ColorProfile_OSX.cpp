@@ -22,6 +22,7 @@
 #include "PlatformDisplayProfile.h"
 #include "PlatformFiles.h"
 #include "PlatformPaths.h"
+#include "PlatformReadFile.h"
 #include "PlatformStandardProfiles.h"
 
 QString kvlr_ColorProfile_OSX::m_override_XYZ_Profile_Path;
@@ -51,6 +52,13 @@ const int kErrWrongType = 3;
 
 const size_t kHeaderBytes = 128;
 const size_t kMagicOffset = 36;
+const size_t kTagCountBytes = 4;
+const size_t kTagEntryBytes = 12;
+// Bounds of a profile listed for choice: the whole file (as the profile
+// reader takes it), its tag count and its description tag.
+const qint64 kMaxListedProfileBytes = qint64(512) << 20;
+const uint64_t kMaxListedTags = 1024;
+const uint64_t kMaxListedDescriptionBytes = 64 * 1024;
 const unsigned int kMagic = CmsSig('a', 'c', 's', 'p');
 
 const char kIsoCoatedName[] = "ISOcoated_v2_kor.ICC";
@@ -561,6 +569,61 @@ short kvlr_ColorProfile_OSX::profileBasePath(short domain, char* buf, unsigned l
     return 0;
 }
 
+namespace {
+
+// Reads the header, the tag table and the description tag of a profile file,
+// nothing else. False for a file that is no regular file or no whole profile:
+// a wrong signature, a declared size beyond the file, or a tag table or tag
+// that runs past the declared size. An unreadable description leaves
+// description empty.
+bool readProfileSummary(const QString& path, unsigned long* profileClass, unsigned long* colorSpace,
+                        QString* description)
+{
+    if (platform::checkRegularFile(path, kMaxListedProfileBytes) != platform::ReadFileOk)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(qint64(kHeaderBytes + kTagCountBytes));
+    if (head.size() != int(kHeaderBytes + kTagCountBytes))
+        return false;
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint64_t declared = CmsGetU32(h);
+    const uint64_t count = CmsGetU32(h + kHeaderBytes);
+    if (CmsGetU32(h + kMagicOffset) != kMagic || declared > uint64_t(file.size()) || count > kMaxListedTags
+        || kHeaderBytes + kTagCountBytes + count * kTagEntryBytes > declared)
+        return false;
+    const QByteArray table = file.read(qint64(count * kTagEntryBytes));
+    if (table.size() != int(count * kTagEntryBytes))
+        return false;
+    uint64_t descOffset = 0;
+    uint64_t descSize = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(table.constData()) + i * kTagEntryBytes;
+        const uint64_t offset = CmsGetU32(e + 4);
+        const uint64_t size = CmsGetU32(e + 8);
+        if (offset + size > declared)
+            return false;
+        if (CmsGetU32(e) == kTagDesc) {
+            descOffset = offset;
+            descSize = size;
+        }
+    }
+    *profileClass = CmsGetU32(h + 12);
+    *colorSpace = CmsGetU32(h + 16);
+    description->clear();
+    if (descSize > 0 && descSize <= kMaxListedDescriptionBytes && file.seek(qint64(descOffset))) {
+        const QByteArray tag = file.read(qint64(descSize));
+        std::string text;
+        if (tag.size() == int(descSize)
+            && CmsReadDescriptionUtf8(reinterpret_cast<const uint8_t*>(tag.constData()), size_t(tag.size()), &text))
+            *description = QString::fromUtf8(text.data(), int(text.size()));
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<kvlr_ColorProfile_OSX::ProfileInfo> kvlr_ColorProfile_OSX::getProfileInfoList()
 {
     std::vector<ProfileInfo> list;
@@ -571,35 +634,39 @@ std::vector<kvlr_ColorProfile_OSX::ProfileInfo> kvlr_ColorProfile_OSX::getProfil
         QDirIterator it(folder, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray head = file.read(qint64(kHeaderBytes));
-            if (head.size() != int(kHeaderBytes))
-                continue;
-            const uint8_t* h = reinterpret_cast<const uint8_t*>(head.constData());
-            if (CmsGetU32(h + kMagicOffset) != kMagic)
-                continue;
-            list.push_back(ProfileInfo{QFileInfo(path).absoluteFilePath(), CmsGetU32(h + 12), CmsGetU32(h + 16)});
+            ProfileInfo info{QFileInfo(path).absoluteFilePath(), 0, 0, QString()};
+            if (readProfileSummary(path, &info.profileClass, &info.colorSpace, &info.description))
+                list.push_back(info);
         }
     }
     return list;
 }
 
-QStringList kvlr_ColorProfile_OSX::getProfilePathList(std::set<unsigned long> const& classes,
-                                                      std::set<unsigned long> const& spaces)
+// The listed profiles of the classes and spaces (all when empty), by path.
+static std::vector<kvlr_ColorProfile_OSX::ProfileInfo> profileInfos(std::set<unsigned long> const& classes,
+                                                                    std::set<unsigned long> const& spaces)
 {
-    std::list<QString> sorted;
-    for (const ProfileInfo& info : getProfileInfoList()) {
+    std::vector<kvlr_ColorProfile_OSX::ProfileInfo> infos;
+    for (const kvlr_ColorProfile_OSX::ProfileInfo& info : kvlr_ColorProfile_OSX::getProfileInfoList()) {
         if (!classes.empty() && !classes.count(info.profileClass))
             continue;
         if (!spaces.empty() && !spaces.count(info.colorSpace))
             continue;
-        insertSorted(sorted, info.path, [](const QString& a, const QString& b) { return a < b; });
+        infos.push_back(info);
     }
+    std::stable_sort(infos.begin(), infos.end(),
+                     [](const kvlr_ColorProfile_OSX::ProfileInfo& a, const kvlr_ColorProfile_OSX::ProfileInfo& b) {
+                         return a.path < b.path;
+                     });
+    return infos;
+}
+
+QStringList kvlr_ColorProfile_OSX::getProfilePathList(std::set<unsigned long> const& classes,
+                                                      std::set<unsigned long> const& spaces)
+{
     QStringList out;
-    for (const QString& p : sorted)
-        out.append(p);
+    for (const ProfileInfo& info : profileInfos(classes, spaces))
+        out.append(info.path);
     return out;
 }
 
@@ -607,16 +674,9 @@ kvlr_ColorProfileIF::ProfileList kvlr_ColorProfile_OSX::getProfileList(std::set<
                                                                        std::set<unsigned long> const& spaces)
 {
     ProfileList list;
-    for (const QString& path : getProfilePathList(classes, spaces)) {
-        QString name;
-        {
-            kvlr_ColorProfile_OSX profile(path);
-            if (profile.isValid())
-                name = profile.description();
-        }
-        if (name.isEmpty())
-            name = QFileInfo(path).baseName();
-        insertSorted(list, ProfileListEntry(name, path),
+    for (const ProfileInfo& info : profileInfos(classes, spaces)) {
+        const QString name = info.description.isEmpty() ? QFileInfo(info.path).baseName() : info.description;
+        insertSorted(list, ProfileListEntry(name, info.path),
                      [](const ProfileListEntry& a, const ProfileListEntry& b) { return a.name < b.name; });
     }
     return list;

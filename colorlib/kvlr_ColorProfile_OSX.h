@@ -29,11 +29,13 @@ public:
         unsigned int bufferSize = 0;
     };
 
-    // One installed profile as the folder iteration reports it.
+    // One installed profile as the folder iteration reports it (from its
+    // header and description tag alone).
     struct ProfileInfo {
         QString path;
         unsigned long profileClass;
         unsigned long colorSpace;
+        QString description;  // empty when the profile has none that reads
     };
 
     explicit kvlr_ColorProfile_OSX(QByteArray const& bytes);

@@ -5,6 +5,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "PlatformReadFile.h"
+
 namespace {
 
 // Element-name prefix of key parts that are integers (array indexes).
@@ -88,12 +90,17 @@ bool kvlr_XmlFile::readXmlFile(QIODevice& device, QMap<QString, QVariant>& map)
     while (!reader.atEnd() && !reader.hasError()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // Nesting far deeper than any such file has, or a DTD, makes no such file.
+            if (path.size() >= platform::kMaxXmlDepth)
+                return false;
             QString name = reader.name().toString();
             if (name.startsWith(kArrayPrefix))
                 name.remove(0, kArrayPrefix.size());
             path.append(name);
             break;
         }
+        case QXmlStreamReader::DTD:
+            return false;
         case QXmlStreamReader::EndElement:
             if (!path.isEmpty())
                 path.removeLast();

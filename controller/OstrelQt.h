@@ -212,6 +212,8 @@ public slots:
     // a second template of a chart's name, a set not named "*.xml"), as
     // "Targets/<file>" and "Sets/<file>" joined by ", ".
     QString unreadableTemplateAndSetFiles();
+    // A settings file set aside at start (not a regular file, or far too large); empty when none.
+    QString settingsFilesSetAside();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
     void duplicateJob(QString name, QString newName);

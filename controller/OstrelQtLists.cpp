@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "OstrelQtItems.h"
+#include "PlatformReadFile.h"
 #include "PlatformFileNames.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
@@ -106,7 +107,12 @@ void OstrelQt::parseAvailableTargets()
         folder.entryList({ QStringLiteral("*.xml") }, QDir::Files | QDir::Readable, QDir::Name);
     for (const QString& file : files) {
         ox_targetInfo* info = new ox_targetInfo;
-        info->readFromXML(folder.absoluteFilePath(file));
+        // A template cut short, too large or too deep is left out and named; the file stays as it is.
+        if (!info->readFromXML(folder.absoluteFilePath(file))) {
+            delete info;
+            m_unlistedTemplateFiles << file;
+            continue;
+        }
         // Targets are found by name: a second template of a name would never be.
         if (!info->name.isEmpty() && findTargetObject(info->name)) {
             delete info;
@@ -116,6 +122,8 @@ void OstrelQt::parseAvailableTargets()
         m_availableTargets.push_back(info);
     }
 }
+
+QString OstrelQt::settingsFilesSetAside() { return platform::filesSetAside().join(QStringLiteral(", ")); }
 
 QString OstrelQt::makeAllTargetsUIXMLString()
 {

@@ -16,6 +16,7 @@
 
 #include "PlatformFileNames.h"
 #include "OstrelQtSaveFailure.h"
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -50,14 +51,11 @@ QString setFilePath(const QString& name)
     return ox_Application::setsDirPath() + QLatin1Char('/') + name + QLatin1String(kSetSuffix);
 }
 
-// The set file's bytes; false when it is no readable file of a set's size.
-bool readSetFile(const QString& path, QByteArray& bytes)
+// The set file's bytes through the read gate (a regular file of a set's size
+// holding safe XML); the gate's result.
+int readSetFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSetFileSize)
-        return false;
-    bytes = file.read(kMaxSetFileSize + 1);
-    return bytes.size() <= kMaxSetFileSize;
+    return platform::readXmlFile(path, kMaxSetFileSize, &bytes);
 }
 
 // The one element named tag below root; null when there is none or several
@@ -79,14 +77,29 @@ void OstrelQt::applySet(QString name)
     QMutexLocker lock(&m_mutex);
     const QString path = setFilePath(name);
     QByteArray bytes;
-    if (!QDir(ox_Application::setsDirPath()).exists() || path.isEmpty() || !readSetFile(path, bytes))
+    if (!QDir(ox_Application::setsDirPath()).exists() || path.isEmpty())
         return;
+    const int read = readSetFile(path, bytes);
+    if (read == platform::ReadFileMissing || read == platform::ReadFileFailed)
+        return;
+    // A file that is no regular file, too large, too deep or with a DTD is
+    // not parsed at all: nothing changes and the set does not become the job's.
+    if (read != platform::ReadFileOk && read != platform::ReadFileMalformed) {
+        qWarning().noquote() << "set file" << path << "not read:" << platform::readFileResultText(read);
+        alertWarning(tr("Set Not Applied"),
+                     tr("The set \"%1\" cannot be read: its file is no set file, or it is far too large or nested "
+                        "too deep. The job's settings stay as they were.")
+                         .arg(name));
+        return;
+    }
     ox_Job* j = job();
     if (!j)
         return;
 
+    // A file that does not parse reads like one with a wrong root.
     QDomDocument document;
-    const QDomElement root = document.setContent(bytes) ? document.documentElement() : QDomElement();
+    const QDomElement root =
+        read == platform::ReadFileOk && document.setContent(bytes) ? document.documentElement() : QDomElement();
     if (root.tagName() != QLatin1String(kSetRoot)) {
         qDebug() << "OstrelQt::applySet" << "first Node is not \"Set\", exiting";
     } else {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <qqml.h>
 
+#include "CppChartPictureProvider.h"
 #include "OstrelQt.h"
 #include "OstrelQtItems.h"
 #include "PlatformFolders.h"
@@ -101,6 +102,7 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
         chooseSceneGraphBackend();
         QQmlApplicationEngine engine;
         engine.addImageProvider(QStringLiteral("targets"), new CppTargetIconProvider);
+        engine.addImageProvider(QStringLiteral("chartpictures"), new CppChartPictureProvider);
         publishController(engine.rootContext(), qmlTestScript);
         engine.load(QUrl(QString::fromLatin1(kMainQml)));
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "FuzzSupport.h"
+#include "PlatformReadFile.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_jobInfo.h"
 
@@ -25,8 +26,12 @@ QDomElement single(const QDomElement& root, const char* tag)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietQt();
+    // The program parses only what passes the streaming check.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    if (!platform::isSafeXml(bytes))
+        return 0;
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size))))
+    if (!document.setContent(bytes))
         return 0;
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("Set"))

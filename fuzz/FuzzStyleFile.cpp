@@ -4,10 +4,11 @@
 #include <string>
 
 #include <QDomDocument>
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 
 #include "FuzzSupport.h"
+#include "PlatformReadFile.h"
 #include "kvlrStyleDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* const kTags[] = { "product", "vendor", "version", "language", "support", "" };
     for (const char* tag : kTags)
         kvlrStyleDocument::findInFile(QString::fromLatin1(tag), file);
-    QFile in(file);
+    // The program parses only what passes the read gate.
+    QByteArray bytes;
     QDomDocument doc;
-    if (in.open(QIODevice::ReadOnly) && doc.setContent(&in)) {
+    if (platform::readXmlFile(file, 1024 * 1024, &bytes) == platform::ReadFileOk && doc.setContent(bytes)) {
         for (const char* tag : kTags)
             kvlrStyleDocument::childText(doc, QString::fromLatin1(tag));
     }

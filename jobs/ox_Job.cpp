@@ -4,9 +4,11 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 
 #include "PlatformFileNames.h"
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "csSpectrum.h"
 #include "ox_LoadImageWorker.h"
@@ -52,13 +54,17 @@ QString element(const char* indent, const char* tag, const QString& text)
            + QLatin1String("</") + QLatin1String(tag) + QLatin1String(">\n");
 }
 
+// The job file's bytes through the read gate; opened is false when there is
+// no such file or it cannot be opened. A file that is no regular file, too
+// large or unsafe XML gives no bytes and so reads like a malformed job.
 QByteArray readBoundedFile(const QString& path, bool* opened)
 {
-    QFile file(path);
-    *opened = !path.isEmpty() && file.open(QIODevice::ReadOnly);
-    if (!*opened || file.size() > kMaxJobFileSize)
-        return QByteArray();
-    return file.readAll();
+    QByteArray bytes;
+    const int result = platform::readXmlFile(path, kMaxJobFileSize, &bytes);
+    *opened = result != platform::ReadFileMissing && result != platform::ReadFileFailed;
+    if (result != platform::ReadFileOk && *opened)
+        qWarning().noquote() << "job file" << path << "not read:" << platform::readFileResultText(result);
+    return bytes;
 }
 
 } // namespace
@@ -533,12 +539,14 @@ QPixmap ox_Job::targetImage(int n) const
     const ox_targetInfo* info = m_targets.at(index);
     if (!info)
         return QPixmap();
-    QPixmap pixmap;
+    // Both the file and the picture stored in the job are decoded only within the pixel limit.
+    QImage picture;
     const QString path = info->targetImageFilePath(true);
     if (!path.isEmpty())
-        pixmap.load(path);
-    if (pixmap.isNull() && !info->targetImageData.isEmpty())
-        pixmap.loadFromData(QByteArray::fromBase64(info->targetImageData.toLatin1()));
+        picture = ox_targetInfo::readPictureFile(path);
+    if (picture.isNull() && !info->targetImageData.isEmpty())
+        picture = ox_targetInfo::decodePicture(QByteArray::fromBase64(info->targetImageData.toLatin1()));
+    QPixmap pixmap = QPixmap::fromImage(picture);
     if (pixmap.isNull())
         pixmap.load(QStringLiteral(":/images/missing-target.png"));
     return pixmap;

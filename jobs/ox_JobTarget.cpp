@@ -9,6 +9,7 @@
 
 #include "ISO12642_Parser.h"
 #include "ISO12642_QFile_Scanner.h"
+#include "PlatformReadFile.h"
 #include "ox_targetInfo.h"
 #include "patchif.h"
 
@@ -252,6 +253,9 @@ bool ox_Job::isChartImageFileTxt() const
 bool ox_Job::isChartImageFileTxtForDCP() const
 {
     if (!isChartImageFileTxt())
+        return false;
+    // A chart text that is no regular file is never opened (a FIFO would stop the window).
+    if (platform::checkRegularFile(chartImageFilePath(-1), ox_targetInfo::kMaxReferenceFileSize) != platform::ReadFileOk)
         return false;
     QFile file(chartImageFilePath(-1));
     if (!file.open(QIODevice::ReadOnly))

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QTemporaryFile>
 
+#include "PlatformReadFile.h"
 #include "Target2TIFF.h"
 #include "kvlr_ColorProfileIF.h"
 
@@ -126,6 +127,18 @@ bool ox_LoadImageWorker::deliver()
 void ox_LoadImageWorker::loadImage()
 {
     emit progress(0.0);
+    // A FIFO, device or folder named like a shot is refused before anything
+    // opens it: a reader of a FIFO would wait for good.
+    const int kind = platform::checkRegularFile(m_filePath, kMaxShotFileSize);
+    if (kind != platform::ReadFileOk && kind != platform::ReadFileFailed) {
+        m_failure = kind == platform::ReadFileNotRegular
+                        ? FailureNotRegular
+                        : (kind == platform::ReadFileTooLarge ? FailureTooLarge : FailureMissing);
+        emit success(false);
+        emit finished();
+        return;
+    }
+
     m_image.callbackData = this;
     m_image.progressHandler = progressCallback;
     m_image.cancelHandler = isCancelReqCallback;

@@ -29,7 +29,10 @@ public:
     static const unsigned int kMaxTargetTagSize = 16u * 1024u * 1024u;
 
     // Why a load gave nothing (failure()).
-    enum Failure { FailureNone = 0, FailureCancelled, FailureMissing, FailureUnreadable, FailureEmpty, FailureNotDecoded };
+    enum Failure { FailureNone = 0, FailureCancelled, FailureMissing, FailureUnreadable, FailureEmpty, FailureNotDecoded,
+                   FailureNotRegular, FailureTooLarge };
+    // Shots larger than this are not opened (bytes).
+    static const qint64 kMaxShotFileSize = qint64(4) << 30;
 
     ox_LoadImageWorker(Image& targetImage, const QString& filePath, const QString& tempFolder, bool autoExposure,
                        int columns, int rows);

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "PlatformFileNames.h"
+#include "PlatformReadFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_XmlText.h"
@@ -23,10 +24,10 @@
 
 namespace {
 
-// Template files hold a Base64 picture besides the texts.
-const qint64 kMaxTemplateFileSize = 128 * 1024 * 1024;
-// Chart pictures are decoded only up to this many pixels.
-const qint64 kMaxPicturePixels = 100 * 1000 * 1000;
+// Template files hold texts and at most a small Base64 picture.
+const qint64 kMaxTemplateFileSize = 8 * 1024 * 1024;
+// Chart pictures are shown through the window's image provider of this name.
+const char kPictureScheme[] = "image://chartpictures/";
 // Long side of the picture embedded in the job file.
 const int kEmbeddedPictureSide = 400;
 const int kEmbeddedPictureQuality = 50;
@@ -214,11 +215,7 @@ QString embeddedPicture(const QString& path)
 
 QString makeEmbeddedPicture(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return QString();
-    QImage image = reader.read();
+    QImage image = ox_targetInfo::readPictureFile(path);
     if (image.isNull())
         return QString();
     if (image.width() > image.height() && image.width() > kEmbeddedPictureSide)
@@ -294,27 +291,67 @@ void ox_targetInfo::readFromXML(QDomElement element)
         targetImageData = text;
 }
 
-void ox_targetInfo::readFromXML(const QString& path)
+bool ox_targetInfo::readFromXML(const QString& path)
 {
-    if (!isReadableFile(path, kMaxTemplateFileSize))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
+    QByteArray bytes;
+    int result = platform::readXmlFile(path, kMaxTemplateFileSize, &bytes);
     QDomDocument document;
-    document.setContent(&file);
-    readFromXML(document.documentElement());
+    if (result == platform::ReadFileOk && !document.setContent(bytes))
+        result = platform::ReadFileMalformed;
+    if (result == platform::ReadFileOk) {
+        readFromXML(document.documentElement());
+        return true;
+    }
+    qWarning().noquote() << "template" << path << "not read:" << platform::readFileResultText(result);
+    // A document that is not parsed reads like an empty one; a file that is not opened changes nothing.
+    if (result == platform::ReadFileMalformed || result == platform::ReadFileBadXml)
+        readFromXML(QDomElement());
+    return false;
+}
+
+QImage ox_targetInfo::decodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    // The size comes from the picture's header; one that does not tell it is not decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    return reader.read();
+}
+
+QImage ox_targetInfo::readPictureFile(const QString& path)
+{
+    QByteArray bytes;
+    if (platform::readRegularFile(path, kMaxPictureFileSize, &bytes) != platform::ReadFileOk)
+        return QImage();
+    return decodePicture(bytes);
 }
 
 QString ox_targetInfo::targetImageFilePath(bool full) const
 {
     if (!full)
         return fullResFilePath;
+    return picturePathInTemplates(fullResFilePath);
+}
+
+QString ox_targetInfo::picturePathInTemplates(const QString& relative)
+{
+    if (relative.isEmpty())
+        return QString();
     const QString templates = ox_Application::templatesDirPath();
-    const QString path = templates + QLatin1Char('/') + fullResFilePath;
+    const QString path = templates + QLatin1Char('/') + relative;
     if (!isReadableFile(path, kMaxPictureFileSize) || !isInside(path, templates))
         return QString();
     return path;
+}
+
+QString ox_targetInfo::pictureUrl() const
+{
+    return QLatin1String(kPictureScheme) + QString::fromLatin1(QUrl::toPercentEncoding(fullResFilePath, "/"));
 }
 
 QString ox_targetInfo::getReferenceFileUrl(bool folderOnly) const
@@ -438,8 +475,7 @@ QString ox_targetInfo::makeUIXMLString(bool wrap, bool current, int index, bool 
     xml += element("    ", "referenceName", referenceName);
     xml += element("    ", "referenceFolder", getReferenceFileUrl(true));
     xml += QLatin1String("    <qcSet>Unknown</qcSet>\n");
-    xml += QLatin1String("    <targetIcon>") + ox_escapeXml(applicationDirPath4QML() + fullResFilePath) +
-           QLatin1String("</targetIcon>");
+    xml += QLatin1String("    <targetIcon>") + ox_escapeXml(pictureUrl()) + QLatin1String("</targetIcon>");
     xml += QLatin1String("    <targetTint>") +
            (tint ? (isClone ? QStringLiteral("yellow") : QStringLiteral("blue")) : QString()) +
            QLatin1String("</targetTint>");
@@ -455,7 +491,7 @@ QString ox_targetInfo::makeUIXMLString(bool wrap, bool current, int index, bool 
 
 QString ox_targetInfo::makeUIXMLString4Shots(int currentShot) const
 {
-    const QString icon = ox_escapeXml(applicationDirPath4QML() + fullResFilePath);
+    const QString icon = ox_escapeXml(pictureUrl());
     QString xml = QStringLiteral("<shots>\n");
     for (int k = 0; k < shots.size(); ++k) {
         xml += k == currentShot ? QLatin1String("<shot current='true'>\n") : QLatin1String("<shot>\n");

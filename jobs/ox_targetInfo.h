@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class QByteArray;
 class QDomElement;
+class QImage;
 
 // One target (colour chart) of a job or of the available templates: names,
 // picture, reference data, layout, definition, multiplicity and shots.
@@ -15,17 +17,33 @@ public:
     // Reference files and chart pictures larger than this are not read.
     static const qint64 kMaxReferenceFileSize = 16 * 1024 * 1024;
     static const qint64 kMaxPictureFileSize = 64 * 1024 * 1024;
+    // Chart pictures with more pixels than this are not decoded.
+    static const qint64 kMaxPicturePixels = 40 * 1000 * 1000;
 
     // Fills fields from the element's descendants (each tag once, at any
     // depth). A reference folder resolves in the templates folder first.
     void readFromXML(QDomElement element);
-    // Parses the file and reads its root element; a file that cannot be
-    // opened leaves the entry unchanged.
-    void readFromXML(const QString& path);
+    // Parses the file and reads its root element. False for a file that is no
+    // regular file of a template's size (the entry stays unchanged) or no
+    // whole, safe XML document (read like an empty element, never parsed).
+    bool readFromXML(const QString& path);
+
+    // A chart picture decoded when its header gives a size within
+    // kMaxPicturePixels; null otherwise.
+    static QImage decodePicture(const QByteArray& bytes);
+    // The same for a regular file of at most kMaxPictureFileSize.
+    static QImage readPictureFile(const QString& path);
 
     // With full: the chart picture's path in the templates folder, empty when
     // it is no regular file there or is too large; without: fullResFilePath.
     QString targetImageFilePath(bool full) const;
+    // The path of a picture given relative to the templates folder; empty
+    // when it leads out of the folder or is no regular file of at most
+    // kMaxPictureFileSize.
+    static QString picturePathInTemplates(const QString& relative);
+    // The address the window shows the chart picture by:
+    // "image://chartpictures/" + the percent-encoded fullResFilePath.
+    QString pictureUrl() const;
     // "file:///" + referenceFilePath, or with folderOnly + its folder.
     QString getReferenceFileUrl(bool folderOnly) const;
     // Whether the reference data has 20 or more fields (spectral). failed is

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QFile>
 #include <QIODevice>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -17,6 +16,7 @@
 #include <QTransform>
 #include <QtDebug>
 
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "RawImageIF.h"
 #include "patchif.h"
@@ -28,6 +28,9 @@ enum PointIndex {
     kTopLeft = 0, kTopMid = 1, kTopRight = 2, kRightMid = 3, kBottomRight = 4,
     kBottomMid = 5, kBottomLeft = 6, kLeftMid = 7, kCentre = 8
 };
+
+// Grid files hold a few records of nine points each; a larger file is no grid file.
+const qint64 kMaxGridFileSize = 16 * 1024 * 1024;
 
 // Stage codes of the state member and of the grid file.
 const int kStageOne = 0;
@@ -547,12 +550,9 @@ bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int ang
 {
     // Appending rewrites the old records and the new one through a temporary file.
     QByteArray old;
-    if (append && QFile::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        old = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+    if (append) {
+        const int read = platform::readRegularFile(path, kMaxGridFileSize, &old);
+        if (read != platform::ReadFileOk && read != platform::ReadFileMissing)
             return false;
     }
     return platform::saveFileAtomically(path, [&](QIODevice& device) {
@@ -577,16 +577,21 @@ bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int ang
 
 bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO, device or huge file in the grid file's place is never opened.
+    QByteArray bytes;
+    const int read = platform::readRegularFile(path, kMaxGridFileSize, &bytes);
+    if (read != platform::ReadFileOk) {
+        if (read != platform::ReadFileMissing)
+            qWarning().noquote() << "grid file" << path << "not read:" << platform::readFileResultText(read);
         return false;
+    }
 
     bool nameMatched = fileName.isEmpty();
     bool sizeMatched = pixmap == nullptr;
     bool angleMatched = angle < 0;
     const QRegularExpression separator(QStringLiteral("\\s"));
 
-    QTextStream in(&file);
+    QTextStream in(&bytes, QIODevice::ReadOnly);
     in.setCodec(kFileCodec);
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -633,7 +638,6 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
             state_ = valueAfterKey(line, kKeyStatus) == QLatin1String(kStageTwoText) ? kStageTwo : kStageOne;
         }
     }
-    file.close();
     return nameMatched && sizeMatched && angleMatched;
 }
 

@@ -481,6 +481,14 @@ void CppImageWidget::tellLoadFailure()
     case ox_LoadImageWorker::FailureUnreadable:
         why = tr("\"%1\" cannot be opened: you may not have the right to read it.");
         break;
+    case ox_LoadImageWorker::FailureNotRegular:
+        why = tr("\"%1\" is not a regular file (it is a folder, a named pipe or a device), so it is no shot. Drop "
+                 "the shot file itself.");
+        break;
+    case ox_LoadImageWorker::FailureTooLarge:
+        why = tr("\"%1\" is far too large for a shot (more than 4 GB). Drop the chart shot as it came from the "
+                 "camera.");
+        break;
     case ox_LoadImageWorker::FailureEmpty:
         why = tr("\"%1\" is empty (0 bytes). Copy the shot from the camera's card again.");
         break;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "AboutDialog.h"
+#include "PlatformReadFile.h"
 #include "SupportDialog.h"
 #include "UpdateDialog.h"
 #include "kvlrFolders.h"
@@ -120,6 +121,10 @@ kvlrFramework::kvlrFramework()
     QCoreApplication::setApplicationName(m_product);
     QCoreApplication::setOrganizationName(m_vendor);
     QCoreApplication::setOrganizationDomain(prefsOrganisation());
+    // A settings file that is a FIFO or device would stop QSettings for good.
+    platform::setAsideUnreadableSettings(m_vendor, m_product);
+    platform::setAsideUnreadableSettings(prefsOrganisation(), m_product);
+    platform::setAsideUnreadableSettings(prefsOrganisation(), QString::fromLatin1(kFrameworkScope));
 
     chooseLanguage();
     installTranslators();

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include "PlatformReadFile.h"
 #include "kvlrFolders.h"
 
 namespace {
@@ -16,15 +16,18 @@ const char kFallbackLanguage[] = "en";
 // Style and settings files are small; a larger one is not read.
 const qint64 kMaxFileBytes = 1024 * 1024;
 
-// Parses an open file into doc; false (doc empty) when it is too large or malformed.
-bool parseFile(QFile& file, QDomDocument* doc)
+// Parses a regular file of at most kMaxFileBytes holding safe XML into doc;
+// the read gate's result, ReadFileMalformed when the DOM parser refuses it
+// (doc empty on any failure).
+int parseFile(const QString& path, QDomDocument* doc)
 {
-    const QByteArray bytes = file.isOpen() ? file.read(kMaxFileBytes + 1) : QByteArray();
-    if (bytes.size() > kMaxFileBytes || !doc->setContent(bytes)) {
+    QByteArray bytes;
+    int result = platform::readXmlFile(path, kMaxFileBytes, &bytes);
+    if (result == platform::ReadFileOk && !doc->setContent(bytes))
+        result = platform::ReadFileMalformed;
+    if (result != platform::ReadFileOk)
         *doc = QDomDocument(QStringLiteral("applicationstyle"));
-        return false;
-    }
-    return true;
+    return result;
 }
 
 } // namespace
@@ -32,15 +35,16 @@ bool parseFile(QFile& file, QDomDocument* doc)
 void kvlrStyleDocument::load(QDomDocument* doc)
 {
     *doc = QDomDocument(QStringLiteral("applicationstyle"));
-    QFile file(kvlrFolders::resourcesPath() + QLatin1String(kStyleFile));
-    if (!file.open(QIODevice::ReadOnly)) {
-        file.setFileName(kvlrFolders::executableDirPath() + QLatin1String(kStyleFile));
-        if (!file.open(QIODevice::ReadOnly))
-            qDebug("failed to open %s", qPrintable(file.fileName()));
+    QString path = kvlrFolders::resourcesPath() + QLatin1String(kStyleFile);
+    int result = parseFile(path, doc);
+    if (result == platform::ReadFileMissing || result == platform::ReadFileFailed) {
+        path = kvlrFolders::executableDirPath() + QLatin1String(kStyleFile);
+        result = parseFile(path, doc);
+        if (result == platform::ReadFileMissing || result == platform::ReadFileFailed)
+            qDebug("failed to open %s", qPrintable(path));
     }
-    if (!parseFile(file, doc))
-        qDebug("failed to parse %s", qPrintable(file.fileName()));
-    file.close();
+    if (result != platform::ReadFileOk)
+        qDebug("failed to parse %s", qPrintable(path));
 }
 
 QString kvlrStyleDocument::childText(const QDomDocument& doc, const QString& tag)
@@ -75,13 +79,13 @@ QString kvlrStyleDocument::findInFile(const QString& tag, const QString& fileNam
                              : kvlrFolders::resourcesPath() + QLatin1Char('/') + fileName;
     if (!QFileInfo::exists(path))
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QDomDocument doc;
+    const int result = parseFile(path, &doc);
+    if (result == platform::ReadFileMissing || result == platform::ReadFileFailed) {
         qDebug("failed to open %s", qPrintable(path));
         return QString();
     }
-    QDomDocument doc;
-    if (!parseFile(file, &doc)) {
+    if (result != platform::ReadFileOk) {
         qDebug("failed to parse %s", qPrintable(path));
         return QString();
     }

@@ -2,12 +2,16 @@
 // own per case (the system locale is read once per process).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,11 +30,16 @@ struct Probe
     QString output;
 };
 
-// Runs the probe with LANG and, unless null, a stored language.
-Probe runProbe(const char* lang, const char* storedLanguage)
+// Runs the probe with LANG and, unless null, a stored language; prepare (when
+// given) sets up the settings folder before, inspect looks at it after.
+Probe runProbe(const char* lang, const char* storedLanguage,
+               const std::function<void(const QString& config)>& prepare = nullptr,
+               const std::function<void(const QString& config)>& inspect = nullptr)
 {
     QTemporaryDir home;
     const QString config = home.path() + QStringLiteral("/config");
+    if (prepare)
+        prepare(config);
     if (storedLanguage) {
         QDir().mkpath(config + QStringLiteral("/Korvelmark"));
         QFile file(config + QStringLiteral("/Korvelmark/OstrelRAW.conf"));
@@ -55,6 +64,10 @@ Probe runProbe(const char* lang, const char* storedLanguage)
     Probe probe;
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         probe.output = QStringLiteral("probe failed: ") + QString::fromUtf8(process.readAll());
+        process.kill();
+        process.waitForFinished(5000);
+        if (inspect)
+            inspect(config);
         return probe;
     }
     probe.output = QString::fromUtf8(process.readAll());
@@ -70,6 +83,8 @@ Probe runProbe(const char* lang, const char* storedLanguage)
     QFile framework(config + QStringLiteral("/Korvelmark.com/OstrelRAW.conf"));
     if (framework.open(QIODevice::ReadOnly))
         probe.values.insert(QStringLiteral("storedFramework"), QString::fromUtf8(framework.readAll()));
+    if (inspect)
+        inspect(config);
     return probe;
 }
 
@@ -154,6 +169,37 @@ TEST_F(ApplicationObject, OneLanguageForFrameworkAndQt)
         EXPECT_TRUE(p.values.value("storedFramework").contains("language=" + c.language))
             << qPrintable(p.values.value("storedFramework"));
     }
+}
+
+// Settings files that would stop QSettings for good (a FIFO, a link to a
+// device) are set aside before any settings are read; the program starts with
+// the defaults and writes fresh settings files.
+TEST_F(ApplicationObject, SettingsFilesThatAreNoRegularFilesAreSetAside)
+{
+    const QString product = QStringLiteral("/Korvelmark/OstrelRAW.conf");
+    const QString framework = QStringLiteral("/Korvelmark.com/OstrelRAW.conf");
+    QStringList seen;
+    const Probe p = runProbe(
+        "C", nullptr,
+        [&](const QString& config) {
+            ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Korvelmark")));
+            ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Korvelmark.com")));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(config + product).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), config + framework));
+        },
+        [&](const QString& config) {
+            for (const QString& file : { product, framework }) {
+                const QFileInfo aside(config + file + QStringLiteral(".set-aside"));
+                seen << QStringLiteral("%1 aside:%2 fresh:%3")
+                            .arg(file)
+                            .arg(aside.exists() || aside.isSymLink())
+                            .arg(QFileInfo(config + file).isFile() && !QFileInfo(config + file).isSymLink());
+            }
+        });
+    EXPECT_EQ(p.values.value("language"), QStringLiteral("en")) << qPrintable(p.output);
+    EXPECT_EQ(seen, (QStringList{ product + " aside:1 fresh:1", framework + " aside:1 fresh:1" }));
+    EXPECT_TRUE(p.output.contains(QStringLiteral("set aside"))) << qPrintable(p.output);
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/zero")).exists());
 }
 
 TEST_F(ApplicationObject, IdentityMenuBarAndCopyright)

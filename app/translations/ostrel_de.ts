@@ -293,6 +293,14 @@
         <translation>„%1“ lässt sich nicht öffnen: Ihnen fehlt vielleicht das Leserecht.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is not a regular file (it is a folder, a named pipe or a device), so it is no shot. Drop the shot file itself.</source>
+        <translation>„%1“ ist keine gewöhnliche Datei (sondern ein Ordner, eine benannte Pipe oder ein Gerät) und damit keine Aufnahme. Legen Sie die Aufnahmedatei selbst ab.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is far too large for a shot (more than 4 GB). Drop the chart shot as it came from the camera.</source>
+        <translation>„%1“ ist viel zu groß für eine Aufnahme (mehr als 4 GB). Legen Sie die Chartaufnahme so ab, wie sie aus der Kamera kam.</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; is empty (0 bytes). Copy the shot from the camera&apos;s card again.</source>
         <translation>„%1“ ist leer (0 Byte). Kopieren Sie die Aufnahme erneut von der Speicherkarte der Kamera.</translation>
     </message>
@@ -933,6 +941,14 @@ Curve: &apos;Linear Response&apos;</translation>
         <source>The settings could not be written to &quot;%1&quot;; the disk may be full. The change lasts until the program ends.</source>
         <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben; vielleicht ist der Datenträger voll. Die Änderung gilt nur, bis das Programm endet.</translation>
     </message>
+    <message>
+        <source>Set Not Applied</source>
+        <translation>Set nicht angewendet</translation>
+    </message>
+    <message>
+        <source>The set &quot;%1&quot; cannot be read: its file is no set file, or it is far too large or nested too deep. The job&apos;s settings stay as they were.</source>
+        <translation>Das Set „%1“ lässt sich nicht lesen: Seine Datei ist keine Set-Datei, oder sie ist viel zu groß oder zu tief verschachtelt. Die Einstellungen des Jobs bleiben, wie sie waren.</translation>
+    </message>
 </context>
 <context>
     <name>PopupListView</name>
@@ -1127,6 +1143,14 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>These template and set files cannot be read and are left out; they are kept as they are: %1</source>
         <translation>Diese Vorlagen- und Set-Dateien lassen sich nicht lesen und werden ausgelassen; sie bleiben, wie sie sind: %1</translation>
+    </message>
+    <message>
+        <source>These chart templates cannot be read (damaged, cut short or too large) and are left out; they are kept as they are: %1</source>
+        <translation>Diese Chartvorlagen lassen sich nicht lesen (beschädigt, abgeschnitten oder zu groß) und werden ausgelassen; sie bleiben, wie sie sind: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 is not a regular file or is far too large: it was set aside and the default settings are used.</source>
+        <translation>Die Einstellungsdatei %1 ist keine gewöhnliche Datei oder viel zu groß: Sie wurde beiseitegelegt, und es gelten die Standardeinstellungen.</translation>
     </message>
     <message>
         <source>Files Not Read</source>

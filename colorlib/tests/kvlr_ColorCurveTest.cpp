@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundedProbe.h"
+
 namespace {
 
 QByteArray fileBytes(const QString& path)
@@ -203,6 +205,37 @@ TEST_F(ColorCurveFiles, MissingBrokenAndOtherModes)
     const kvlr_ColorCurve huge(p);
     EXPECT_EQ(huge.channels(), kvlr_ColorCurve::kMaxChannels);
     EXPECT_TRUE(huge.isEmpty());
+}
+
+// Curve files nested far too deep (with text at every level), with a DTD or
+// far too large give no curve, at once and without touching the file.
+TEST_F(ColorCurveFiles, UnsafeCurveFilesGiveNoCurve)
+{
+    QByteArray deep = "<?xml version=\"1.0\"?>\n<kvlr_ColorCurve><curveType>n</curveType>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<x>t";
+    for (int i = 0; i < 60000; ++i)
+        deep += "</x>";
+    deep += "</kvlr_ColorCurve>\n";
+    QByteArray dtd(kFilmCurveFile);
+    dtd.insert(dtd.indexOf('\n') + 1, "<!DOCTYPE kvlr_ColorCurve [<!ENTITY a \"0\">]>\n");
+    QByteArray large(kFilmCurveFile);
+    large += "<!--" + QByteArray(9 * 1024 * 1024, ' ') + "-->\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = { { "deep.xml", deep }, { "dtd.xml", dtd }, { "large.xml", large } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path(c.name), c.bytes);
+        const QString p = path(c.name);
+        // Exit code 0: the curve was read and is empty.
+        EXPECT_EQ(testsupport::exitCodeWithin([&] { return kvlr_ColorCurve(p).isEmpty() ? 0 : 1; }, 20), 0);
+        EXPECT_EQ(fileBytes(p), c.bytes);
+    }
+    // The same curve without the DTD is read.
+    writeFile(path("good.xml"), kFilmCurveFile);
+    EXPECT_FALSE(kvlr_ColorCurve(path("good.xml")).isEmpty());
 }
 
 TEST(ColorCurve, TypesAndChannels)

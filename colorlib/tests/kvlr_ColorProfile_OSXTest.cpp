@@ -667,6 +667,42 @@ TEST(colorlib_icc_Folders, ListsAreFilteredAndSortedByName)
     EXPECT_TRUE(paths.contains(dir + "a.icc"));
 }
 
+// The list reads a profile's header, tag table and description alone: a
+// profile cut short or whose tag table points past its end is not listed,
+// and a 500 MB profile is listed by its description without being read.
+TEST(colorlib_icc_Folders, DamagedProfilesAreNotListed)
+{
+    const QString dir = userFolder() + "damaged/";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    std::unique_ptr<CmsProfile> whole = makeProfile(kScnr, descTag("Whole", 6));
+    std::unique_ptr<CmsProfile> large = makeProfile(kScnr, descTag("Large", 6));
+    ASSERT_TRUE(whole && large);
+    const std::vector<uint8_t>& bytes = whole->bytes();
+    ASSERT_TRUE(writeFile(dir + "whole.icc", bytes));
+    ASSERT_TRUE(writeFile(dir + "cut.icc", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+    std::vector<uint8_t> pastEnd = bytes;
+    CmsPutU32(pastEnd.data() + 128 + 4 + 4, uint32_t(bytes.size()));  // first tag's offset: the end
+    ASSERT_TRUE(writeFile(dir + "past-end.icc", pastEnd));
+    std::vector<uint8_t> declared = large->bytes();
+    const uint32_t largeSize = 500u << 20;
+    CmsPutU32(declared.data(), largeSize);
+    ASSERT_TRUE(writeFile(dir + "large.icc", declared));
+    {
+        QFile file(dir + "large.icc");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(largeSize));
+    }
+
+    std::vector<std::pair<QString, QString>> listed;
+    for (const auto& e : kvlr_ColorProfile_OSX::getInputProfileList({})) {
+        if (e.path.startsWith(dir))
+            listed.push_back({e.name, e.path.mid(dir.size())});
+    }
+    using V = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(listed, (V{{"Large", "large.icc"}, {"Whole", "whole.icc"}}));
+    QDir(dir).removeRecursively();
+}
+
 TEST(colorlib_icc_Folders, DefaultAndNamedProfiles)
 {
     std::unique_ptr<kvlr_ColorProfile_OSX> xyz(kvlr_ColorProfile_OSX::createXYZProfile());

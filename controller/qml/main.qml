@@ -73,21 +73,27 @@ ApplicationWindow {
         function onFileNotOpened(path) { alertNotOpened.show(path) }
     }
 
-    // Job, template and set files that cannot be read are left out of the lists: said once at start.
+    // Job and template files that cannot be read are left out of the lists, a
+    // settings file that cannot be read is set aside: said once at start.
     Component.onCompleted: {
+        var parts = []
         var unread = OstrelQt.unreadableJobFiles()
         var others = OstrelQt.unreadableTemplateAndSetFiles()
-        if (unread === "" && others === "")
-            return
-        var text = []
         if (unread !== "")
-            text.push(qsTr("These job files cannot be read and are left out; they are kept as they are: %1")
-                      .arg(unread))
+            parts.push(qsTr("These job files cannot be read and are left out; they are kept as they are: %1")
+                       .arg(unread))
         if (others !== "")
-            text.push(qsTr("These template and set files cannot be read and are left out; they are kept as they "
-                           + "are: %1").arg(others))
-        alertGeneric.titleText = unread !== "" ? qsTr("Job Files Not Read") : qsTr("Files Not Read")
-        alertGeneric.messageText = text.join("\n\n")
+            parts.push(qsTr("These template and set files cannot be read and are left out; they are kept as they "
+                            + "are: %1").arg(others))
+        var aside = OstrelQt.settingsFilesSetAside()
+        if (aside !== "")
+            parts.push(qsTr("The settings file %1 is not a regular file or is far too large: it was set aside and "
+                            + "the default settings are used.").arg(aside))
+        if (parts.length === 0)
+            return
+        alertGeneric.titleText = parts.length === 1 && unread !== "" ? qsTr("Job Files Not Read")
+                                                                     : qsTr("Files Not Read")
+        alertGeneric.messageText = parts.join("\n\n")
         alertGeneric.visible = true
     }
 

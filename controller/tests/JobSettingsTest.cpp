@@ -2,7 +2,10 @@
 // the expert step, and the expert-settings sets with their files.
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -239,6 +242,35 @@ TEST_F(Sets, BadSetFilesChangeNoSettingButNameTheJob)
         EXPECT_EQ(job()->expertSetName(), QLatin1String(k.name));
         EXPECT_FALSE(ctltest::takeDebugMessages().join(QLatin1Char(' ')).indexOf(QLatin1String(k.logged)) < 0);
     }
+}
+
+// A set file nested far too deep, with a DTD, far too large or that is no
+// regular file is not parsed: the job keeps its settings and its set, the
+// window says why, and the file stays as it is.
+TEST_F(Sets, UnsafeSetFilesAreNotApplied)
+{
+    EXPECT_TRUE(c->saveSet(QStringLiteral("Kept")));
+    const QByteArray deep = "<Set><ExpertSettings>" + QByteArray("<x>").repeated(60000) +
+                            QByteArray("</x>").repeated(60000) + "</ExpertSettings></Set>";
+    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Set [<!ENTITY a \"2\">]><Set><ExpertSettings>"
+                              "<ExpertExposureOffset>&a;</ExpertExposureOffset></ExpertSettings></Set>";
+    const QByteArray large = "<Set><ExpertSettings><ExpertExposureOffset>2</ExpertExposureOffset></ExpertSettings>"
+                             "</Set><!--" + QByteArray(1024 * 1024, 'x') + "-->";
+    ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(QStringLiteral("Deep")), deep));
+    ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(QStringLiteral("Laughs")), laughs));
+    ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(QStringLiteral("Large")), large));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mgtest::setPath(QStringLiteral("Fifo"))).constData(), 0600), 0);
+    for (const char* name : { "Deep", "Laughs", "Large", "Fifo" }) {
+        SCOPED_TRACE(name);
+        c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        c->applySet(QLatin1String(name));
+        EXPECT_EQ(job()->expertSettings()->exposureOffset(), QStringLiteral("None"));
+        EXPECT_EQ(job()->expertSetName(), QStringLiteral("Kept"));
+        EXPECT_EQ(key("expertSetName"), QStringLiteral("Kept"));
+        EXPECT_EQ(key("alertWarningTitle"), QStringLiteral("Set Not Applied"));
+    }
+    EXPECT_EQ(mgtest::readFile(mgtest::setPath(QStringLiteral("Deep"))), deep);
+    EXPECT_EQ(mgtest::readFile(mgtest::setPath(QStringLiteral("Laughs"))), laughs);
 }
 
 TEST_F(Sets, HostileSetNamesAreRefusedAndNothingIsTouched)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrl>
@@ -20,6 +21,12 @@
 #include "ox_targetInfo.h"
 
 namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Records the shots the controller shows instead of showing them.
 class RecordingWorkbench : public CppImageWidget
@@ -125,6 +132,38 @@ TEST_F(TargetsAndShots, FirstSelectedIndexAndTheAvailableTargets)
     EXPECT_EQ(OstrelSingleton.firstSelectedTargetIndex(), 0);
     EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("Passport")), OstrelSingleton.availableTargets()[1]);
     EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("passport")), nullptr);
+}
+
+// Templates cut short, nested too deep or far too large are left out of the
+// available targets, named for the start alert and kept as they are.
+TEST_F(TargetsAndShots, DamagedTemplatesAreLeftOutAndNamed)
+{
+    wbtest::shutdownController();
+    const QString targets = ox_Application::templatesDirPath() + QStringLiteral("/Targets/");
+    QFile whole(targets + QStringLiteral("ColorChecker.xml"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray cut = whole.read(500);
+    const QByteArray deep = "<target><name>Deep</name>" + QByteArray("<x>").repeated(30000) +
+                            QByteArray("</x>").repeated(30000) + "</target>";
+    ASSERT_TRUE(wbtest::writeFile(targets + QStringLiteral("Cut.xml"), cut));
+    ASSERT_TRUE(wbtest::writeFile(targets + QStringLiteral("Deep.xml"), deep));
+    {
+        QFile huge(targets + QStringLiteral("Huge.xml"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.write("<target><name>Huge</name>") > 0);
+        ASSERT_TRUE(huge.resize(qint64(32) << 20));
+    }
+    wbtest::initController();
+
+    QStringList names;
+    for (const ox_targetInfo* info : OstrelSingleton.availableTargets())
+        names << info->name;
+    EXPECT_EQ(names, (QStringList{ "ColorChecker", "Passport" }));
+    EXPECT_EQ(OstrelSingleton.unreadableTemplateAndSetFiles(),
+              QStringLiteral("Targets/Cut.xml, Targets/Deep.xml, Targets/Huge.xml"));
+    EXPECT_EQ(readBytes(targets + QStringLiteral("Cut.xml")), cut);
+    EXPECT_EQ(readBytes(targets + QStringLiteral("Deep.xml")), deep);
+    EXPECT_EQ(QFileInfo(targets + QStringLiteral("Huge.xml")).size(), qint64(32) << 20);
 }
 
 TEST_F(TargetsAndShots, TintsOfTargetIcons)

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -772,13 +776,18 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
         int cutTo;
         const char* text;
         const char* why;
+        // "fifo": a named pipe; another text: a link to that file; null: neither.
+        const char* special;
     };
     const Case cases[] = {
-        { "zero bytes", "empty.dng", 0, "", "is empty" },
-        { "text named .dng", "notes.dng", -1, "shot list, not a raw file\n", "cannot be read as a camera raw shot" },
-        { "cut short", "cut.dng", 200000, nullptr, "cannot be read as a camera raw shot" },
-        { "gone", "gone.NEF", -1, nullptr, "cannot be found" },
-        { "a whole shot dropped next loads", "whole.dng", -1, nullptr, nullptr },
+        { "zero bytes", "empty.dng", 0, "", "is empty", nullptr },
+        { "text named .dng", "notes.dng", -1, "shot list, not a raw file\n", "cannot be read as a camera raw shot",
+          nullptr },
+        { "cut short", "cut.dng", 200000, nullptr, "cannot be read as a camera raw shot", nullptr },
+        { "gone", "gone.NEF", -1, nullptr, "cannot be found", nullptr },
+        { "a FIFO named like a shot", "x.dng", -1, nullptr, "is not a regular file", "fifo" },
+        { "a link to a device", "zero.dng", -1, nullptr, "is not a regular file", "/dev/zero" },
+        { "a whole shot dropped next loads", "whole.dng", -1, nullptr, nullptr, nullptr },
     };
     wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
     start();
@@ -787,7 +796,12 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = shotPath(QLatin1String(c.file));
-        if (c.text) {
+        const bool fifo = c.special && QLatin1String(c.special) == QLatin1String("fifo");
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (c.special) {
+            ASSERT_TRUE(QFile::link(QLatin1String(c.special), path));
+        } else if (c.text) {
             ASSERT_TRUE(wbtest::writeFile(path, QByteArray(c.text)));
         } else if (c.cutTo > 0 || !c.why) {
             wbtest::writeColorCheckerShot(path, 0.0);
@@ -802,7 +816,15 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
             EXPECT_EQ(refused.count(), 0);
             continue;
         }
-        ASSERT_TRUE(refused.wait(60000));
+        const bool said = refused.count() > 0 || refused.wait(fifo ? 20000 : 60000);
+        if (!said && fifo) {
+            // A reader waiting in open() ends when a writer comes and goes.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            refused.wait(60000);
+        }
+        ASSERT_TRUE(said);
         ASSERT_EQ(refused.count(), 1);
         EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("Shot Not Loaded"));
         const QString message = refused.at(0).at(1).toString();

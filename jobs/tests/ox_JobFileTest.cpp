@@ -4,11 +4,14 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include "JobTestSupport.h"
+#include "PictureBomb.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_targetInfo.h"
@@ -279,6 +282,48 @@ TEST_F(JobFile, JobDataWithoutPictures)
     EXPECT_EQ(job.jobDataXml(true), lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(job.jobDataXml(true).endsWith(QStringLiteral("</Job>\n")));
     EXPECT_EQ(job.jobDataXml(false), saved);
+}
+
+// Chart pictures from the templates folder and those stored in a job are
+// decoded only within the pixel limit: a small PNG of 8000 x 8000 pixels
+// (64 megapixels) is not decoded, a 1000 x 600 one is.
+TEST_F(JobFile, ChartPicturesAreDecodedWithinThePixelLimit)
+{
+    const QByteArray bomb = testsupport::pictureBomb(8000, 8000);
+    ASSERT_LT(bomb.size(), 200 * 1024);
+    const QString bombPath = ox_Application::templatesDirPath() + QStringLiteral("/Targets/bomb.png");
+    ASSERT_TRUE(jobtest::writeFile(bombPath, bomb));
+    const QByteArray small = jobtest::readFile(picturePath);
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray stored;
+        QSize expected;  // invalid: no picture of that size
+    };
+    const Case cases[] = {
+        { "picture file", "Targets/cc & co.png", QByteArray(), QSize(1000, 600) },
+        { "stored picture, file missing", "Targets/none.png", small, QSize(1000, 600) },
+        { "picture file over the limit", "Targets/bomb.png", QByteArray(), QSize() },
+        { "stored picture over the limit", "Targets/none.png", bomb, QSize() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ox_Job job{ QString(), QString() };
+        job.readFromXML(write(QStringLiteral("Bomb.xml"),
+                              jobText(QStringLiteral("b"), QString(), targetBlock(QStringLiteral("Grey")))));
+        ASSERT_EQ(job.m_targets.size(), 1);
+        job.m_targets.at(0)->fullResFilePath = QLatin1String(c.file);
+        job.m_targets.at(0)->targetImageData = QString::fromLatin1(c.stored.toBase64());
+        const QPixmap pixmap = job.targetImage(0);
+        if (c.expected.isValid())
+            EXPECT_EQ(pixmap.size(), c.expected);
+        else
+            EXPECT_LE(qint64(pixmap.width()) * pixmap.height(), qint64(ox_targetInfo::kMaxPicturePixels));
+        if (!c.stored.isEmpty()) {
+            EXPECT_EQ(ox_targetInfo::decodePicture(c.stored).isNull(), !c.expected.isValid());
+        }
+    }
+    QFile::remove(bombPath);
 }
 
 TEST(JobName, FileNameRules)

@@ -43,6 +43,37 @@ std::unique_ptr<ox_JobListIF> listOf(const QString& folderName, const QStringLis
     return list;
 }
 
+// Job files handed over from elsewhere: each hostile one is left out, named
+// and kept byte for byte, and the good one is read.
+TEST(JobList, HostileJobFilesAreLeftOutAndKept)
+{
+    const QString folder = jobtest::freshFolder(QStringLiteral("hostilejobs"));
+    const QByteArray deep = "<?xml version=\"1.0\"?>\n<Job><Job_ID>deep</Job_ID><JobInfo>" +
+                            QByteArray("<x>").repeated(50000) + QByteArray("</x>").repeated(50000) +
+                            "</JobInfo></Job>\n";
+    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE Job [<!ENTITY a \"ha\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+                              "<Job><Job_ID>laughs</Job_ID><Job_HumanReadable>&b;</Job_HumanReadable></Job>\n";
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } files[] = {
+        { "Deep.xml", deep },
+        { "Laughs.xml", laughs },
+        { "Good.xml", jobFile(QStringLiteral("good")) },
+    };
+    for (const auto& f : files)
+        ASSERT_TRUE(jobtest::writeFile(folder + QLatin1Char('/') + QLatin1String(f.file), f.bytes));
+
+    std::unique_ptr<ox_JobListIF> list(ox_JobListIF::create(folder, QString(), QString()));
+    EXPECT_EQ(list->jobIDs(), (QStringList{ "good" }));
+    EXPECT_EQ(list->unreadableFiles(), (QStringList{ "Deep.xml", "Laughs.xml" }));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        EXPECT_EQ(jobtest::readFile(folder + QLatin1Char('/') + QLatin1String(f.file)), f.bytes);
+    }
+}
+
 TEST(JobList, EveryXmlFileOfTheFolderInNameOrder)
 {
     const QString folder = jobtest::freshFolder(QStringLiteral("jobsfolder"));

@@ -1,7 +1,12 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -18,6 +23,7 @@
 #include "kvlr_ColorCurve.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
+#include "ox_LoadImageWorker.h"
 #include "ox_targetInfo.h"
 
 namespace {
@@ -442,6 +448,42 @@ TEST_F(JobLoad, WhiteShotLoadsAtOnce)
     EXPECT_EQ(spies->loading.count(), 0);
     job->setWhiteImageFilePath(folder + QStringLiteral("/missing.dng"));
     EXPECT_EQ(job->loadShading(), 1);
+}
+
+// A FIFO, a device or a folder named like a shot is refused at once, says
+// what it is and leaves the target's shots; a good shot loads next.
+TEST_F(JobLoad, ShotThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString fifo = folder + QStringLiteral("/x.dng");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.dng")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/folder.dng")));
+    ox_targetInfo* target = job->m_targets.at(0);
+    ASSERT_TRUE(target);
+    for (const char* name : { "x.dng", "zero.dng", "folder.dng" }) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        target->addShot(path);
+        const int before = spies->finishedLoads();
+        QElapsedTimer timer;
+        timer.start();
+        job->setChartImageFilePath(path);
+        while (spies->finishedLoads() <= before && timer.elapsed() < 10000)
+            spies->loading.wait(200);
+        const bool ended = spies->finishedLoads() > before;
+        if (!ended) {
+            // A reader waiting in open() ends when a writer comes and goes.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            spies->waitForLoads(before + 1);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(spies->loaded.last().at(0).toBool());
+        EXPECT_EQ(job->chartImageLoadFailure(), int(ox_LoadImageWorker::FailureNotRegular));
+        EXPECT_FALSE(target->shots.contains(path));
+    }
+    EXPECT_TRUE(loadChart(QString::fromStdString(dngPath(folder, "good.dng"))));
 }
 
 TEST_F(JobLoad, PatchGridFileOfAShot)

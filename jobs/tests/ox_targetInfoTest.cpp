@@ -509,7 +509,8 @@ TEST_F(TargetInfo, UserInterfaceXml)
     t.columns = 24;
     t.addShot(QStringLiteral("/shots/a&b.nef"));
     t.addShot(QStringLiteral("/shots/c.nef"));
-    const QString icon = QStringLiteral("file:///") + home.templates + QStringLiteral("/Targets/it8.png");
+    // Chart pictures are shown through the image provider, never by a file address.
+    const QString icon = QStringLiteral("image://chartpictures/Targets/it8.png");
     const QString expected = QStringLiteral("<target selected='true'>\n"
                                             "    <name>IT8 &amp; Co</name>\n"
                                             "    <index>3</index>\n"

@@ -6,6 +6,11 @@
 #     shortcut of the window's menu ends the program with code 0.
 #   start_test.sh broken-qml <program with a broken main.qml>
 #     the program ends at once with a message and a non-zero code.
+#   start_test.sh hostile <OstrelRAW>
+#     with a job, set, template and film curve nested 30 000 to 60 000 deep, a
+#     template cut short and the settings file a FIFO, the program starts to
+#     its first frame and ends with code 0; the hostile files are named in the
+#     log and kept byte for byte, the FIFO is set aside.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -32,6 +37,50 @@ broken-qml)
     [ "$rc" -ne 0 ] || fail "a broken main.qml ended with code 0"
     grep -q "could not be loaded" "$home/out.log" || fail "no message about the main QML file"
     echo "ended with code $rc"
+    ;;
+hostile)
+    data="$XDG_DATA_HOME/Korvelmark Jobs/Jobs OstrelRAW"
+    mkdir -p "$data/Jobs" "$data/Templates/Targets" "$data/Templates/Sets" "$data/Templates/Film Curves" \
+        "$XDG_CONFIG_HOME/Korvelmark" "$home/kept"
+    # n elements nested in one another, each with text when a second argument is given.
+    nest() { local open='<x>' && [ -n "${2:-}" ] && open='<x>t'; printf "$open%.0s" $(seq "$1"); printf '</x>%.0s' $(seq "$1"); }
+    { printf '<?xml version="1.0" encoding="UTF-8"?>\n<Job><Job_HumanReadable>Deep</Job_HumanReadable><Job_ID>Deep</Job_ID><JobInfo>'
+      nest 50000; printf '</JobInfo></Job>\n'; } >"$data/Jobs/Deep.xml"
+    cat >"$data/Jobs/Studio.xml" <<JOB
+<?xml version="1.0" encoding="UTF-8"?>
+<Job>
+	<Job_HumanReadable>Studio</Job_HumanReadable>
+	<Job_ID>Studio</Job_ID>
+	<Targets>
+		<targetdescription>
+			<TargetInfo><TargetVendor>X-Rite</TargetVendor></TargetInfo>
+			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>
+		</targetdescription>
+	</Targets>
+</Job>
+JOB
+    { printf '<target><name>Deep</name>'; nest 30000; printf '</target>\n'; } >"$data/Templates/Targets/Deep.xml"
+    head -c 300 "$data/Jobs/Studio.xml" >"$data/Templates/Targets/Cut.xml"
+    { printf '<Set><ExpertSettings>'; nest 60000; printf '</ExpertSettings></Set>\n'; } >"$data/Templates/Sets/Deep.xml"
+    { printf '<kvlr_ColorCurve><curveType>n</curveType>'; nest 60000 text; printf '</kvlr_ColorCurve>\n'; } \
+        >"$data/Templates/Film Curves/Deep.xml"
+    cp -a "$data" "$home/kept/" || fail "cannot copy the data folder"
+    mkfifo "$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf" || fail "cannot make a FIFO"
+
+    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software OSTREL_STARTUP_PROBE=1 timeout 120 "$program" \
+        >"$home/out.log" 2>&1
+    rc=$?
+    grep -v '^qt\.\|^QML' "$home/out.log" | tail -n 40
+    [ "$rc" -ne 124 ] || fail "the program did not start within 120 s"
+    [ "$rc" -eq 0 ] || fail "the program ended with code $rc"
+    grep -q "first frame after" "$home/out.log" || fail "no first frame"
+    grep -q "JOB FILE NOT READ, left out: Deep.xml" "$home/out.log" || fail "the deep job is not named"
+    for file in Jobs/Deep.xml Templates/Targets/Deep.xml Templates/Targets/Cut.xml Templates/Sets/Deep.xml \
+        "Templates/Film Curves/Deep.xml"; do
+        cmp -s "$home/kept/Jobs OstrelRAW/$file" "$data/$file" || fail "$file was changed"
+    done
+    [ -p "$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf.set-aside" ] || fail "the settings FIFO was not set aside"
+    echo "started with hostile files present"
     ;;
 window)
     shot=$3

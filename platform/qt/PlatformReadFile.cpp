@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 namespace platform {
@@ -18,8 +21,24 @@ namespace {
 const qint64 kReadChunk = 1 << 16;
 
 const char* const kResultTexts[] = {
-    "read", "missing", "not a regular file", "too large", "cannot be read", "malformed, too deep or with a DTD",
+    "read", "missing", "not a regular file", "too large", "cannot be read", "XML too deep or with a DTD",
+    "XML not well-formed",
 };
+
+// Settings files hold a few lists and values.
+const qint64 kMaxSettingsFileSize = 4 * 1024 * 1024;
+
+QMutex& asideMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QStringList& asideList()
+{
+    static QStringList list;
+    return list;
+}
 
 // Added to the name of a file set aside.
 const char kAsideSuffix[] = ".set-aside";
@@ -109,17 +128,17 @@ int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
     return ReadFileOk;
 }
 
-bool isSafeXml(const QByteArray& bytes, int maxDepth)
+int checkXml(const QByteArray& bytes, int maxDepth)
 {
     QXmlStreamReader reader(bytes);
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return false;
+            return ReadFileBadXml;
         case QXmlStreamReader::StartElement:
             if (++depth > maxDepth)
-                return false;
+                return ReadFileBadXml;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -128,7 +147,7 @@ bool isSafeXml(const QByteArray& bytes, int maxDepth)
             break;
         }
     }
-    return !reader.hasError();
+    return reader.hasError() ? ReadFileMalformed : ReadFileOk;
 }
 
 int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
@@ -136,11 +155,10 @@ int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
     const int result = readRegularFile(path, maxBytes, bytes);
     if (result != ReadFileOk)
         return result;
-    if (!isSafeXml(*bytes)) {
+    const int xml = checkXml(*bytes);
+    if (xml != ReadFileOk)
         bytes->clear();
-        return ReadFileBadXml;
-    }
-    return ReadFileOk;
+    return xml;
 }
 
 bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* asidePath)
@@ -156,7 +174,41 @@ bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* aside
         return false;
     if (asidePath)
         *asidePath = aside;
+    QMutexLocker lock(&asideMutex());
+    asideList() << path;
     return true;
+}
+
+QStringList settingsFilePaths(const QString& organization, const QString& application)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty() || organization.isEmpty())
+        return QStringList();
+    QStringList paths;
+    if (!application.isEmpty())
+        paths << config + QLatin1Char('/') + organization + QLatin1Char('/') + application + QLatin1String(".conf");
+    paths << config + QLatin1Char('/') + organization + QLatin1String(".conf");
+    return paths;
+}
+
+bool setAsideUnreadableSettings(const QString& organization, const QString& application)
+{
+    bool any = false;
+    for (const QString& path : settingsFilePaths(organization, application)) {
+        QString aside;
+        if (setAsideUnreadableFile(path, kMaxSettingsFileSize, &aside)) {
+            qWarning().noquote() << "settings file" << path << "set aside as" << aside
+                                 << "(no regular file of a settings file's size); the defaults are used";
+            any = true;
+        }
+    }
+    return any;
+}
+
+QStringList filesSetAside()
+{
+    QMutexLocker lock(&asideMutex());
+    return asideList();
 }
 
 const char* readFileResultText(int result)

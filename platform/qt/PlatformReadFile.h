@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The one gate for files read from the user's folders: only a regular file
 // (links followed) within the bound of its kind is opened, and XML is checked
@@ -14,7 +15,8 @@ enum ReadFileResult : int {
     ReadFileNotRegular = 2,  // a folder, FIFO, device or socket
     ReadFileTooLarge = 3,    // more bytes than the bound of its kind
     ReadFileFailed = 4,      // open or read refused (rights, I/O error)
-    ReadFileBadXml = 5       // malformed or cut short, nested too deep, or with a DTD
+    ReadFileBadXml = 5,      // XML nested too deep or with a DTD
+    ReadFileMalformed = 6    // XML that is not well-formed (cut short, two roots, ...)
 };
 
 // Deepest element nesting taken in an XML file; the program's files need
@@ -30,12 +32,17 @@ int checkRegularFile(const QString& path, qint64 maxBytes);
 // or device put in its place is refused, never waited on.
 int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 
-// The streaming check: well-formed to its end, no DTD (and so no entity
-// declarations), elements nested at most maxDepth deep.
-bool isSafeXml(const QByteArray& bytes, int maxDepth = kMaxXmlDepth);
+// The streaming check: ReadFileOk for a document well-formed to its end
+// with no DTD (and so no entity declarations) and elements nested at most
+// maxDepth deep; ReadFileBadXml for a DTD or deeper nesting met before any
+// other fault, else ReadFileMalformed.
+int checkXml(const QByteArray& bytes, int maxDepth = kMaxXmlDepth);
+inline bool isSafeXml(const QByteArray& bytes, int maxDepth = kMaxXmlDepth)
+{
+    return checkXml(bytes, maxDepth) == ReadFileOk;
+}
 
-// readRegularFile, then isSafeXml (ReadFileBadXml); bytes is left empty on
-// any failure.
+// readRegularFile, then checkXml; bytes is left empty on any failure.
 int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 
 // A file at path that is no regular file (a FIFO, device or folder, links
@@ -43,6 +50,17 @@ int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 // "<path>.set-aside" (or "...set-aside2", ...), so that a reader that cannot be
 // given a bound (QSettings) starts afresh. True when it was set aside.
 bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* asidePath = nullptr);
+
+// The settings files that QSettings (INI format, user scope) reads for an
+// organisation and application: <config>/<org>/<app>.conf and
+// <config>/<org>.conf, under $XDG_CONFIG_HOME (default ~/.config).
+QStringList settingsFilePaths(const QString& organization, const QString& application);
+// Sets aside those of them that are no regular file of a settings file's
+// size (before any QSettings opens them, so that none waits on a FIFO);
+// true when one was set aside.
+bool setAsideUnreadableSettings(const QString& organization, const QString& application);
+// The files set aside by this process so far, as they were named.
+QStringList filesSetAside();
 
 // A short English reason for the log.
 const char* readFileResultText(int result);

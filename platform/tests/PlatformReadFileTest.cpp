@@ -80,28 +80,33 @@ TEST_F(platform_ReadFile, OnlyRegularFilesWithinTheirBoundAreRead)
 
 TEST_F(platform_ReadFile, XmlIsCheckedBeforeAnyDomIsBuilt)
 {
+    using platform::ReadFileBadXml;
+    using platform::ReadFileMalformed;
+    using platform::ReadFileOk;
     struct Case {
         const char* name;
         QByteArray xml;
-        bool safe;
+        int result;
     };
     const Case cases[] = {
-        {"a job", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Job_ID>1</Job_ID></Job>\n", true},
-        {"nested to the bound", nested(platform::kMaxXmlDepth), true},
-        {"one level deeper", nested(platform::kMaxXmlDepth + 1), false},
-        {"50 000 deep", nested(50000), false},
+        {"a job", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Job><Job_ID>1</Job_ID></Job>\n", ReadFileOk},
+        {"nested to the bound", nested(platform::kMaxXmlDepth), ReadFileOk},
+        {"one level deeper", nested(platform::kMaxXmlDepth + 1), ReadFileBadXml},
+        {"50 000 deep", nested(50000), ReadFileBadXml},
+        {"50 000 deep and cut short", QByteArray("<a>").repeated(50000), ReadFileBadXml},
         {"an internal entity",
          "<?xml version=\"1.0\"?><!DOCTYPE Job [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
          "<Job>&b;&b;</Job>",
-         false},
-        {"a DTD alone", "<!DOCTYPE Job><Job/>", false},
-        {"cut short", "<Job><TargetInfo><name>ColorChecker</name>", false},
-        {"no root", "", false},
-        {"two roots", "<Job/><Job/>", false},
+         ReadFileBadXml},
+        {"a DTD alone", "<!DOCTYPE Job><Job/>", ReadFileBadXml},
+        {"cut short", "<Job><TargetInfo><name>ColorChecker</name>", ReadFileMalformed},
+        {"no root", "", ReadFileMalformed},
+        {"two roots", "<Job/><Job/>", ReadFileMalformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::isSafeXml(c.xml), c.safe);
+        EXPECT_EQ(platform::checkXml(c.xml), c.result);
+        EXPECT_EQ(platform::isSafeXml(c.xml), c.result == ReadFileOk);
     }
 
     ASSERT_TRUE(writeFile(path("deep.xml"), nested(50000)));

@@ -1,5 +1,7 @@
 #include "PatchGrid.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "FileSizeLimit.h"
+#include "BoundedProbe.h"
 
 namespace {
 
@@ -277,4 +280,41 @@ TEST_F(GridFile, SaveNeverCutsTheFileNorWritesThroughALink)
     struct stat st;
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A FIFO, a link to a device or a huge sparse file in the grid file's place is
+// never read: loading and appending fail at once, and the grid stays.
+TEST_F(GridFile, OnlyRegularGridFilesOfAGridsSizeAreRead)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.rst"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.rst"))));
+    // A whole grid record first, then a hole up to 600 MB.
+    const QString sparse = dir.filePath(QStringLiteral("sparse.rst"));
+    ASSERT_TRUE(sampleGrid().saveToFile(sparse, QString(), -1, false));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(600) << 20));
+    }
+
+    for (const char* name : {"fifo.rst", "zero.rst", "sparse.rst"}) {
+        SCOPED_TRACE(name);
+        const QString target = dir.filePath(QLatin1String(name));
+        // Exit code 0: neither the load nor the append took the file and the grid stayed.
+        const int code = testsupport::exitCodeWithin(
+            [&] {
+                PatchGrid g;
+                g.setCorners({1, 2}, {30, 2}, {1, 40}, {30, 40});
+                const PatchGrid before = g;
+                const bool loaded = g.loadFromFile(target, QString(), -1, nullptr);
+                const bool appended = g.saveToFile(target, QString(), -1, true);
+                const bool kept = g.pos(0) == before.pos(0) && g.pos(8) == before.pos(8);
+                return (loaded ? 1 : 0) | (appended ? 2 : 0) | (kept ? 0 : 4);
+            },
+            20);
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(QFileInfo(sparse).size(), qint64(600) << 20);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("zero.rst"))).isSymLink());
 }
