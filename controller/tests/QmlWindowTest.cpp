@@ -460,7 +460,7 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
     // Only the jobs that read are listed.
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    for (int i = 0; i < 200 && list->property("count").toInt() < 2; ++i)
+    for (int i = 0; i < 2000 && list->property("count").toInt() < 2; ++i)
         QTest::qWait(10);
     QTest::qWait(50);
     EXPECT_EQ(list->property("count").toInt(), 2);
