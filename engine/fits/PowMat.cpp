@@ -33,6 +33,11 @@ const float kLargeDeltaE = 10.0f;
 const float kGroupComponentLimit = 2.0f;
 const float kGroupDeltaELimit = 2.86f;
 
+// Holding the anchor: halvings of the output stage's inverse, and the
+// smallest input stage of the anchor that sets its row's coefficient.
+const int kAnchorHalvings = 40;
+const double kAnchorMinStage = 1e-3;
+
 const unsigned kCurve8Entries = 256;
 const unsigned kCurve16Entries = 65536;
 
@@ -237,7 +242,7 @@ PowMat::PowMat(PROGRESS* progress, short* err)
       mData(nullptr), mBestMean(kStartBestMean), mBestMax(kStartBestMax),
       mBestMixed(kStartBestMixed), mBestWeighted(kStartBestWeighted), mDeltaEFormula(2),
       mObjective(0), mGreyCurve(nullptr), mHueCorrCount(0), mRegionCorrCount(0),
-      mTransfer(nullptr)
+      mTransfer(nullptr), mAnchored(false)
 {
     *err = mBestVector ? 0 : kOutOfMemory;
     std::memset(mOwnMatrix, 0, sizeof(mOwnMatrix));
@@ -269,6 +274,8 @@ PowMat::PowMat(PROGRESS* progress, short* err)
     mGreyLutY.count = 0;
     mGreyLutZ.count = 0;
     std::memset(mHueCorr, 0, sizeof(mHueCorr));
+    std::fill(mAnchorIn, mAnchorIn + kPowMatMaxInputs, 0.0f);
+    std::fill(mAnchorXYZ, mAnchorXYZ + kPowMatOutputs, 0.0);
 }
 
 PowMat::~PowMat()
@@ -319,7 +326,56 @@ short PowMat::mSetVector(double* v, int /*ignored*/, int n, unsigned flags)
     short err = mResults(&mParams, v);
     if (err != 0)
         return err;
+    mHoldAnchor();
     return mInit(&mParams);
+}
+
+void PowMat::mSetAnchor(const float* in, int n, const double* xyz)
+{
+    mAnchored = in && xyz && n > 0;
+    if (!mAnchored)
+        return;
+    n = std::min(n, kPowMatMaxInputs);
+    std::fill(mAnchorIn, mAnchorIn + kPowMatMaxInputs, 0.0f);
+    std::copy(in, in + n, mAnchorIn);
+    std::copy(xyz, xyz + kPowMatOutputs, mAnchorXYZ);
+}
+
+void PowMat::mHoldAnchor()
+{
+    // The anchor's inputs are those of the fit, before any transfer curve.
+    if (!mAnchored || mTransfer)
+        return;
+    const unsigned flags = mParams.flags;
+    const int n = std::max(0, std::min<int>(mParams.numChannels, kPowMatMaxInputs));
+    float stage[kPowMatMaxInputs];
+    for (int j = 0; j < n; ++j)
+        stage[j] = mInputStage(j, mAnchorIn[j], flags, false);
+    const CombineTerms c = mCombineTerms(n, flags);
+    for (int i = 0; i < kPowMatOutputs; ++i) {
+        // The sum that the output stage turns into the anchor's value: the
+        // stage rises with its input, so halving finds it.
+        const double want = Clamp01(mAnchorXYZ[i]);
+        double w = want;
+        if (c.bias[i] || c.gain[i] || c.gamma[i]) {
+            double lo = 0.0, hi = 1.0;
+            for (int k = 0; k < kAnchorHalvings; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                (OutputCurveWith(c, i, mid) < want ? lo : hi) = mid;
+            }
+            w = 0.5 * (lo + hi);
+        }
+        // Row i's own coefficient takes up the rest: the other parameters
+        // stay free, and a fit sees that coefficient as a flat axis.
+        if (i >= n || !(std::fabs(stage[i]) > kAnchorMinStage))
+            continue;
+        double* row = mParams.matrix + i * c.stride;
+        double others = 0.0;
+        for (int j = 0; j < n; ++j)
+            if (j != i)
+                others += double(stage[j]) * row[j];
+        row[i] = (w - c.sumOffsets - (c.offset[i] ? c.outOffset[i] : 0.0) - others) / double(stage[i]);
+    }
 }
 
 int PowMat::mGetVector(double* dst, int* numValues, int* n, unsigned* flags)
@@ -624,6 +680,7 @@ struct Totals {
 double PowMat::mFunc(const NRVec<double>& v)
 {
     mResults(&mParams, v.data);
+    mHoldAnchor();
     const unsigned flags = mParams.flags;
     const short n = mParams.numChannels;
     const bool wantParts = mObjective == 5;
@@ -690,6 +747,10 @@ double PowMat::mFunc(const NRVec<double>& v)
         break;
     case 5:
         criterion = mean + lcMean + (t.groupCount[kGroupBK] > 0 ? bkMean + lcMean : 0.0) + gbMean;
+        best = &mBestWeighted;
+        break;
+    case kPowMatObjectiveGreyBalance:
+        criterion = returned = mixed + gbMean;
         best = &mBestWeighted;
         break;
     default:
@@ -785,6 +846,7 @@ int PowMat::mComputeMatrix(CollectData* set, OptimParams* p, DeltaE_Report* repo
     if (result != 0)
         return result;
     mResults(&mParams, mBestVector);
+    mHoldAnchor();
     mComputeDeltaE(report, perPatch, perPatchCount);
     return 0;
 }

@@ -21,6 +21,10 @@ static const int kPowMatMaxValues = 81;  // capacity of the packed parameter vec
 static const int kPowMatMaxInputs = 9;   // model inputs held by the own storage
 static const int kPowMatOutputs = 3;     // X, Y, Z
 
+// Objective of the mixed criterion (half mean, half worst) plus the mean of
+// the grey-balance ("GB") patches, which keeps the grey axis from tilting.
+static const int kPowMatObjectiveGreyBalance = 6;
+
 // Result codes of the model besides 0, -1 (aborted) and -108.
 static const short kPowMatCountError = -50; // a vector or group that the storage cannot hold
 
@@ -79,7 +83,7 @@ public:
     float mBestMixed;
     float mBestWeighted;
     int mDeltaEFormula;         // 0 dE76, 1 dE94, 2 dE2000, 3 dE2000 with SL = 1
-    int mObjective;             // 0 to 5
+    int mObjective;             // 0 to 5, or kPowMatObjectiveGreyBalance
     double mOwnMatrix[kPowMatOutputs * kPowMatMaxInputs];
     double mOwnSumOffset[kPowMatOutputs * kPowMatMaxInputs];
     double mOwnInOffset[kPowMatMaxInputs];
@@ -99,6 +103,11 @@ public:
     short mHueCorrCount;
     short mRegionCorrCount;
     transferFunction* mTransfer; // applied first in the input stage; not owned
+    // The anchor patch: while set, every trial's matrix holds the model on
+    // it (its inputs give exactly its XYZ).
+    bool mAnchored;
+    float mAnchorIn[kPowMatMaxInputs]; // device values / 255, as the fit reads them
+    double mAnchorXYZ[kPowMatOutputs]; // 0..1
 
     // *err is 0, or -108 when the parameter buffer cannot be allocated.
     PowMat(PROGRESS* progress, short* err);
@@ -114,6 +123,9 @@ public:
     short mSetVector(double* v, int ignored, int n, unsigned flags);
     int mGetVector(double* dst, int* numValues, int* n, unsigned* flags);
     void mSetIdentityMatrix();
+    // Holds the model on one patch in every later fit and unpacked vector:
+    // inputs in (n values, 0..1) give xyz (0..1). in null removes the anchor.
+    void mSetAnchor(const float* in, int n, const double* xyz);
     // Stores t (not owned; null removes it). A record of 2 curves, or with a
     // curve count but no tables, is refused with kPowMatCountError.
     short mSetTransferFunction(transferFunction* t);
@@ -177,6 +189,11 @@ private:
     // what the last trial computed. Made again when a fit starts, and when
     // mData, the formula or the objective changes.
     std::unique_ptr<FitCache> mCache;
+
+    // Sets matrix coefficient (i, i) of mParams so that the anchor's inputs
+    // give its XYZ in output i; a row whose input i is about 0 at the anchor
+    // stays.
+    void mHoldAnchor();
 
     // The parameters of one channel's input stage before its exponent.
     struct StageTerms {

@@ -58,6 +58,7 @@ const uint32_t kFlagsFull = 0x549;
 const int kFitProgress[5] = {0, 20, 50, 75, 90};
 const int kObjectiveControl = 3;
 const int kObjectiveMixed = 2;
+const int kConverterMethod = 7;            // the method of a raw converter's ICC profiles
 const int kControlPatchesForObjective = 4;
 const int kChartPatchesForObjective = 140;
 
@@ -238,6 +239,39 @@ void StartValues(ModelArrays& a, OptimParams& p, const PolyData& poly, int n, co
     p.outGamma = a.outGamma;
 }
 
+// The white patch as the white and black normalisation finds it: the first
+// reference entry of the greatest L* that is not ignored; -1 when none.
+int WhiteEntry(CollectData* reference)
+{
+    int white = -1;
+    float whiteL = 0.0f;
+    for (int e = 0; e < reference->mCount; ++e) {
+        LABCol lab;
+        if (reference->mEntries[e].control[0] == 'I' || reference->mLAB_Entry(e, &lab) != 0)
+            continue;
+        if (lab.L > whiteL) {
+            whiteL = lab.L;
+            white = e;
+        }
+    }
+    return white;
+}
+
+// Anchors the model on the white patch of the prepared reference: its device
+// values give exactly its normalised XYZ, so a white-balanced white keeps the
+// neutral that the reference white was scaled to.
+void AnchorWhite(PowMat* model, CollectData* reference, int white, int n)
+{
+    XYZCol xyz;
+    if (white < 0 || white >= reference->mCount || reference->mXYZ_Entry(white, &xyz) != 0)
+        return;
+    float in[kPowMatMaxInputs];
+    for (int j = 0; j < n && j < kPowMatMaxInputs; ++j)
+        in[j] = reference->mEntries[white].device[j] / 255.0f;
+    const double target[kPowMatOutputs] = {xyz.X / 100.0, xyz.Y / 100.0, xyz.Z / 100.0};
+    model->mSetAnchor(in, std::min(n, kPowMatMaxInputs), target);
+}
+
 // Writes the "all patches" set as the chart file and gives its path.
 std::string WriteCamData(CollectData* all, const PROF_CREATION_FLAGS* cf)
 {
@@ -388,6 +422,7 @@ short CreateScanPowProfile(CollectData* measurementIn, CollectData* referenceIn,
         else if (method == 0)
             flags->mapWhiteMaintainHue = 1;
     }
+    const int white = WhiteEntry(reference);
     err = cf->neutralWhite ? LinData_neutral(&measurement, &reference, flags)
                            : LinData(&measurement, &reference, flags);
     if (err != 0)
@@ -478,6 +513,12 @@ short CreateScanPowProfile(CollectData* measurementIn, CollectData* referenceIn,
     err = reference->mCopy(referenceCopy.get());
     if (err != 0)
         return short(err);
+    // A raw converter's ICC profile has no step that renormalises the fitted
+    // matrix to the white-balanced white, as the DNG forward matrix does:
+    // the fits keep it on the white.
+    const bool converterICC = !dcp && receivedMethod == kConverterMethod;
+    if (converterICC)
+        AnchorWhite(model.get(), reference, white, n);
 
     // 17. Fits.
     uint32_t firstFlags, laterFlags;
@@ -510,11 +551,14 @@ short CreateScanPowProfile(CollectData* measurementIn, CollectData* referenceIn,
             model->mDeltaEFormula = 0;
         if (fit == 2 && cf->deltaEFormula >= 0 && cf->deltaEFormula <= 3)
             model->mDeltaEFormula = cf->deltaEFormula;
+        // The worst patch of the mixed objective alone tilts the grey axis
+        // of a raw converter's ICC profile: its last fit adds the
+        // grey-balance patches.
         if (fit == 3)
             model->mObjective = (referenceCopy->mNumLC() >= kControlPatchesForObjective &&
                                  referenceCopy->mCount == kChartPatchesForObjective)
                                     ? kObjectiveControl
-                                    : kObjectiveMixed;
+                                    : converterICC ? kPowMatObjectiveGreyBalance : kObjectiveMixed;
         err = model->mComputeMatrix(reference, &params, &fitsReport, nullptr, 0);
         if (err != 0)
             return short(err); // -1 when aborted

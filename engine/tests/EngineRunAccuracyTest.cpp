@@ -1,10 +1,13 @@
 // Whole runs on a synthetic camera that a matrix and per-channel curves fit
 // exactly: the version 2 Lab and version 4 XYZ profiles, read by LittleCMS,
-// reproduce every chart patch, the white included.
+// reproduce every chart patch, the white included. Runs as a raw converter's
+// ICC profile is made, on that camera and on one that no matrix fits: the
+// white stays the white and the greys stay grey.
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,7 +27,7 @@ namespace {
 const double kMaxMeanDE = 0.05;
 const double kMaxPatchDE = 0.5;
 
-class SyntheticCameraRun : public ::testing::TestWithParam<int> {
+class RunFolder : public ::testing::Test {
 protected:
     std::string root, work;
 
@@ -44,6 +47,8 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 };
+
+class SyntheticCameraRun : public RunFolder, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SyntheticCameraRun, ProfilesReproduceTheChart)
 {
@@ -78,6 +83,65 @@ TEST_P(SyntheticCameraRun, ProfilesReproduceTheChart)
         EXPECT_LT(s.max, kMaxPatchDE) << "worst patch " << s.worst;
         EXPECT_GE(s.white, 0.0);
         EXPECT_LT(s.white, kMaxPatchDE) << "white " << patches[WhiteOf(patches)].id;
+    }
+}
+
+// Patches of a white-balanced raw converter's shot: the chart white at 55 %
+// of full scale, a profile type of the raw converter's ICC profiles.
+const double kBalancedWhiteLevel = 0.55;
+const int kConverterProfileType = 7;
+
+TEST_F(RunFolder, ConverterProfilesKeepTheWhiteAndTheGreysNeutral)
+{
+    struct Case {
+        const char* name;
+        Chart chart;
+        double hue;     // strength of the hue term; 0: a matrix fits the camera
+        double maxMean; // mean CIEDE2000 over the chart
+    };
+    // The hue camera's means: at most 15 % above those of fits that leave the white and the greys to the
+    // mixed objective (2.26, 2.54 and 1.78).
+    const Case cases[] = {
+        {"ColorChecker 24, matrix camera", kCharts[0], 0.0, 0.1},
+        {"ColorChecker 24, hue camera", kCharts[0], kHueTermStrength, 1.15 * 2.26},
+        {"QPcard 202, hue camera", {"QPcard202", "QPcard_202.cie", false}, kHueTermStrength, 1.15 * 2.54},
+        {"570-patch chart, matrix camera", kCharts[2], 0.0, 0.1},
+        {"570-patch chart, hue camera", kCharts[2], kHueTermStrength, 1.15 * 1.78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Patch> patches = ReadChart(c.chart);
+        ASSERT_GE(patches.size(), 24u) << "argyll-ref's " << c.chart.file << " is missing";
+        ASSERT_TRUE(SeeChartBalanced(&patches, c.hue, kBalancedWhiteLevel));
+        const std::string ref = work + "/chart.cie", meas = work + "/chart.pix", profile = root + "/Conv.icc";
+        WriteReference(ref, patches);
+        // CONTROL codes as the chart templates give them: the white, the greys (chroma below 4), the rest.
+        std::vector<std::string> controls;
+        for (size_t i = 0; i < patches.size(); ++i)
+            controls.push_back(i == WhiteOf(patches)                                   ? "GBW"
+                               : std::hypot(patches[i].lab[1], patches[i].lab[2]) < 4.0 ? "GB"
+                                                                                        : "N");
+        WriteMeasurement(meas, patches, controls);
+        TARGET_DEFINITIONS targets;
+        std::memset(&targets, 0, sizeof targets);
+        EXPERT_SETTINGS expert;
+        std::memset(&expert, 0, sizeof expert);
+        expert.method = kConverterProfileType;
+        testing::internal::CaptureStderr();
+        const int result = makeProfile(ref.c_str(), meas.c_str(), profile.c_str(), false, false, false, false, false,
+                                       false, false, 2, "Synthetic Cam", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       &targets, &expert, work.c_str(), "Test copyright", nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, 0) << err.substr(0, 2000);
+
+        const Score s = ScoreProfile(profile, patches);
+        std::printf("[ figures  ] %s: white %.2f, greys |da| %.2f |db| %.2f, mean %.2f, worst %.2f (%s) dE2000\n",
+                    c.name, s.white, s.greyA, s.greyB, s.mean, s.max, s.worst.c_str());
+        ASSERT_GE(s.mean, 0.0) << "LittleCMS cannot use the profile";
+        EXPECT_LT(s.white, 0.5) << "white " << patches[WhiteOf(patches)].id;
+        EXPECT_LE(s.greyA, 1.0);
+        EXPECT_LE(s.greyB, 1.0);
+        EXPECT_LT(s.mean, c.maxMean);
     }
 }
 

@@ -25,6 +25,32 @@ struct Patch {
     double rgb[3];  // camera values 0..255
 };
 
+// How far a camera with a hue term strays from any matrix: a fraction of the
+// white-balanced chroma.
+const double kHueTermStrength = 0.09;
+
+// Adds to linear camera values a term that no matrix can model, like the
+// spectral mismatch of a real sensor: with the values balanced on the white's
+// (b = lin / white), chroma c and hue h of b in the plane of equal sums,
+// channel k gains white_k x strength x c x cos(2h - 120 k degrees). It
+// vanishes on greys (b equal), keeps the sum of b and scales with exposure.
+inline void AddHueTerm(double lin[3], const double white[3], double strength)
+{
+    double b[3];
+    for (int k = 0; k < 3; ++k)
+        b[k] = lin[k] / white[k];
+    const double mean = (b[0] + b[1] + b[2]) / 3.0;
+    const double x = b[0] - mean;
+    const double y = (b[1] - b[2]) / std::sqrt(3.0);
+    const double chroma = std::hypot(x, y);
+    if (chroma == 0.0)
+        return;
+    const double hue = std::atan2(y, x);
+    const double third = 2.0 * std::acos(-1.0) / 3.0;
+    for (int k = 0; k < 3; ++k)
+        lin[k] += white[k] * strength * chroma * std::cos(2.0 * hue - third * k);
+}
+
 // Camera: linear RGB = M^-1 XYZ (D50-adapted sRGB primaries), gamma 1/2.2.
 inline void CameraRGB(const double lab[3], double rgb[3])
 {
@@ -116,16 +142,30 @@ inline void WriteReference(const std::string& path, const std::vector<Patch>& pa
     f << "END_DATA\n";
 }
 
+// With CONTROL codes, one per patch, when controls is not empty.
+inline void WriteMeasurement(const std::string& path, const std::vector<Patch>& patches,
+                             const std::vector<std::string>& controls)
+{
+    const bool withControls = !controls.empty();
+    std::ofstream f(path);
+    f << "CGATS.17\nORIGINATOR \"test\"\n" << (withControls ? "KEYWORD \"CONTROL\"\n" : "")
+      << "NUMBER_OF_FIELDS " << (withControls ? 5 : 4)
+      << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID " << (withControls ? "CONTROL " : "")
+      << "RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS " << patches.size() << "\nBEGIN_DATA\n";
+    for (size_t i = 0; i < patches.size(); ++i) {
+        const Patch& p = patches[i];
+        f << p.id << ' ';
+        if (withControls)
+            f << controls[i] << ' ';
+        f << testnum::fixed(p.rgb[0], 4) << ' ' << testnum::fixed(p.rgb[1], 4) << ' '
+          << testnum::fixed(p.rgb[2], 4) << '\n';
+    }
+    f << "END_DATA\n";
+}
+
 inline void WriteMeasurement(const std::string& path, const std::vector<Patch>& patches)
 {
-    std::ofstream f(path);
-    f << "CGATS.17\nORIGINATOR \"test\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
-         "END_DATA_FORMAT\nNUMBER_OF_SETS "
-      << patches.size() << "\nBEGIN_DATA\n";
-    for (const Patch& p : patches)
-        f << p.id << ' ' << testnum::fixed(p.rgb[0], 4) << ' ' << testnum::fixed(p.rgb[1], 4) << ' '
-          << testnum::fixed(p.rgb[2], 4) << '\n';
-    f << "END_DATA\n";
+    WriteMeasurement(path, patches, {});
 }
 
 // An ArgyllCMS .ti3 of the same patches (device values 0..100).

@@ -408,6 +408,14 @@ TEST(PowMatModel, ObjectivesAndTheirBestValues)
         v[i] = model->mBestVector[i];
     model->mFunc(v);
     EXPECT_NEAR(model->mBestWeighted, 1.5 + 2.0, 1e-4);
+
+    // The grey-balance objective: mixed plus the mean of the "GB" entries ("GBW" included).
+    auto greys = SetWithDifferences({{"N", 1}, {"GB", 3}, {"GBW", 5}});
+    model->mData = greys.get();
+    model->mObjective = kPowMatObjectiveGreyBalance;
+    model->mBestWeighted = 1000.0f;
+    EXPECT_NEAR(model->mFunc(v), 0.5 * 3.0 + 0.5 * 5.0 + 4.0, 1e-4);
+    EXPECT_NEAR(model->mBestWeighted, 8.0, 1e-4);
 }
 
 TEST(PowMatModel, ReportOfTheCurrentModel)
@@ -491,6 +499,49 @@ TEST_F(PowMatFit, RecoversAKnownCameraModel)
     EXPECT_EQ(gProgress.back(), 100);
     for (size_t i = 1; i < gProgress.size(); ++i)
         EXPECT_GE(gProgress[i], gProgress[i - 1]);
+}
+
+// An anchored fit gives the anchor's XYZ exactly from its inputs, also where
+// the chart's reference says otherwise, with and without output curves, and
+// keeps it when the fitted vector is saved and restored.
+TEST_F(PowMatFit, AnchorHoldsThroughFitAndRestore)
+{
+    const int white = 18; // the ColorChecker's white
+    const float in[3] = {mSet->mEntries[white].device[0] / 255.0f, mSet->mEntries[white].device[1] / 255.0f,
+                         mSet->mEntries[white].device[2] / 255.0f};
+    XYZCol xyz;
+    ASSERT_EQ(mSet->mXYZ_Entry(white, &xyz), 0);
+    // A pinker white than the reference's.
+    const double anchor[3] = {1.03 * xyz.X / 100.0, xyz.Y / 100.0, 0.97 * xyz.Z / 100.0};
+    const uint32_t flagSets[] = {kFitMatrix | kFitInGammaCommon,
+                                 kFitMatrix | kFitOutOffsetCommon | kFitOutBiasCommon | kFitOutGainCommon
+                                     | kFitOutGammaCommon};
+    for (uint32_t flags : flagSets) {
+        SCOPED_TRACE(flags);
+        auto model = MakeModel();
+        model->mSetAnchor(in, 3, anchor);
+        Params a(flags, 3);
+        model->mDeltaEFormula = 2;
+        DeltaE_Report report = {-5, -5, -5, -5, -5, -5, -5};
+        ASSERT_EQ(model->mComputeMatrix(mSet.get(), &a.p, &report, nullptr, 0), 0);
+        // The rest of the chart follows the moved white without coming apart.
+        EXPECT_LT(report.meanDE, 3.0);
+        float input[3] = {in[0], in[1], in[2]}, out[3];
+        model->mExecuteTransform(3, input, out, flags, false);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], anchor[k], 1e-5) << k;
+
+        double v[kPowMatMaxValues];
+        int count = 0, n = 0;
+        unsigned f = 0;
+        model->mGetVector(v, &count, &n, &f);
+        auto restored = MakeModel();
+        restored->mSetAnchor(in, 3, anchor);
+        ASSERT_EQ(restored->mSetVector(v, 0, n, f), 0);
+        restored->mExecuteTransform(3, input, out, flags, false);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], anchor[k], 1e-5) << k;
+    }
 }
 
 TEST_F(PowMatFit, ProgressWithinASubRange)

@@ -20,6 +20,8 @@
 
 namespace synthcam {
 
+using enginerun::AddHueTerm;
+using enginerun::kHueTermStrength;
 using enginerun::Patch;
 
 const char kArgyllRef[] = "/usr/share/color/argyll/ref/";
@@ -139,10 +141,18 @@ inline std::vector<Patch> ReadChart(const Chart& chart)
     return out;
 }
 
-// The camera's device values (0..255) of each patch, with exponents (three,
-// or none for 1) on the curves; false when a patch lies outside the camera's
-// range.
-inline bool SeeChart(std::vector<Patch>* patches, const double* exponents = nullptr)
+// The chart white: the first patch of the greatest L*.
+inline size_t WhiteOf(const std::vector<Patch>& patches)
+{
+    size_t white = 0;
+    for (size_t i = 1; i < patches.size(); ++i)
+        if (patches[i].lab[0] > patches[white].lab[0])
+            white = i;
+    return white;
+}
+
+// Linear camera values of a Lab colour (D50): kCameraToXYZ inverted.
+inline void CameraLinear(const double lab[3], double lin[3])
 {
     double m[3][3];
     const double(&a)[3][3] = kCameraToXYZ;
@@ -153,18 +163,52 @@ inline bool SeeChart(std::vector<Patch>* patches, const double* exponents = null
             const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
             m[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
         }
+    cmsCIELab l = {lab[0], lab[1], lab[2]};
+    cmsCIEXYZ x;
+    cmsLab2XYZ(cmsD50_XYZ(), &x, &l);
+    const double v[3] = {x.X, x.Y, x.Z};
+    for (int r = 0; r < 3; ++r)
+        lin[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2];
+}
+
+// The camera's device values (0..255) of each patch, with exponents (three,
+// or none for 1) on the curves; false when a patch lies outside the camera's
+// range.
+inline bool SeeChart(std::vector<Patch>* patches, const double* exponents = nullptr)
+{
     bool inside = true;
     for (Patch& p : *patches) {
-        cmsCIELab l = {p.lab[0], p.lab[1], p.lab[2]};
-        cmsCIEXYZ x;
-        cmsLab2XYZ(cmsD50_XYZ(), &x, &l);
-        const double v[3] = {x.X, x.Y, x.Z};
+        double lin[3];
+        CameraLinear(p.lab, lin);
         for (int r = 0; r < 3; ++r) {
-            const double lin = (m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2]) / kExposure;
-            if (lin <= 0.0 || lin >= 1.0)
+            lin[r] /= kExposure;
+            if (lin[r] <= 0.0 || lin[r] >= 1.0)
                 inside = false;
-            const double v = CameraCurve(std::min(1.0, std::max(0.0, lin)), kCameraBias[r]);
+            const double v = CameraCurve(std::min(1.0, std::max(0.0, lin[r])), kCameraBias[r]);
             p.rgb[r] = 255.0 * (exponents ? std::pow(v, exponents[r]) : v);
+        }
+    }
+    return inside;
+}
+
+// The chart as a raw converter hands it over: the linear camera values with a
+// hue term of the given strength (0: none), white-balanced on the chart white
+// and scaled so that the white reads whiteLevel of full scale (0..255 values).
+// False when a patch lies outside the camera's range.
+inline bool SeeChartBalanced(std::vector<Patch>* patches, double hueStrength, double whiteLevel)
+{
+    double white[3];
+    CameraLinear((*patches)[WhiteOf(*patches)].lab, white);
+    bool inside = true;
+    for (Patch& p : *patches) {
+        double lin[3];
+        CameraLinear(p.lab, lin);
+        AddHueTerm(lin, white, hueStrength);
+        for (int r = 0; r < 3; ++r) {
+            const double v = whiteLevel * lin[r] / white[r];
+            if (v <= 0.0 || v >= 1.0)
+                inside = false;
+            p.rgb[r] = 255.0 * std::min(1.0, std::max(0.0, v));
         }
     }
     return inside;
@@ -191,25 +235,24 @@ inline void WriteColprofTi3(const std::string& path, const std::vector<Patch>& p
     f << "END_DATA\n";
 }
 
-// The chart white: the first patch of the greatest L*.
-inline size_t WhiteOf(const std::vector<Patch>& patches)
+// A grey of a chart: reference chroma below 3 and L* 20 to 95.
+inline bool IsGrey(const Patch& p)
 {
-    size_t white = 0;
-    for (size_t i = 1; i < patches.size(); ++i)
-        if (patches[i].lab[0] > patches[white].lab[0])
-            white = i;
-    return white;
+    return std::hypot(p.lab[1], p.lab[2]) < 3.0 && p.lab[0] >= 20.0 && p.lab[0] <= 95.0;
 }
 
 struct Score {
     double mean = -1.0;
     double max = -1.0;
     double white = -1.0;
+    double greyA = -1.0; // largest |a*| difference over the greys
+    double greyB = -1.0; // largest |b*| difference over the greys
     std::string worst;
 };
 
 // CIEDE2000 of each patch's device values through the profile (absolute
-// colorimetric, 16-bit device values) against its reference Lab.
+// colorimetric, 16-bit device values) against its reference Lab, and the
+// greys' casts.
 inline Score ScoreProfile(const std::string& path, const std::vector<Patch>& patches)
 {
     Score s;
@@ -221,7 +264,7 @@ inline Score ScoreProfile(const std::string& path, const std::vector<Patch>& pat
                                          cmsFLAGS_NOOPTIMIZE);
     if (t) {
         const size_t white = WhiteOf(patches);
-        s.mean = s.max = 0.0;
+        s.mean = s.max = s.greyA = s.greyB = 0.0;
         for (size_t i = 0; i < patches.size(); ++i) {
             const Patch& p = patches[i];
             cmsUInt16Number rgb[3];
@@ -237,6 +280,10 @@ inline Score ScoreProfile(const std::string& path, const std::vector<Patch>& pat
             }
             if (i == white)
                 s.white = d;
+            if (IsGrey(p)) {
+                s.greyA = std::max(s.greyA, std::fabs(got.a - want.a));
+                s.greyB = std::max(s.greyB, std::fabs(got.b - want.b));
+            }
         }
         cmsDeleteTransform(t);
     }

@@ -63,19 +63,27 @@ QString location(int index, int columns)
     return row + QStringLiteral("%1").arg(index % columns + 1, 2, 10, QLatin1Char('0'));
 }
 
-void shootWithTestCamera(std::vector<Patch>* patches)
+void shootWithTestCamera(std::vector<Patch>* patches, double hueStrength)
 {
     const DngFixture camera;
+    const auto linear = [&](const cmsCIEXYZ& xyz, double out[3]) {
+        const double v[3] = {xyz.X, xyz.Y, xyz.Z};
+        for (int r = 0; r < 3; ++r) {
+            const float* row = camera.colorMatrix.data() + 3 * r;
+            out[r] = row[0] * v[0] + row[1] * v[1] + row[2] * v[2];
+        }
+    };
+    double white[3];
+    linear(*cmsD50_XYZ(), white);
     for (Patch& p : *patches) {
         const cmsCIELab lab = {p.lab[0], p.lab[1], p.lab[2]};
         cmsCIEXYZ xyz;
         cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
-        const double v[3] = {xyz.X, xyz.Y, xyz.Z};
-        for (int r = 0; r < 3; ++r) {
-            const float* row = camera.colorMatrix.data() + 3 * r;
-            const double linear = row[0] * v[0] + row[1] * v[1] + row[2] * v[2];
-            p.rgb[r] = 255.0 * std::pow(std::min(std::max(linear, 0.0), 1.0), 1.0 / kCameraGamma);
-        }
+        double lin[3];
+        linear(xyz, lin);
+        enginerun::AddHueTerm(lin, white, hueStrength);
+        for (int r = 0; r < 3; ++r)
+            p.rgb[r] = 255.0 * std::pow(std::min(std::max(lin[r], 0.0), 1.0), 1.0 / kCameraGamma);
     }
 }
 

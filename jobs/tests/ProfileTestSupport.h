@@ -21,8 +21,9 @@ using enginerun::Patch;
 
 // The patches as the test camera sees them: linear camera RGB = the DNG
 // writer's XYZ-to-camera matrix times XYZ (D50), stored as gamma 2.2 encoded
-// 0..255 values.
-void shootWithTestCamera(std::vector<Patch>* patches);
+// 0..255 values. A hue strength above 0 adds the hue term that no matrix
+// models (enginerun::AddHueTerm, vanishing on D50 greys).
+void shootWithTestCamera(std::vector<Patch>* patches, double hueStrength = 0.0);
 // The ColorChecker of argyll-ref as the test camera sees it.
 std::vector<Patch> colorCheckerShot();
 

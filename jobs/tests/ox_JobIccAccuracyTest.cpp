@@ -1,7 +1,8 @@
 // ICC profiles for Capture One from raw shots of a linear camera, made the way
 // the workbench starts a run (neutralized patches through the job's film
 // curve, the run's settings from the job), scored through LittleCMS against
-// the charts' known colours: a ColorChecker 24 and a 140-patch chart.
+// the charts' known colours: a ColorChecker 24, a 140-patch chart, and a
+// camera that no matrix fits on a ColorChecker 24 and a 570-patch chart.
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
@@ -74,6 +75,7 @@ struct Score
 {
     double mean = -1.0;
     double max = -1.0;
+    double white = -1.0;
     double greyCast = -1.0; // largest |a*| or |b*| difference over the grey patches
     std::string worst;
 };
@@ -90,6 +92,7 @@ Score score(const QString& profilePath, const std::vector<ChartPatch>& patches,
     cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC,
                                          cmsFLAGS_NOOPTIMIZE);
     if (t) {
+        const size_t white = synthcam::WhiteOf(patches);
         s.mean = s.max = s.greyCast = 0.0;
         for (size_t i = 0; i < patches.size(); ++i) {
             uint16_t rgb[3];
@@ -104,7 +107,9 @@ Score score(const QString& profilePath, const std::vector<ChartPatch>& patches,
                 s.max = d;
                 s.worst = patches[i].id;
             }
-            if (isGrey(patches[i]))
+            if (i == white)
+                s.white = d;
+            if (isGrey(patches[i]) || synthcam::IsGrey(patches[i]))
                 s.greyCast = std::max({s.greyCast, std::abs(got.a - want.a), std::abs(got.b - want.b)});
         }
         cmsDeleteTransform(t);
@@ -136,18 +141,27 @@ TEST_F(CaptureOneIcc, ProfilesOfLinearCameraShotsMatchTheChart)
         const char* chart; // ArgyllCMS reference file
         int rows, columns;
         bool toneCurve;     // false: a linear converter, the identity film curve
+        double hue;         // strength of the camera's hue term; 0: a matrix fits the camera
+        double maxMean, maxPatch, maxGreyCast;
     };
+    // The hue camera's means: at most 15 % above those of fits that leave the white and the greys to
+    // the mixed objective (1.50 and 1.66); its worst patch below a gross failure, its greys within 1 of
+    // a* and b*.
     const Case cases[] = {
-        {"ColorChecker 24, linear converter", "ColorChecker.cie", 4, 6, false},
-        {"ColorChecker 24, converter with a tone curve", "ColorChecker.cie", 4, 6, true},
-        {"140-patch chart, linear converter", "ColorCheckerSG.ti2", 10, 14, false},
+        {"ColorChecker 24, linear converter", "ColorChecker.cie", 4, 6, false, 0.0, 0.2, 1.0, 0.5},
+        {"ColorChecker 24, converter with a tone curve", "ColorChecker.cie", 4, 6, true, 0.0, 0.2, 1.0, 0.5},
+        {"140-patch chart, linear converter", "ColorCheckerSG.ti2", 10, 14, false, 0.0, 0.2, 1.0, 0.5},
+        {"ColorChecker 24, hue camera", "ColorChecker.cie", 4, 6, false, enginerun::kHueTermStrength,
+         1.15 * 1.50, 5.0, 1.0},
+        {"570-patch chart, hue camera", "CMP_Digital_Target-4.cie", 19, 30, false, enginerun::kHueTermStrength,
+         1.15 * 1.66, 5.0, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const synthcam::Chart chart = {c.name, c.chart, false};
         std::vector<ChartPatch> patches = synthcam::ReadChart(chart);
         ASSERT_EQ(int(patches.size()), c.rows * c.columns) << c.chart << " (argyll-ref)";
-        profiletest::shootWithTestCamera(&patches);
+        profiletest::shootWithTestCamera(&patches, c.hue);
 
         ox_targetInfo* info =
             profiletest::chartTarget(QLatin1String(c.name), QStringLiteral("Test"), patches, c.rows, c.columns);
@@ -238,14 +252,15 @@ TEST_F(CaptureOneIcc, ProfilesOfLinearCameraShotsMatchTheChart)
         }
         const Score s = score(r.path, patches, device);
         QFile::remove(r.path);
-        std::printf("[ figures  ] %s: ICC mean %.3f max %.3f (%s) dE2000, grey cast %.3f\n", c.name, s.mean, s.max,
-                    s.worst.c_str(), s.greyCast);
+        std::printf("[ figures  ] %s: ICC mean %.3f max %.3f (%s) white %.3f dE2000, grey cast %.3f\n", c.name,
+                    s.mean, s.max, s.worst.c_str(), s.white, s.greyCast);
         RecordProperty(std::string(c.name) + " mean", QString::number(s.mean, 'f', 3).toStdString());
         RecordProperty(std::string(c.name) + " max", QString::number(s.max, 'f', 3).toStdString());
         ASSERT_GE(s.mean, 0.0) << "LittleCMS cannot use the profile";
-        EXPECT_LT(s.mean, 0.2);
-        EXPECT_LT(s.max, 1.0) << s.worst;
-        EXPECT_LT(s.greyCast, 0.5);
+        EXPECT_LT(s.mean, c.maxMean);
+        EXPECT_LT(s.max, c.maxPatch) << s.worst;
+        EXPECT_LT(s.white, 0.5);
+        EXPECT_LE(s.greyCast, c.maxGreyCast);
     }
 }
 
