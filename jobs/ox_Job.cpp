@@ -702,12 +702,10 @@ bool ox_Job::saveToFile(const QString& path) const
 
 QString ox_Job::makeUIXMLString() const
 {
-    QString xml = m_enabled ? QStringLiteral("<job enabled='true'>\n") : QStringLiteral("<job>\n");
-    if (m_fileUnreadable) {
-        xml += element("", "unreadable", QStringLiteral("true"));
-        if (m_targets.isEmpty())
-            xml += element("", "jobName", ox_escapeXml(m_humanReadableJobName));
-    }
+    QString xml = m_enabled ? QStringLiteral("<job enabled='true'") : QStringLiteral("<job");
+    xml += m_fileUnreadable ? QStringLiteral(" unreadable='true'>\n") : QStringLiteral(">\n");
+    if (m_fileUnreadable && m_targets.isEmpty())
+        xml += element("", "jobName", ox_escapeXml(m_humanReadableJobName));
     if (!m_targets.isEmpty()) {
         xml += element("", "jobName", ox_escapeXml(m_humanReadableJobName));
         xml += element("", "targetsCount", QString::number(m_targets.size()));

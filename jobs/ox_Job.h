@@ -130,7 +130,7 @@ public:
     const QString& jobFilePath() const { return m_jobFilePath; }
     void setJobFilePath(const QString& path) { m_jobFilePath = path; }
     // The job's file no longer reads as a job: the job is kept as it is, and
-    // the user-interface XML names it with the mark "unreadable".
+    // the user-interface XML marks it with the attribute unreadable='true'.
     bool isFileUnreadable() const { return m_fileUnreadable; }
     void setFileUnreadable(bool unreadable) { m_fileUnreadable = unreadable; }
     void setC1InsteadOfDCP(bool c1);

@@ -16,5 +16,5 @@ XmlListModel {
     XmlRole { name: "targetTint"; query: "targetTint/string()" }
     XmlRole { name: "_targetsCount"; query: "targetsCount/string()" }
     XmlRole { name: "_currentTargetIndex"; query: "currentTargetIndex/string()" }
-    XmlRole { name: "_unreadable"; query: "unreadable/string()" }
+    XmlRole { name: "_isUnreadable"; query: "boolean(@unreadable)" }
 }

@@ -90,7 +90,7 @@ Rectangle {
                 icon: model.targetIcon
                 targetsCount: Number(model._targetsCount)
                 isC1InsteadOfDCP: model._isC1InsteadOfDCP === "true"
-                fileUnreadable: model._unreadable === "true"
+                fileUnreadable: model._isUnreadable
                 hovered: cell.containsMouse
                 anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter }
 
