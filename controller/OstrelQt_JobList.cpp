@@ -23,6 +23,7 @@
 #include "ox_JobListIF.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -156,11 +157,11 @@ void OstrelQt::movedJobNow()
 
 void OstrelQt::movedJob(QString jobName, int indexFrom, int indexTo)
 {
-    qDebug() << (QStringLiteral("Moved ") + jobName + QStringLiteral(" from index ") + QString::number(indexFrom) +
+    qCDebug(lcTrace) << (QStringLiteral("Moved ") + jobName + QStringLiteral(" from index ") + QString::number(indexFrom) +
                  QStringLiteral(" to ") + QString::number(indexTo) + QLatin1Char('\n'));
     const int size = fixedSortedList.size();
     if (indexFrom >= size || indexTo >= size || indexFrom < 0 || indexTo < 0) {
-        qDebug("Indexes out of range\n");
+        qCDebug(lcTrace, "Indexes out of range\n");
         return;
     }
     if (indexFrom == indexTo)
@@ -198,18 +199,18 @@ void OstrelQt::rebuildJobsList()
 
 void OstrelQt::deleteJob(QString name)
 {
-    qDebug() << (QStringLiteral("DELETING JOB: ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("DELETING JOB: ") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug("job not found\n");
+        qCDebug(lcTrace, "job not found\n");
         return;
     }
     // Only a job file of the jobs folder is ever removed.
     const QString path = j->jobFilePath();
     if (!path.isEmpty() && isInJobsFolder(path) && QFileInfo(path).isFile() && !QFile::remove(path))
-        qDebug() << "could not remove" << path;
+        qCDebug(lcTrace) << "could not remove" << path;
     saveDisabledJobsList(false);
     rebuildJobsList();
     loadAndApplyDisabledJobsList();
@@ -223,7 +224,7 @@ void OstrelQt::duplicateJob(QString name, QString newName)
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug() << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
+        qCDebug(lcTrace) << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
         return;
     }
     if (!ox_Job::isValidJobName(newName)) {
@@ -254,16 +255,16 @@ void OstrelQt::duplicateJob(QString name, QString newName)
 
 void OstrelQt::reloadJob(QString name)
 {
-    qDebug() << (QStringLiteral("Reloading job:") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("Reloading job:") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     const QString path = jobFilePathFor(name);
     if (!j || path.isEmpty()) {
-        qDebug() << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
+        qCDebug(lcTrace) << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
         return;
     }
-    qDebug() << (QStringLiteral("path=") + path + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("path=") + path + QLatin1Char('\n'));
     j->m_targets.freeTargets();
     // Back to what a fresh read gives: settings and texts the file does not hold take their defaults.
     j->expertSettings()->resetDefaults();
@@ -285,16 +286,16 @@ QString OstrelQt::unreadableJobFiles()
 
 bool OstrelQt::doesJobExist(QString name)
 {
-    qDebug() << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     const ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug("Does Not exist in memory \n");
+        qCDebug(lcTrace, "Does Not exist in memory \n");
         return false;
     }
     const bool exists = !j->jobFilePath().isEmpty() && QFileInfo::exists(j->jobFilePath());
-    qDebug(exists ? "yes\n" : "No\n");
+    qCDebug(lcTrace, exists ? "yes\n" : "No\n");
     return exists;
 }
 
@@ -325,7 +326,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
 {
     QMutexLocker lock(&m_mutex);
     const QString name = currentJob.value(QStringLiteral("name")).toString();
-    qDebug() << (QStringLiteral("SAVING JOB: ") + name + QLatin1Char('-') +
+    qCDebug(lcTrace) << (QStringLiteral("SAVING JOB: ") + name + QLatin1Char('-') +
                  currentJob.value(QStringLiteral("illuminant")).toString() + QLatin1Char('\n'));
 
     const bool inPlace = m_currentJob && m_currentJob->humanReadableJobName() == name;
@@ -406,7 +407,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         afterSaveTimer = QTime::currentTime();
         afterSaveBlock = true;
     }
-    qDebug() << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
     refreshJobs4UI();
     return true;
 }

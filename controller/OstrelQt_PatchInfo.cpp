@@ -12,6 +12,7 @@
 #include "OstrelQtItems.h"
 #include "ox_Job.h"
 #include "ox_Settings.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void OstrelQt::setProfilingStage(QString stage)
         if (!qualityControl)
             m_imageWidget->setImageProfileFromShot();
     }
-    qDebug() << "PROFILING STAGE:" << stage;
+    qCDebug(lcTrace) << "PROFILING STAGE:" << stage;
 }
 
 QString OstrelQt::getProfilingStage() { return profilingStage; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -78,6 +79,8 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The pages' console.log lines are trace too: QT_LOGGING_RULES turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qml.debug=false\njs.debug=false"));
 
     kvlr_ColorProfileIF::setOpenModeReadOnly(true);
     ox_Application app(argc, argv);

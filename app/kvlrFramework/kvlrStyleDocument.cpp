@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "kvlrFolders.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ void kvlrStyleDocument::load(QDomDocument* doc)
     if (!file.open(QIODevice::ReadOnly)) {
         file.setFileName(kvlrFolders::executableDirPath() + QLatin1String(kStyleFile));
         if (!file.open(QIODevice::ReadOnly))
-            qDebug("failed to open %s", qPrintable(file.fileName()));
+            qCDebug(lcTrace, "failed to open %s", qPrintable(file.fileName()));
     }
     if (!parseFile(file, doc))
-        qDebug("failed to parse %s", qPrintable(file.fileName()));
+        qCDebug(lcTrace, "failed to parse %s", qPrintable(file.fileName()));
     file.close();
 }
 
@@ -77,12 +78,12 @@ QString kvlrStyleDocument::findInFile(const QString& tag, const QString& fileNam
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug("failed to open %s", qPrintable(path));
+        qCDebug(lcTrace, "failed to open %s", qPrintable(path));
         return QString();
     }
     QDomDocument doc;
     if (!parseFile(file, &doc)) {
-        qDebug("failed to parse %s", qPrintable(path));
+        qCDebug(lcTrace, "failed to parse %s", qPrintable(path));
         return QString();
     }
     return childText(doc, tag);
