@@ -53,6 +53,9 @@ inline void keepMessage(QtMsgType type, const QMessageLogContext&, const QString
 inline void keepQtMessages(KeptMessages kept)
 {
     detail::logKept() = kept;
+    // Set up before the application object too, which reads the environment's rules.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "ostrel.trace.debug=true");
     QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
     qInstallMessageHandler(detail::keepMessage);
 }
