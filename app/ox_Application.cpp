@@ -23,6 +23,7 @@
 #include "libkvlrFramework.h"
 #include "ox_PreferencesDialog.h"
 #include "ox_Settings.h"
+#include "TraceLog.h"
 
 // Build settings (see app/CMakeLists.txt).
 #ifndef OSTREL_ORGANIZATION_DOMAIN
@@ -147,7 +148,7 @@ void ox_Application::setupTranslators()
         settings->setLanguage(language);
     }
     QLocale::setDefault(QLocale(language));
-    qDebug("main::actual locale: <%s>", qPrintable(language));
+    qCDebug(lcTrace, "main::actual locale: <%s>", qPrintable(language));
     kvlrFramework::setApplicationLanguage(language);
     systemMessagesIn(language);
 
@@ -172,7 +173,7 @@ void ox_Application::setupTranslators()
             if (translator->load(path)) {
                 installTranslator(translator);
             } else {
-                qDebug("failed to load qt-translator <%s>", qPrintable(path));
+                qCDebug(lcTrace, "failed to load qt-translator <%s>", qPrintable(path));
                 delete translator;
             }
         }
@@ -183,7 +184,7 @@ void ox_Application::setupTranslators()
     if (own->load(path)) {
         installTranslator(own);
     } else {
-        qDebug("failed to load ostrel-translator <%s>", qPrintable(path));
+        qCDebug(lcTrace, "failed to load ostrel-translator <%s>", qPrintable(path));
         if (own->load(folder + QLatin1String("/ostrel_") + QLatin1String(kFallbackLanguage)))
             installTranslator(own);
     }

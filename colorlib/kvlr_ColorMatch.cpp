@@ -12,6 +12,7 @@
 
 #include "kvlr_ColorImageIF.h"
 #include "kvlr_ColorProfileDCPIF.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ void computeXYZ(rgbColor const& c, double gamma, double const m[3][3], double xy
 
 void printLabHeader(char const* title)
 {
-    qDebug("*** %s ***", title);
-    qDebug("Num        input RGB            calculated XYZ          calculated Lab            matched Lab         deltaE");
-    qDebug("----------------------------------------------------------------------------------------------------------");
+    qCDebug(lcTrace, "*** %s ***", title);
+    qCDebug(lcTrace, "Num        input RGB            calculated XYZ          calculated Lab            matched Lab         deltaE");
+    qCDebug(lcTrace, "----------------------------------------------------------------------------------------------------------");
 }
 
 void printLabRow(int i, rgbColor const& c, double const xyz[3], LabColor const& calc, LabColor const& matched)
@@ -117,14 +118,14 @@ void printLabRow(int i, rgbColor const& c, double const xyz[3], LabColor const& 
     line += QString::asprintf("   %6.2lf %7.2lf %7.2lf", calc.L, calc.a, calc.b);
     line += QString::asprintf("   %6.2lf %7.2lf %7.2lf", matched.L, matched.a, matched.b);
     line += QString::asprintf("   %6.2lf", d);
-    qDebug().noquote() << line;
+    qCDebug(lcTrace).noquote() << line;
 }
 
 void printRgbHeader(char const* title)
 {
-    qDebug("*** %s ***", title);
-    qDebug("Num        input RGB            calculated RGB          matched RGB        errRGB");
-    qDebug("-------------------------------------------------------------------------------------");
+    qCDebug(lcTrace, "*** %s ***", title);
+    qCDebug(lcTrace, "Num        input RGB            calculated RGB          matched RGB        errRGB");
+    qCDebug(lcTrace, "-------------------------------------------------------------------------------------");
 }
 
 rgbColor computeRgb(rgbColor const& c, double gammaIn, double const mIn[3][3], double gammaOut,
@@ -148,7 +149,7 @@ void printRgbRow(int i, rgbColor const& c, rgbColor const& calc, rgbColor const&
     line += QString::asprintf("   %6.2lf %6.2lf %6.2lf", calc.r * 255, calc.g * 255, calc.b * 255);
     line += QString::asprintf("   %6.2lf %6.2lf %6.2lf", matched.r * 255, matched.g * 255, matched.b * 255);
     line += QString::asprintf("   %6.2lf", d * 255);
-    qDebug().noquote() << line;
+    qCDebug(lcTrace).noquote() << line;
 }
 
 // A 16-bit PCS word of the diagnostic images.
@@ -623,13 +624,13 @@ void kvlr_ColorMatch::testCMYK()
     std::vector<rgbColor> rgb(in.size());
     toLab->matchColors(in.data(), lab2.data(), n);
     toRgb->matchColors(lab2.data(), rgb.data(), n);
-    qDebug("Num           input CMYK                  matched Lab              compare RGB");
+    qCDebug(lcTrace, "Num           input CMYK                  matched Lab              compare RGB");
     for (int i = 0; i < n; ++i) {
         QString line = QString::asprintf("%2ld:", static_cast<long>(i));
         line += QString::asprintf("   %6.2lf %6.2lf %6.2lf %6.2lf", in[i].c, in[i].m, in[i].y, in[i].k);
         line += QString::asprintf("   %6.2lf %7.2lf %7.2lf", lab2[i].L, lab2[i].a, lab2[i].b);
         line += QString::asprintf("   %6.2lf %6.2lf %6.2lf", rgb[i].r * 255, rgb[i].g * 255, rgb[i].b * 255);
-        qDebug().noquote() << line;
+        qCDebug(lcTrace).noquote() << line;
     }
 }
 
@@ -651,7 +652,7 @@ void kvlr_ColorMatch::dumpImage(char const* name, uint8_t const* data, int width
             for (int b = 0; b < bytesPerPixel; ++b)
                 line += QString::asprintf(" %02X", row[x * bytesPerPixel + b]);
         }
-        qDebug().noquote() << line;
+        qCDebug(lcTrace).noquote() << line;
     }
 }
 
@@ -681,6 +682,6 @@ void kvlr_ColorMatch::dumpImage(char const* name, uint8_t const* data, int width
                 }
             }
         }
-        qDebug().noquote() << line;
+        qCDebug(lcTrace).noquote() << line;
     }
 }

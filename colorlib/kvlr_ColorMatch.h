@@ -51,7 +51,7 @@ public:
     // Drops the world and resets the adaptation data.
     void invalidateMatchWorld() const;
 
-    // Diagnostics: printed through qDebug, nothing written.
+    // Diagnostics: printed to the trace, nothing written.
     static void test();
     static void testCMYK();
     static void testMatchColorsLab(kvlr_ColorMatchIF const* match, rgbColor const* colors, int count, double gamma,

@@ -13,6 +13,7 @@
 
 #include "ox_Application.h"
 #include "ox_Settings.h"
+#include "TraceLog.h"
 
 #ifndef OSTREL_HELP_SITE
 #define OSTREL_HELP_SITE ""
@@ -33,7 +34,7 @@ ox_Application* application() { return qobject_cast<ox_Application*>(QCoreApplic
 void OstrelQt::alert(const char* word, const QString& titleKey, const QString& messageKey, const QString& title,
                      const QString& message)
 {
-    qDebug() << word << title << ":" << message;
+    qCDebug(lcTrace) << word << title << ":" << message;
     currentJob.insert(titleKey, title);
     currentJob.insert(messageKey, message);
 }

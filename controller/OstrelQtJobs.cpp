@@ -10,6 +10,7 @@
 #include "ox_Job.h"
 #include "ox_JobListIF.h"
 #include "ox_Settings.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -33,16 +34,16 @@ void OstrelQt::OldGui_initJobs(const QString& applicationPath)
     const int contents = path.indexOf(QLatin1String(kBundleContents));
     if (contents > 0) {
         const QString contentsPath = path.left(contents + int(qstrlen(kBundleContents)) - 1);
-        qDebug("changed contentsPath to: <%s>", qPrintable(contentsPath));
+        qCDebug(lcTrace, "changed contentsPath to: <%s>", qPrintable(contentsPath));
         QString bundleFolder = path.left(contents);
         bundleFolder = bundleFolder.left(bundleFolder.lastIndexOf(QLatin1Char('/')));
         QDir::setCurrent(bundleFolder);
-        qDebug("changed applicationPath to: <%s>", qPrintable(bundleFolder));
+        qCDebug(lcTrace, "changed applicationPath to: <%s>", qPrintable(bundleFolder));
     }
 
     ConfigIF::instance()->setPaths(ox_Application::tempDirPath(), ox_Application::templatesDirPath(),
                                    ox_Application::copyRightStr());
-    qDebug() << (QStringLiteral("DATA FOLDER=") + ox_Application::jobsDirPath() + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("DATA FOLDER=") + ox_Application::jobsDirPath() + QLatin1Char('\n'));
 
     m_jobList = ox_JobListIF::create(ox_Application::jobsDirPath(), ox_Application::filmCurvesDirPath(),
                                      ox_Application::tempDirPath());
@@ -161,7 +162,7 @@ void OstrelQt::loadAndApplySortedJobsList(bool refreshUI)
 
 void OstrelQt::saveSortedJobsList()
 {
-    qDebug("saveSortedJobsList\n");
+    qCDebug(lcTrace, "saveSortedJobsList\n");
     checkSortedListIntegrity(autoSortedList);
     checkSortedListIntegrity(fixedSortedList);
     ox_Settings* settings = ox_Settings::instance();
@@ -189,7 +190,7 @@ void OstrelQt::refreshJobs4UI()
 void OstrelQt::setCurrentJobToUI()
 {
     const QString name = currentJob.value(QStringLiteral("name")).toString();
-    qDebug() << (QStringLiteral("setCurrentJobToUI looking for name=") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("setCurrentJobToUI looking for name=") + name + QLatin1Char('\n'));
     int enabledBefore = 0;
     for (int i = 0; m_jobList && i < m_jobList->size(); ++i) {
         const ox_Job* job = m_jobList->getJob(i);

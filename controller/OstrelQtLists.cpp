@@ -13,6 +13,7 @@
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ QString OstrelQt::settingsFilesSetAside() { return platform::filesSetAside().joi
 
 QString OstrelQt::makeAllTargetsUIXMLString()
 {
-    qDebug("----makeAllTargetsUIXMLString start\n");
+    qCDebug(lcTrace, "----makeAllTargetsUIXMLString start\n");
     const ox_Job* j = job();
     QString xml = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<targets>\n");
     for (size_t i = 0; i < m_availableTargets.size(); ++i) {
@@ -135,12 +136,12 @@ QString OstrelQt::makeAllTargetsUIXMLString()
         info->selected = false;
         if (j && j->m_targets.getTargetInfo(info->name)) {
             info->selected = true;
-            qDebug("----one selected\n");
+            qCDebug(lcTrace, "----one selected\n");
         }
         xml += info->makeUIXMLString(true, false, int(i), false);
     }
     xml += QLatin1String("</targets>\n");
-    qDebug("----makeAllTargetsUIXMLString end\n");
+    qCDebug(lcTrace, "----makeAllTargetsUIXMLString end\n");
     return xml;
 }
 

@@ -13,6 +13,7 @@
 #include "ox_JobListIF.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ bool OstrelQt::setCurrentJob(QString name, QString origin, bool force)
             return true;
         afterSaveBlock = false;
     }
-    qDebug() << (QStringLiteral("SETCURRENTJOB origin(") + origin + QStringLiteral(") is:") + name +
+    qCDebug(lcTrace) << (QStringLiteral("SETCURRENTJOB origin(") + origin + QStringLiteral(") is:") + name +
                  QStringLiteral(" was:") + (m_currentJob ? m_currentJob->humanReadableJobName() : QStringLiteral("NONE")) +
                  QStringLiteral(" ORIGIN is:") + origin + QLatin1Char('\n'));
     if (origin == QLatin1String(kOriginFrontPage))
         QTimer::singleShot(kCommandLineDelayMs, this, &OstrelQt::processCommandLineArgs);
 
     if (!force && m_currentJob && m_currentJob->humanReadableJobName() == name) {
-        qDebug("Job already set as current, no further action needed\n");
+        qCDebug(lcTrace, "Job already set as current, no further action needed\n");
         return !currentJobRefreshed;
     }
 
@@ -76,7 +77,7 @@ bool OstrelQt::setCurrentJob(QString name, QString origin, bool force)
         m_currentJob = findJob(name, index, enabledIndex);
         jobIndex = m_currentJob ? index : (m_jobList ? m_jobList->size() : 0);
     } else {
-        qDebug("New job requiring freeing targets\n");
+        qCDebug(lcTrace, "New job requiring freeing targets\n");
         m_defaultJob->m_targets.freeTargets();
         allTargets.insert(QStringLiteral("xml"), makeAllTargetsUIXMLString());
         currentJob.insert(QStringLiteral("targetCount"), 0);
@@ -125,7 +126,7 @@ void OstrelQt::publishExpertKeys(ox_Job* j)
 
 void OstrelQt::refreshCurrentJob4UI()
 {
-    qDebug() << (QStringLiteral("REFRESHCURRENTJOB4UI is:") +
+    qCDebug(lcTrace) << (QStringLiteral("REFRESHCURRENTJOB4UI is:") +
                  (m_currentJob ? m_currentJob->humanReadableJobName() : QStringLiteral("NONE")) + QLatin1Char('\n'));
     ox_Job* j = job();
     j->checkCloneTargets();
@@ -172,12 +173,12 @@ void OstrelQt::refreshCurrentJob4UI()
         m_imageWidget->setJobByName(j->humanReadableJobName());
 
     currentJobRefreshed = true;
-    qDebug("REFRESHCURRENTJOB4UI done\n");
+    qCDebug(lcTrace, "REFRESHCURRENTJOB4UI done\n");
 }
 
 void OstrelQt::resetRuntime(bool imageOnly, bool updateUI)
 {
-    qDebug("RESET RUNTIME\n");
+    qCDebug(lcTrace, "RESET RUNTIME\n");
     if (!imageOnly && m_currentJob)
         m_currentJob->resetRuntime();
     if (m_imageWidget)
@@ -221,7 +222,7 @@ void OstrelQt::processCommandLineArgs()
     if (name.isEmpty()) {
         if (!m_currentJob) {
             // No job to drop the shot on: the default job is no job of the list.
-            qDebug("-chartImage without -jobName and without a current job: ignored\n");
+            qCDebug(lcTrace, "-chartImage without -jobName and without a current job: ignored\n");
             return;
         }
         name = m_currentJob->humanReadableJobName();

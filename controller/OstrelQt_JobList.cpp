@@ -24,6 +24,7 @@
 #include "ox_JobListIF.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -165,11 +166,11 @@ void OstrelQt::movedJobNow()
 
 void OstrelQt::movedJob(QString jobName, int indexFrom, int indexTo)
 {
-    qDebug() << (QStringLiteral("Moved ") + jobName + QStringLiteral(" from index ") + QString::number(indexFrom) +
+    qCDebug(lcTrace) << (QStringLiteral("Moved ") + jobName + QStringLiteral(" from index ") + QString::number(indexFrom) +
                  QStringLiteral(" to ") + QString::number(indexTo) + QLatin1Char('\n'));
     const int size = fixedSortedList.size();
     if (indexFrom >= size || indexTo >= size || indexFrom < 0 || indexTo < 0) {
-        qDebug("Indexes out of range\n");
+        qCDebug(lcTrace, "Indexes out of range\n");
         return;
     }
     if (indexFrom == indexTo)
@@ -207,12 +208,12 @@ void OstrelQt::rebuildJobsList()
 
 void OstrelQt::deleteJob(QString name)
 {
-    qDebug() << (QStringLiteral("DELETING JOB: ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("DELETING JOB: ") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug("job not found\n");
+        qCDebug(lcTrace, "job not found\n");
         return;
     }
     // Only a job file of the jobs folder is ever removed.
@@ -240,7 +241,7 @@ void OstrelQt::duplicateJob(QString name, QString newName)
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug() << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
+        qCDebug(lcTrace) << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
         return;
     }
     if (!ox_Job::isValidJobName(newName)) {
@@ -271,16 +272,16 @@ void OstrelQt::duplicateJob(QString name, QString newName)
 
 void OstrelQt::reloadJob(QString name)
 {
-    qDebug() << (QStringLiteral("Reloading job:") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("Reloading job:") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     const QString path = ownJobFilePath(j, name);
     if (!j || path.isEmpty()) {
-        qDebug() << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
+        qCDebug(lcTrace) << (QStringLiteral("Could not find job ") + name + QLatin1Char('\n'));
         return;
     }
-    qDebug() << (QStringLiteral("path=") + path + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("path=") + path + QLatin1Char('\n'));
     // A file that no longer reads as a job leaves the job as it is, marked
     // unreadable (nothing of it is lost); a file that reads again clears the mark.
     std::unique_ptr<ox_Job> stored(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
@@ -314,16 +315,16 @@ QString OstrelQt::unreadableJobFiles()
 
 bool OstrelQt::doesJobExist(QString name)
 {
-    qDebug() << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("Does Job Exist ? ") + name + QLatin1Char('\n'));
     int index = -1;
     int enabledIndex = -1;
     const ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
-        qDebug("Does Not exist in memory \n");
+        qCDebug(lcTrace, "Does Not exist in memory \n");
         return false;
     }
     const bool exists = !j->jobFilePath().isEmpty() && QFileInfo::exists(j->jobFilePath());
-    qDebug(exists ? "yes\n" : "No\n");
+    qCDebug(lcTrace, exists ? "yes\n" : "No\n");
     return exists;
 }
 
@@ -354,7 +355,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
 {
     QMutexLocker lock(&m_mutex);
     const QString name = currentJob.value(QStringLiteral("name")).toString();
-    qDebug() << (QStringLiteral("SAVING JOB: ") + name + QLatin1Char('-') +
+    qCDebug(lcTrace) << (QStringLiteral("SAVING JOB: ") + name + QLatin1Char('-') +
                  currentJob.value(QStringLiteral("illuminant")).toString() + QLatin1Char('\n'));
 
     const bool inPlace = m_currentJob && m_currentJob->humanReadableJobName() == name;
@@ -439,7 +440,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         afterSaveTimer = QTime::currentTime();
         afterSaveBlock = true;
     }
-    qDebug() << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
+    qCDebug(lcTrace) << (QStringLiteral("DONE SAVING JOB: ") + name + QLatin1Char('\n'));
     refreshJobs4UI();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "ox_Job.h"
 #include "ox_Settings.h"
 #include "ox_ShownNumber.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void OstrelQt::setProfilingStage(QString stage)
         if (!qualityControl)
             m_imageWidget->setImageProfileFromShot();
     }
-    qDebug() << "PROFILING STAGE:" << stage;
+    qCDebug(lcTrace) << "PROFILING STAGE:" << stage;
 }
 
 QString OstrelQt::getProfilingStage() { return profilingStage; }

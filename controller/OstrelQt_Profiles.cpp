@@ -12,10 +12,11 @@
 #include "PlatformReveal.h"
 #include "ox_Job.h"
 #include "ox_jobExpertSettings.h"
+#include "TraceLog.h"
 
 void OstrelQt::setProfileNameTag(QString tag)
 {
-    qDebug("setProfileNameTag\n");
+    qCDebug(lcTrace, "setProfileNameTag\n");
     profileNameTag = tag;
     currentJob.insert(QStringLiteral("profileNameTag"), tag);
     if (m_currentJob) {
@@ -27,7 +28,7 @@ void OstrelQt::setProfileNameTag(QString tag)
 
 void OstrelQt::setProfileName(QString profileName, int prefixLength)
 {
-    qDebug("setProfileName\n");
+    qCDebug(lcTrace, "setProfileName\n");
     const int split = std::max(0, std::min(prefixLength, profileName.size()));
     currentJob.insert(QStringLiteral("profileNamePrefix"), profileName.left(split));
     currentJob.insert(QStringLiteral("profileName"), profileName.mid(split));
@@ -44,7 +45,7 @@ bool OstrelQt::doesProfileExist(QString profileName)
 
 void OstrelQt::setCompareProfileActiveChecked(bool active)
 {
-    qDebug("setCompareProfileActiveChecked:%s\n", active ? "yes" : "no");
+    qCDebug(lcTrace, "setCompareProfileActiveChecked:%s\n", active ? "yes" : "no");
     compareActive = active;
     if (m_imageWidget)
         m_imageWidget->setImageProfile(active ? compareProfilePath : createdProfilePath);

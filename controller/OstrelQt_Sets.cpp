@@ -21,6 +21,7 @@
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_jobExpertSettings.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ QDomElement singleElement(const QDomElement& root, const QString& tag)
 {
     const QDomNodeList found = root.elementsByTagName(tag);
     if (found.size() > 1) {
-        qDebug() << "OstrelQt::applySet" << QStringLiteral("found multiple %1 tags").arg(tag) << "ERROR";
+        qCDebug(lcTrace) << "OstrelQt::applySet" << QStringLiteral("found multiple %1 tags").arg(tag) << "ERROR";
         return QDomElement();
     }
     return found.isEmpty() ? QDomElement() : found.at(0).toElement();
@@ -101,7 +102,7 @@ void OstrelQt::applySet(QString name)
     const QDomElement root =
         read == platform::ReadFileOk && document.setContent(bytes) ? document.documentElement() : QDomElement();
     if (root.tagName() != QLatin1String(kSetRoot)) {
-        qDebug() << "OstrelQt::applySet" << "first Node is not \"Set\", exiting";
+        qCDebug(lcTrace) << "OstrelQt::applySet" << "first Node is not \"Set\", exiting";
     } else {
         const QDomElement expert = singleElement(root, QStringLiteral("ExpertSettings"));
         if (!expert.isNull())
@@ -164,16 +165,16 @@ void OstrelQt::duplicateSet(QString, QString newName) { writeSetFile(newName); }
 bool OstrelQt::doesSetExist(QString name)
 {
     const QString setName = withoutChangedMarker(name);
-    qDebug() << "Does Set Exist ? " << setName;
+    qCDebug(lcTrace) << "Does Set Exist ? " << setName;
     const QString path = setFilePath(setName);
     const bool exists = !path.isEmpty() && QFileInfo::exists(path);
-    qDebug(exists ? "yes\n" : "No\n");
+    qCDebug(lcTrace, exists ? "yes\n" : "No\n");
     return exists;
 }
 
 void OstrelQt::deleteSet(QString name)
 {
-    qDebug("deleteSet\n");
+    qCDebug(lcTrace, "deleteSet\n");
     QMutexLocker lock(&m_mutex);
     if (!QDir(ox_Application::setsDirPath()).exists())
         return;

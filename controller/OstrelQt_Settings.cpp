@@ -7,6 +7,7 @@
 
 #include "ox_Job.h"
 #include "ox_jobExpertSettings.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool OstrelQt::isExpertModeLocked()
     const bool ignoreCamera = ignores(profileNameTag, kTagCamera);
     const bool ignoreC1 = ignores(profileNameTag, kTagC1);
     const bool ignoreIcc = ignores(profileNameTag, kTagIcc);
-    qDebug("ignore Camera=%s" "ignore C1=%s" " ignore ICC=%s" "\n", yesNo(ignoreCamera), yesNo(ignoreC1),
+    qCDebug(lcTrace, "ignore Camera=%s" "ignore C1=%s" " ignore ICC=%s" "\n", yesNo(ignoreCamera), yesNo(ignoreC1),
            yesNo(ignoreIcc));
     ox_Job* j = job();
     if (!j)

@@ -13,6 +13,7 @@
 #include "ox_Job.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool isIgnoredShot(const QString& path)
 
 void OstrelQt::dropShot(QString shotPath)
 {
-    qDebug("dropShot\n");
+    qCDebug(lcTrace, "dropShot\n");
     if (isIgnoredShot(shotPath)) {
         const QUrl url(shotPath, QUrl::TolerantMode);
         const QString name = QFileInfo(url.isLocalFile() ? url.toLocalFile() : shotPath).fileName();
@@ -71,8 +72,8 @@ void OstrelQt::dropC1Tif(QString path)
 
 bool OstrelQt::selectNextTarget4Drop()
 {
-    qDebug("selectNextTarget4Drop\n");
-    qDebug(" selectNextTarget4Drop called \n");
+    qCDebug(lcTrace, "selectNextTarget4Drop\n");
+    qCDebug(lcTrace, " selectNextTarget4Drop called \n");
     ox_Job* j = job();
     const int t = j->currentTarget();
     if (t + 1 >= j->m_targets.size())
@@ -90,7 +91,7 @@ void OstrelQt::selectTarget4Profiling(int index)
 {
     QMutexLocker lock(&m_mutex);
     ox_Job* j = job();
-    qDebug() << "SELECT TARGET 4 PROFILING:" << index << " existing count:" << j->m_targets.size();
+    qCDebug(lcTrace) << "SELECT TARGET 4 PROFILING:" << index << " existing count:" << j->m_targets.size();
     j->selectTarget(0);
     if (index >= 0 && index < j->m_targets.size() && j->m_targets.at(index)) {
         j->selectTarget(index);
@@ -100,7 +101,7 @@ void OstrelQt::selectTarget4Profiling(int index)
 
 void OstrelQt::loadShot4Profiling(int index)
 {
-    qDebug("loadShot4Profiling\n");
+    qCDebug(lcTrace, "loadShot4Profiling\n");
     ox_Job* j = m_currentJob;
     if (!j)
         return;
@@ -108,7 +109,7 @@ void OstrelQt::loadShot4Profiling(int index)
     const ox_targetInfo* entry = j->m_targets.at(t);
     if (t < 0 || t >= j->m_targets.size() || !entry)
         return;
-    qDebug() << "LOAD SHOT FOR PROFILING index:" << index << " existing count:" << entry->shots.size();
+    qCDebug(lcTrace) << "LOAD SHOT FOR PROFILING index:" << index << " existing count:" << entry->shots.size();
     if (index < 0 || index >= entry->shots.size() || !m_imageWidget)
         return;
     kvlr_ColorimetryIF::eIlluminant illuminant = kvlr_ColorimetryIF::eIllum_D50;

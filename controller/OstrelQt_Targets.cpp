@@ -15,6 +15,7 @@
 #include "ox_JobListIF.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -80,14 +81,14 @@ void OstrelQt::setSelectTarget(const QString& name, bool select)
 
 void OstrelQt::targetSelected(QString name)
 {
-    qDebug("targetSelected\n");
+    qCDebug(lcTrace, "targetSelected\n");
     QMutexLocker lock(&m_mutex);
     setSelectTarget(name, true);
 }
 
 void OstrelQt::targetUnselected(QString name)
 {
-    qDebug("targetUnselected\n");
+    qCDebug(lcTrace, "targetUnselected\n");
     QMutexLocker lock(&m_mutex);
     setSelectTarget(name, false);
 }
@@ -120,27 +121,27 @@ void OstrelQt::changeTargetReferenceFile(QString targetName, QString url)
         entry->changeReferenceFile(url);
     allTargets.insert(QStringLiteral("xml"), makeAllTargetsUIXMLString());
     allTargets.insert(QStringLiteral("firstSelectedIndex"), firstSelectedTargetIndex());
-    qDebug() << (QStringLiteral("Changed target is spectral=") +
+    qCDebug(lcTrace) << (QStringLiteral("Changed target is spectral=") +
                  (j->isReferenceSpectral() ? QStringLiteral("yes") : QStringLiteral("no")));
     publishExpertKeys(j);
 }
 
 void OstrelQt::overwriteAllTargetReferenceFilesWithJob(ox_Job* j)
 {
-    qDebug("overwriteAllTargetReferenceFilesWithJob\n");
+    qCDebug(lcTrace, "overwriteAllTargetReferenceFilesWithJob\n");
     if (!j)
         return;
     for (const ox_targetInfo* entry : j->m_targets) {
         if (!entry || entry->isClone)
             continue;
-        qDebug() << "looking for target:" << entry->name;
+        qCDebug(lcTrace) << "looking for target:" << entry->name;
         ox_targetInfo* available = findTargetObject(entry->name);
         // A link that gives no reference data would leave the chart without one in every job.
         if (!available || !entry->hasUsableReference())
             continue;
         // A proper file URL: "file:///" before an absolute path would make a path starting "//".
         const QString address = QUrl::fromLocalFile(entry->referenceFilePath).toString();
-        qDebug() << "changing to:" << address;
+        qCDebug(lcTrace) << "changing to:" << address;
         available->changeReferenceFile(address);
     }
 }

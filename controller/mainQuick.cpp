@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -86,6 +87,8 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
     sinceStart.start();
     // What runs that crashed left behind: their work folders and temporary profile files.
     platform::removeLeftovers(std::time(nullptr) - kLeftoverMinimumAge);
+    // The pages' console.log lines are trace too: QT_LOGGING_RULES turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qml.debug=false\njs.debug=false"));
 
     kvlr_ColorProfileIF::setOpenModeReadOnly(true);
     ox_Application app(argc, argv);

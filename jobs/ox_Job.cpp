@@ -14,6 +14,7 @@
 #include "ox_LoadImageWorker.h"
 #include "ox_XmlText.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 const char* const ox_Job::kExtractedFolderName = "Extracted";
 
@@ -124,7 +125,7 @@ ox_Job::ox_Job(const QString& filmCurvesFolder, const QString& tempFolder, const
     m_defaultC1Curve.clear();
     m_defaultC1FilmStdCurve.clear();
     if (!updateTarget())
-        qDebug() << "Error, either targetdefinition or reference data are malformed";
+        qCDebug(lcTrace) << "Error, either targetdefinition or reference data are malformed";
     setChartImageFilePath(chartImagePath);
     setWhiteImageFilePath(whiteImagePath);
 }
@@ -557,7 +558,7 @@ void ox_Job::initFromFirstTargetInfo()
     if (m_targets.isEmpty())
         return;
     if (!updateTarget())
-        qDebug() << "Error, either targetdefinition or reference data are malformed";
+        qCDebug(lcTrace) << "Error, either targetdefinition or reference data are malformed";
 }
 
 void ox_Job::selectTarget(int index)
@@ -624,7 +625,7 @@ void ox_Job::readFromXML(const QString& path)
     QDomDocument document;
     const QDomElement root = document.setContent(bytes) ? document.documentElement() : QDomElement();
     if (root.tagName() != QLatin1String(kJobRoot)) {
-        qDebug() << "ox_Job::readFromXML" << "first Node is not \"Job\", exiting";
+        qCDebug(lcTrace) << "ox_Job::readFromXML" << "first Node is not \"Job\", exiting";
     } else {
         do {
             m_jobID = checkAndReadTagToText(root, QStringLiteral("Job_ID"));
@@ -641,7 +642,7 @@ void ox_Job::readFromXML(const QString& path)
 
             const QDomNodeList settings = root.elementsByTagName(QStringLiteral("ExpertSettings"));
             if (settings.size() > 1) {
-                qDebug() << "ox_Job::readFromXML" << "found multiple ExpertSettings tags" << "ERROR";
+                qCDebug(lcTrace) << "ox_Job::readFromXML" << "found multiple ExpertSettings tags" << "ERROR";
                 break;
             }
             if (settings.size() == 1)
@@ -649,7 +650,7 @@ void ox_Job::readFromXML(const QString& path)
 
             const QDomNodeList infos = root.elementsByTagName(QStringLiteral("JobInfo"));
             if (infos.size() > 1) {
-                qDebug() << "ox_Job::readFromXML" << "found multiple JobInfo tags" << "ERROR";
+                qCDebug(lcTrace) << "ox_Job::readFromXML" << "found multiple JobInfo tags" << "ERROR";
                 break;
             }
             if (infos.size() == 1)
@@ -667,7 +668,7 @@ void ox_Job::readTargetsFromXML(const QDomElement& root)
 {
     const QDomNodeList descriptions = root.elementsByTagName(QStringLiteral("targetdescription"));
     if (descriptions.isEmpty()) {
-        qDebug() << "ox_Job::readFromXML" << "something is wrong with the targetdescription tag" << "ERROR";
+        qCDebug(lcTrace) << "ox_Job::readFromXML" << "something is wrong with the targetdescription tag" << "ERROR";
         return;
     }
     for (int i = 0; i < descriptions.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include "PlatformFileNames.h"
 #include "ox_Job.h"
+#include "TraceLog.h"
 
 ox_JobListIF* ox_JobListIF::create(const QString& jobsFolder, const QString& filmCurvesFolder,
                                    const QString& tempFolder)
@@ -169,12 +170,12 @@ void ox_JobList::sortJobList(const QStringList& names)
             }
         }
         if (!found)
-            qDebug().noquote() << "sortJobList: did not find job named:" << QLatin1Char('"') + name + QLatin1Char('"')
+            qCDebug(lcTrace).noquote() << "sortJobList: did not find job named:" << QLatin1Char('"') + name + QLatin1Char('"')
                                << "\n";
     }
     for (int i = 0; i < m_jobs.size(); ++i) {
         if (!placed[i]) {
-            qDebug().noquote() << "sortJobList: job not sorted, added at the end of the list:"
+            qCDebug(lcTrace).noquote() << "sortJobList: job not sorted, added at the end of the list:"
                                << QLatin1Char('"') + m_jobs[i]->humanReadableJobName() + QLatin1Char('"') << "\n";
             sorted.append(m_jobs[i]);
         }

@@ -14,6 +14,7 @@
 #include "Config.h"
 #include "CreateScanProfileRun.h"
 #include "PlatformFolders.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ void ox_ProfilingThreadMgr::customEvent(QEvent* event)
     case kMyTextEventType:
         break;
     default:
-        qDebug("unknown custom event.\n");
+        qCDebug(lcTrace, "unknown custom event.\n");
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDomElement>
 #include <QDomNodeList>
+#include "TraceLog.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ QString checkAndReadTagToText(const QDomElement& element, const QString& tag, QS
     else if (!list.at(0).isElement())
         problem = "not containing an element";
     if (problem) {
-        qDebug() << "ox_Job::checkAndReadTagToText" << tag << "tag is" << problem << "ERROR";
+        // Many tags are optional: a missing one is no error.
+        qCDebug(lcTrace) << "ox_Job::checkAndReadTagToText" << tag << "tag is" << problem << (list.isEmpty() ? "" : "ERROR");
         return QString();
     }
     const QDomElement found = list.at(0).toElement();

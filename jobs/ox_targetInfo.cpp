@@ -21,6 +21,7 @@
 #include "ox_Job.h"
 #include "ox_XmlText.h"
 #include "target.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -545,7 +546,7 @@ QString ox_targetInfo::makeExportXMLString(bool full) const
         const QString path = targetImageFilePath(true);
         const QString picture = embeddedPicture(path);
         if (picture.isEmpty())
-            qDebug().noquote() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
+            qCDebug(lcTrace).noquote() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
         else
             xml += QLatin1String("\t\t\t<targetimage>") + picture + QLatin1String("\t\t\t</targetimage>\n");
     }

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "dcraw_main.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ int Image::loadImage(const QString& path, bool autoExposure)
             ok = loadOtherImage(path);
         }
     } else {
-        qDebug("QImage: name '%s'", qPrintable(path.left(path.size() - 4)));
+        qCDebug(lcTrace, "QImage: name '%s'", qPrintable(path.left(path.size() - 4)));
         std::vector<std::string> words;
         words.emplace_back("dcraw");
         for (const QString& word : QString::fromLatin1(kRawOptions).split(QLatin1Char(' ')))
@@ -223,14 +224,14 @@ bool Image::loadOtherImage(const QString& path)
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
-        qDebug("Image::loadImage(): image not loaded!");
+        qCDebug(lcTrace, "Image::loadImage(): image not loaded!");
         return false;
     }
     // 16-bit PNGs arrive as 64-bit images.
     if (image.depth() == 64)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.depth() != 32) {
-        qDebug("Image::loadImage(): wrong image depth!");
+        qCDebug(lcTrace, "Image::loadImage(): wrong image depth!");
         return false;
     }
     kind = KindRGB;

@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include "nColor2RGB.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void Image::createPixmapFromRawImage()
         separated.setPrimary(i, kSeparatedColorants[i][0], kSeparatedColorants[i][1], kSeparatedColorants[i][2]);
 
     if (kind != KindRGB && kind != KindSeparated) {
-        qDebug("wrong _rawImageType!");
+        qCDebug(lcTrace, "wrong _rawImageType!");
         display.fill(Qt::black);
     }
     const int channels = rawImage.channels();

@@ -11,6 +11,7 @@
 #include <tiffio.h>
 
 #include "kvlr_ColorImageIF.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -104,19 +105,19 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
     const TiffInfo info = readInfo(tif);
 
     if (info.planar != PLANARCONFIG_CONTIG) {
-        qDebug("Planes: not contiguous, bad.");
+        qCDebug(lcTrace, "Planes: not contiguous, bad.");
         return false;
     }
     if (TIFFIsTiled(tif)) {
-        qDebug("TIFF: tiled images are not read.");
+        qCDebug(lcTrace, "TIFF: tiled images are not read.");
         return false;
     }
     if (!readableLayout(info)) {
-        qDebug("TIFF: %d-bit samples of format %d are not read.", info.bits, info.sampleFormat);
+        qCDebug(lcTrace, "TIFF: %d-bit samples of format %d are not read.", info.bits, info.sampleFormat);
         return false;
     }
     if (info.width == 0 || info.height == 0 || info.samples == 0) {
-        qDebug("TIFF: empty image.");
+        qCDebug(lcTrace, "TIFF: empty image.");
         return false;
     }
 
@@ -137,12 +138,12 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
 
     const tmsize_t stripSize = TIFFStripSize(tif);
     if (stripSize <= 0) {
-        qDebug("allocation of strip memory failed (%d bytes)\n", static_cast<int>(stripSize));
+        qCDebug(lcTrace, "allocation of strip memory failed (%d bytes)\n", static_cast<int>(stripSize));
         return false;
     }
     std::unique_ptr<unsigned char[]> strip(new (std::nothrow) unsigned char[static_cast<size_t>(stripSize)]);
     if (!strip) {
-        qDebug("allocation of strip memory failed (%d bytes)\n", static_cast<int>(stripSize));
+        qCDebug(lcTrace, "allocation of strip memory failed (%d bytes)\n", static_cast<int>(stripSize));
         return false;
     }
 
@@ -150,7 +151,7 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
     const bool invert = info.photometric == PHOTOMETRIC_SEPARATED && info.samples > 4;
     if (!rawImage.setup(outWidth, outHeight, static_cast<uint16_t>(channels), info.bits, nullptr, nullptr, nullptr,
                         info.width, info.height)) {
-        qDebug("TIFF: no memory for a %u x %u image.", outWidth, outHeight);
+        qCDebug(lcTrace, "TIFF: no memory for a %u x %u image.", outWidth, outHeight);
         return false;
     }
     const bool plainCopy = g == 1 && channels == info.samples && !invert;
@@ -163,7 +164,7 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
     for (uint32_t s = 0; s < strips && fileRow < info.height; ++s) {
         const tmsize_t read = TIFFReadEncodedStrip(tif, s, strip.get(), stripSize);
         if (read < 1) {
-            qDebug("TIFF: strip %u could not be read.", s);
+            qCDebug(lcTrace, "TIFF: strip %u could not be read.", s);
             return false;
         }
         const uint32_t rowsInStrip = info.height - fileRow < rowsPerStrip ? info.height - fileRow : rowsPerStrip;
@@ -203,7 +204,7 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
         }
     }
     if (!cancelled && taken < outHeight) {
-        qDebug("TIFF: the strips hold %u of %u rows.", fileRow, info.height);
+        qCDebug(lcTrace, "TIFF: the strips hold %u of %u rows.", fileRow, info.height);
         return false;
     }
 

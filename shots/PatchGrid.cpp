@@ -21,6 +21,7 @@
 #include "RawImageIF.h"
 #include "patchif.h"
 #include "targetif.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -499,7 +500,7 @@ void PatchGrid::calcColor(unsigned int column, unsigned int row, TargetIF* targe
     std::vector<double> means;
     double deviation = 0.0;
     if (!sample(*image, means, deviation))
-        qDebug("PatchGrid::calcColor: no pixel sampled for patch (%u, %u), storing 0", column, row);
+        qCDebug(lcTrace, "PatchGrid::calcColor: no pixel sampled for patch (%u, %u), storing 0", column, row);
     const int channels = int(means.size());
     patch->setNumInputChannels(unsigned(channels));
     for (int c = 0; c < channels; ++c) {
@@ -527,7 +528,7 @@ void PatchGrid::calcShading(unsigned int column, unsigned int row, TargetIF* tar
         std::vector<double> means;
         double deviation = 0.0;
         if (!sample(*image, means, deviation))
-            qDebug("PatchGrid::calcShading: no pixel sampled for patch (%u, %u), storing 0", column, row);
+            qCDebug(lcTrace, "PatchGrid::calcShading: no pixel sampled for patch (%u, %u), storing 0", column, row);
         const int channels = std::min(int(means.size()), room);
         for (int c = 0; c < channels; ++c)
             patch->setSampledShading(c, means[size_t(c)]);
@@ -627,7 +628,7 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
             for (int k = 0; ok && k < 4; ++k)
                 values[k] = fields.at(k + 1).toInt(&ok);
             if (!ok || values[0] < 0 || values[0] >= kPointCount) {
-                qDebug("error in value for key '%s'", kKeyPosition);
+                qCDebug(lcTrace, "error in value for key '%s'", kKeyPosition);
                 continue;
             }
             if (nameMatched && sizeMatched && angleMatched) {

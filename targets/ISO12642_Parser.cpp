@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QDebug>
+#include "TraceLog.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ bool ISO12642_Parser::setColumnValue(int row, int column, const QString& value)
         r[column] = value;
         return true;
     }
-    qDebug("illegal col %d (row %d)!", column, row);
+    qCDebug(lcTrace, "illegal col %d (row %d)!", column, row);
     return false;
 }
 
@@ -211,7 +212,7 @@ void ISO12642_Parser::ParseError(const QString& message)
 {
     parseErrorText += message;
     parseErrorText += QLatin1Char('\n');
-    qDebug("ERROR in line %d:<%s>", scanner.lineNumber() - 1, qUtf8Printable(message));
+    qCDebug(lcTrace, "ERROR in line %d:<%s>", scanner.lineNumber() - 1, qUtf8Printable(message));
 }
 
 int ISO12642_Parser::parse_specific_symbol(const QString& /*symbol*/)
@@ -417,9 +418,9 @@ int ISO12642_Parser::parse_data()
                 dataParsed = true;
                 return 0;
             }
-            qDebug("NUMBER_OF_FIELDS %d", numberOfFields);
-            qDebug("NUMBER_OF_SETS   %d", numberOfSets);
-            qDebug("number of values %lld", static_cast<long long>(count));
+            qCDebug(lcTrace, "NUMBER_OF_FIELDS %d", numberOfFields);
+            qCDebug(lcTrace, "NUMBER_OF_SETS   %d", numberOfSets);
+            qCDebug(lcTrace, "number of values %lld", static_cast<long long>(count));
             ParseError(QStringLiteral("illegal number of data sets"));
             return -1;
         default:

@@ -9,6 +9,7 @@
 
 #include "ISO12642_QFile_Scanner.h"
 #include "KorvelmarkFile_Parser.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ Illuminant::Illuminant(const Illuminant& other)
     , spinc_(0)
     , name_(other.name_)
 {
-    qDebug("Name des Illuminant: %s", qUtf8Printable(name_));
+    qCDebug(lcTrace, "Name des Illuminant: %s", qUtf8Printable(name_));
     if (other.bands_ && other.spmax_ >= other.spmin_ && other.spinc_ > 0) {
         const int n = other.bandCount();
         bands_.reset(new double[n]);
@@ -47,7 +48,7 @@ Illuminant::Illuminant(const Illuminant& other)
 
 Illuminant::~Illuminant()
 {
-    qDebug("Name des Illuminant: %s", qUtf8Printable(name_));
+    qCDebug(lcTrace, "Name des Illuminant: %s", qUtf8Printable(name_));
 }
 
 int Illuminant::bandCount() const
@@ -114,7 +115,7 @@ int Illuminant::loadFromFile(const QString& path, QString& message)
         return 3;
 
     const QStringList columns = parser.getDefinedColumns();
-    qDebug("columns: %s", qUtf8Printable(columns.join(QLatin1Char(','))));
+    qCDebug(lcTrace, "columns: %s", qUtf8Printable(columns.join(QLatin1Char(','))));
 
     QString prefix;
     int min = kSearchStart;
@@ -180,6 +181,6 @@ int Illuminant::loadFromFile(const QString& path, QString& message)
     spmax_ = max;
     spinc_ = inc;
     message = QStringLiteral("%1-%2/%3 nm").arg(min).arg(max).arg(inc);
-    qDebug("ciespace: %s", qUtf8Printable(message));
+    qCDebug(lcTrace, "ciespace: %s", qUtf8Printable(message));
     return 0;
 }

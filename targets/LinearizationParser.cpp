@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QDebug>
+#include "TraceLog.h"
 
 LinearizationParser::LinearizationParser(ISO12642_Scanner& s)
     : KorvelmarkFile_Parser(s)
@@ -20,6 +21,6 @@ int LinearizationParser::parse()
         if (isBlock)
             return parse_LINEARIZATION();
     }
-    qDebug("LinearizationParser::parser: NO linearization-block found");
+    qCDebug(lcTrace, "LinearizationParser::parser: NO linearization-block found");
     return -1;
 }

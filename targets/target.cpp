@@ -21,6 +21,7 @@
 #include "kvlr_BezierLut.h"
 #include "kvlr_Spline1.h"
 #include "patch.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ std::string Target::cgats_max_korrigieren_proxy(const QString& text)
 int Target::loadReferenceFromISO12642(QString const& text, unsigned int mode)
 {
     if (text.isEmpty()) {
-        qDebug("Target::loadReferenceFromISO12642: refData empty");
+        qCDebug(lcTrace, "Target::loadReferenceFromISO12642: refData empty");
         return kLoadEmptyReference;
     }
     QBuffer buffer;
@@ -341,7 +342,7 @@ int Target::loadReferenceFromISO12642(QBuffer& buffer, unsigned int mode)
             ++needed;
     }
     if (needed > std::max(parser.numberOfSets, 0)) {
-        qDebug("Target::loadReferenceFromISO12642: %d data sets for %lld patches", parser.numberOfSets, needed);
+        qCDebug(lcTrace, "Target::loadReferenceFromISO12642: %d data sets for %lld patches", parser.numberOfSets, needed);
         return kLoadCountMismatch;
     }
 
@@ -453,7 +454,7 @@ bool Target::retrieveSpectrumSettings(KorvelmarkFile_Parser& parser, int& start,
 int Target::loadDefFromISO12642(const QString& text)
 {
     if (text.isEmpty()) {
-        qDebug("Target::loadDefFromISO12642: empty TargetData");
+        qCDebug(lcTrace, "Target::loadDefFromISO12642: empty TargetData");
         return kLoadEmptyDefinition;
     }
     const QByteArray bytes = text.toLatin1();
@@ -462,7 +463,7 @@ int Target::loadDefFromISO12642(const QString& text)
     buffer.open(QIODevice::ReadOnly);
     const int result = loadDefFromISO12642(buffer);
     if (result != kLoadOk) {
-        qDebug("loadDef not ok.");
+        qCDebug(lcTrace, "loadDef not ok.");
         rows_ = 0;
         columns_ = 0;
     }
@@ -688,7 +689,7 @@ bool Target::saveForProfile(const QString& referencePath, const QString& measure
     const auto finish = [&](bool result) {
         badData = nanSeen || !positiveSeen;
         if (badData)
-            qDebug("found NaN: %d, pixel values != 0: %d", int(nanSeen), int(positiveSeen));
+            qCDebug(lcTrace, "found NaN: %d, pixel values != 0: %d", int(nanSeen), int(positiveSeen));
         return result;
     };
 
@@ -701,7 +702,7 @@ bool Target::saveForProfile(const QString& referencePath, const QString& measure
         }
     }
     if ((first ? 0 : setCount) + cells.size() > kMaxSets) {
-        qDebug("Target::saveForProfile: more than %lu data sets", kMaxSets);
+        qCDebug(lcTrace, "Target::saveForProfile: more than %lu data sets", kMaxSets);
         return finish(false);
     }
 
@@ -735,7 +736,7 @@ bool Target::saveForProfile(const QString& referencePath, const QString& measure
         if (info.exists())
             illuminantName = info.completeBaseName();
         else
-            qDebug("failed to set illuminant: '%s'", qUtf8Printable(illuminantFile));
+            qCDebug(lcTrace, "failed to set illuminant: '%s'", qUtf8Printable(illuminantFile));
     }
     if (illuminant != csContext::IllumCustom)
         refContext.setIlluminant(illuminant);

@@ -29,6 +29,7 @@
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "TraceLog.h"
 
 const double CppImageWidget::c_orientationScoreLimit = 10.0;
 const int CppImageWidget::c_orientationAngles[4] = { 0, 90, 180, 270 };
@@ -172,7 +173,7 @@ void CppImageWidget::disconnectJob()
 
 void CppImageWidget::setJobByName(const QString& name)
 {
-    qDebug() << "setJobByName:" << name;
+    qCDebug(lcTrace) << "setJobByName:" << name;
     ox_JobListIF* list = OstrelSingleton.jobList();
     if (!list || name.isEmpty()) {
         // Unbound: nothing of the old job may reach this item or its view any more.
@@ -183,25 +184,25 @@ void CppImageWidget::setJobByName(const QString& name)
         return;
     }
     if (m_job && m_job->humanReadableJobName() == name) {
-        qDebug() << "already connected";
+        qCDebug(lcTrace) << "already connected";
         return;
     }
     if (m_job) {
-        qDebug() << "disconnect";
+        qCDebug(lcTrace) << "disconnect";
         disconnectJob();
     }
     for (int i = 0; i < list->size(); ++i) {
         ox_Job* candidate = list->getJob(i);
         if (!candidate || candidate->humanReadableJobName() != name)
             continue;
-        qDebug() << "found";
+        qCDebug(lcTrace) << "found";
         m_job = candidate;
         connectJob();
-        qDebug() << "initializeWidget";
+        qCDebug(lcTrace) << "initializeWidget";
         initializeWidget();
         break;
     }
-    qDebug() << "done";
+    qCDebug(lcTrace) << "done";
 }
 
 QString CppImageWidget::jobByName() const { return m_job ? m_job->humanReadableJobName() : QString(); }
@@ -287,7 +288,7 @@ void CppImageWidget::resetRuntime(bool imageOnly)
 void CppImageWidget::setAction(const QString& action)
 {
     m_action = action;
-    qDebug() << "Called setAction:" << action;
+    qCDebug(lcTrace) << "Called setAction:" << action;
     if (action == QLatin1String("zoomIn")) {
         if (m_view)
             m_view->setIncZoom();
@@ -368,21 +369,21 @@ void CppImageWidget::setGreenDeltaChecked(bool checked)
 {
     m_greenDelta = checked;
     emit signalGreenDeltaChecked(checked);
-    qDebug() << "green delta toggled to: " << (checked ? "true" : "false");
+    qCDebug(lcTrace) << "green delta toggled to: " << (checked ? "true" : "false");
 }
 
 void CppImageWidget::setYellowDeltaChecked(bool checked)
 {
     m_yellowDelta = checked;
     emit signalYellowDeltaChecked(checked);
-    qDebug() << "yellow delta toggled to: " << (checked ? "true" : "false");
+    qCDebug(lcTrace) << "yellow delta toggled to: " << (checked ? "true" : "false");
 }
 
 void CppImageWidget::setRedDeltaChecked(bool checked)
 {
     m_redDelta = checked;
     emit signalRedDeltaChecked(checked);
-    qDebug() << "red delta toggled to: " << (checked ? "true" : "false");
+    qCDebug(lcTrace) << "red delta toggled to: " << (checked ? "true" : "false");
 }
 
 void CppImageWidget::setGridMovable(bool movable)
@@ -541,9 +542,9 @@ void CppImageWidget::findOrientation()
     setChartFound(chartFound);
     if (!chartFound) {
         chosen = 0;
-        qDebug("chart not found in any orientation\n");
+        qCDebug(lcTrace, "chart not found in any orientation\n");
     } else {
-        qDebug("chart orientation: %d degrees, quick-profile mean delta E %.2f\n", chosen, double(best));
+        qCDebug(lcTrace, "chart orientation: %d degrees, quick-profile mean delta E %.2f\n", chosen, double(best));
     }
 
     m_view->setRotationAngle(chosen);
@@ -827,7 +828,7 @@ void CppImageWidget::catchStatistics(double low, double middle, double high, boo
 
 void CppImageWidget::qaSliderChanged(double value)
 {
-    qDebug() << "qaSliderChanged=" << value;
+    qCDebug(lcTrace) << "qaSliderChanged=" << value;
     m_qaSliderValue = value;
     applySliderValue();
     emit signalDeltaEChanged();

@@ -28,6 +28,7 @@
 #include "ox_ShownNumber.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ CppImageWidget::ProfilingSettings CppImageWidget::profilingSettings() const
 
 void CppImageWidget::startProfiling()
 {
-    qDebug("startProfiling\n");
+    qCDebug(lcTrace, "startProfiling\n");
     if (!m_job || !m_view)
         return;
     const ProfilingSettings s = profilingSettings();
@@ -217,7 +218,7 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
 
 void CppImageWidget::cancelProfiling()
 {
-    qDebug("cancelProfiling\n");
+    qCDebug(lcTrace, "cancelProfiling\n");
     ox_ProfilingThreadMgrIF::instance()->threadAbort();
     m_shotPaths.clear();
 }

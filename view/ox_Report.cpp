@@ -29,6 +29,7 @@
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_ShownNumber.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ protected:
     {
         if (op == GetOperation && request.url() == m_allowed)
             return QNetworkAccessManager::createRequest(op, request, data);
-        qDebug() << "report: blocked request" << request.url().toString();
+        qCDebug(lcTrace) << "report: blocked request" << request.url().toString();
         // An empty address gives a reply that fails at once.
         return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), nullptr);
     }
@@ -423,7 +424,7 @@ QString ox_Report::lookupSymbol(const QString& name, int index, const ox_ReportP
     if (is("CDT")) {
         if (r.deltaEType >= 0 && r.deltaEType < int(sizeof kDeltaENames / sizeof kDeltaENames[0]))
             return QLatin1String(kDeltaENames[r.deltaEType]);
-        qDebug("report: unknown color tolerance model!");
+        qCDebug(lcTrace, "report: unknown color tolerance model!");
         return QStringLiteral("E?");
     }
     const auto label = m_symbols.constFind(name);

@@ -22,6 +22,7 @@
 #include "kvlrFolders.h"
 #include "kvlrStyleDocument.h"
 #include "libkvlrFramework.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ kvlrFramework::kvlrFramework()
     kvlrStyleDocument::load(&m_styleDocument);
 
     m_product = kvlrFindStyleElement(QStringLiteral("product"));
-    qDebug("%s uses Qt version %s", qPrintable(m_product), qVersion());
+    qCDebug(lcTrace, "%s uses Qt version %s", qPrintable(m_product), qVersion());
     m_vendor = kvlrFindStyleElement(QStringLiteral("vendor"));
     if (m_vendor.isEmpty())
         m_vendor = QLatin1String(kDefaultVendor);
@@ -165,7 +166,7 @@ void kvlrFramework::chooseLanguage()
             chosen = kvlrStyleDocument::systemLanguage();
     }
     language = kvlrStyleDocument::languageOrEnglish(chosen);
-    qDebug("Setting language to %s", qPrintable(language));
+    qCDebug(lcTrace, "Setting language to %s", qPrintable(language));
     QLocale::setDefault(QLocale(language));
 }
 

@@ -8,6 +8,7 @@
 
 #include "PlatformReadFile.h"
 #include "kvlrFolders.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ void kvlrStyleDocument::load(QDomDocument* doc)
         path = kvlrFolders::executableDirPath() + QLatin1String(kStyleFile);
         result = parseFile(path, doc);
         if (result == platform::ReadFileMissing || result == platform::ReadFileFailed)
-            qDebug("failed to open %s", qPrintable(path));
+            qCDebug(lcTrace, "failed to open %s", qPrintable(path));
     }
     if (result != platform::ReadFileOk)
-        qDebug("failed to parse %s", qPrintable(path));
+        qCDebug(lcTrace, "failed to parse %s", qPrintable(path));
 }
 
 QString kvlrStyleDocument::childText(const QDomDocument& doc, const QString& tag)
@@ -82,11 +83,11 @@ QString kvlrStyleDocument::findInFile(const QString& tag, const QString& fileNam
     QDomDocument doc;
     const int result = parseFile(path, &doc);
     if (result == platform::ReadFileMissing || result == platform::ReadFileFailed) {
-        qDebug("failed to open %s", qPrintable(path));
+        qCDebug(lcTrace, "failed to open %s", qPrintable(path));
         return QString();
     }
     if (result != platform::ReadFileOk) {
-        qDebug("failed to parse %s", qPrintable(path));
+        qCDebug(lcTrace, "failed to parse %s", qPrintable(path));
         return QString();
     }
     return childText(doc, tag);

@@ -56,6 +56,8 @@ Probe runProbe(const char* lang, const char* storedLanguage,
     env.remove(QStringLiteral("LC_NUMERIC"));
     env.remove(QStringLiteral("LC_MESSAGES"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The probe's trace tells the language it chose.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ostrel.trace.debug=true"));
 
     QProcess process;
     process.setProcessEnvironment(env);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -359,6 +360,7 @@ TEST(ColorMatchDiagnostics, DumpImagePrintsRows)
 {
     const uint8_t bytes[] = { 1, 2, 3, 4, 0xAA, 0xBB, 0xCC, 0xDD };
     gLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
     QtMessageHandler old = qInstallMessageHandler(collect);
     kvlr_ColorMatch::dumpImage("img", bytes, 2, 1, 8);
     std::unique_ptr<kvlr_ColorImageIF> img(

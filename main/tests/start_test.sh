@@ -3,7 +3,8 @@
 #   start_test.sh window <OstrelRAW> <screenshot.png>
 #     under Xvfb: the window appears and stays up, a screenshot is saved, the
 #     window left alone uses less than 2 % of a core over 10 s, the quit
-#     shortcut of the window's menu ends the program with code 0.
+#     shortcut of the window's menu ends the program with code 0. The program
+#     prints no trace by default; a second start with QT_LOGGING_RULES prints it.
 #   start_test.sh broken-qml <program with a broken main.qml>
 #     the program ends at once with a message and a non-zero code.
 #   start_test.sh hostile <OstrelRAW>
@@ -154,6 +155,16 @@ SESSION
     deviation=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
     awk -v d="$deviation" 'BEGIN { exit !(d > 0.02) }' || fail "the screenshot looks blank ($deviation)"
     echo "screenshot: $shot"
+    # The trace of the program and of its pages: off by default, on by the rule.
+    trace='uses Qt version|checkAndReadTagToText|makeAllTargetsUIXMLString|qml: setting title to'
+    ! grep -a -E "$trace" "$home/out.log" || fail "the program prints its trace by default"
+    QT_LOGGING_RULES="ostrel.trace.debug=true;qml.debug=true;js.debug=true" timeout 60 \
+        xvfb-run -a -s "-screen 0 1280x900x24" bash -c \
+        '"$0" >"$HOME/trace.log" 2>&1 & pid=$!; for _ in $(seq 300); do grep -aq "makeAllTargetsUIXMLString end" "$HOME/trace.log" && break; sleep 0.1; done; kill "$pid"; wait "$pid"' \
+        "$program"
+    for line in "uses Qt version" "checkAndReadTagToText" "makeAllTargetsUIXMLString end"; do
+        grep -aq "$line" "$home/trace.log" || fail "no \"$line\" with the trace turned on"
+    done
     ;;
 *)
     fail "unknown mode $mode"

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <vector>
+#include "TraceLog.h"
 
 const csContext* CIEColor::stdContext_ = new csContext();
 const QString CIEColor::xyzName = QStringLiteral("XYZ");
@@ -72,7 +73,7 @@ CIEColor::CIEColor(ColorSpace cs, float first, float second, float third, const 
     } else {
         // Unsupported: the colour keeps its default values and reports the name
         // "invalid"; the program goes on.
-        qDebug("CIEColor: unsupported colorspace!");
+        qCDebug(lcTrace, "CIEColor: unsupported colorspace!");
     }
 }
 
@@ -249,7 +250,7 @@ QString CIEColor::asString() const
     case CSpaceXYZ:
         return pattern.arg(double(X_)).arg(double(Y_)).arg(double(Z_));
     }
-    qDebug("CIEColor::asString(): unsupported colorspace!");
+    qCDebug(lcTrace, "CIEColor::asString(): unsupported colorspace!");
     assert(!"CIEColor::asString(): unsupported colorspace!");
     return QString();
 }

@@ -8,6 +8,7 @@
 
 #include "ciecolor.h"
 #include "csSpectrum.h"
+#include "TraceLog.h"
 
 namespace {
 
@@ -314,5 +315,5 @@ int Patch::spInc() const
 
 void Patch::debug() const
 {
-    qDebug("patch _name=%s, _type=%d, _primary=%d", name_.toLatin1().constData(), int(type_), int(primary_));
+    qCDebug(lcTrace, "patch _name=%s, _type=%d, _primary=%d", name_.toLatin1().constData(), int(type_), int(primary_));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QString>
@@ -47,10 +48,15 @@ inline void keepMessage(QtMsgType type, const QMessageLogContext&, const QString
 
 } // namespace detail
 
-// Installs the message handler; before the first message to keep.
+// Installs the message handler, with the program's trace turned on for the
+// tests to read; before the first message to keep.
 inline void keepQtMessages(KeptMessages kept)
 {
     detail::logKept() = kept;
+    // Set up before the application object too, which reads the environment's rules.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "ostrel.trace.debug=true");
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
     qInstallMessageHandler(detail::keepMessage);
 }
 

@@ -17,7 +17,7 @@ Item {
     property string renamed: "Studio Renamed"
 
     function fail(what) {
-        console.log("WALK FAIL " + what)
+        console.info("WALK FAIL " + what)
     }
 
     function check(condition, what) {
@@ -206,7 +206,7 @@ Item {
             ready: function () { return manageJobs.visible },
             verify: function () {
                 expectPage("manageJobs")
-                console.log("WALK SAVED " + driver.renamed)
+                console.info("WALK SAVED " + driver.renamed)
             }
         },
         {
@@ -235,7 +235,7 @@ Item {
         } catch (e) {
             fail("step " + s.name + ": " + e)
         }
-        console.log("WALK STEP " + announced + " " + s.name)
+        console.info("WALK STEP " + announced + " " + s.name)
         ++announced
     }
 
@@ -244,7 +244,7 @@ Item {
         while (step < steps.length && steps[step].skip !== undefined && steps[step].skip())
             ++step
         if (step >= steps.length) {
-            console.log("WALK DONE")
+            console.info("WALK DONE")
             Qt.quit()
             return
         }
@@ -295,7 +295,7 @@ Item {
     }
 
     Component.onCompleted: {
-        console.log("WALK SAVE AVAILABLE " + (saveAvailable ? "yes" : "no"))
+        console.info("WALK SAVE AVAILABLE " + (saveAvailable ? "yes" : "no"))
         next()
     }
 }
