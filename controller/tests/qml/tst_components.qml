@@ -176,8 +176,9 @@ Item {
             compare(lockUser.reports, [false, true, false])
         }
 
-        // Typed names lose path separators and control characters.
-        function test_nameFieldRefusesSeparators() {
+        // Typed names keep every character, separators too: the controller
+        // refuses a name that cannot be a file name and says why.
+        function test_nameFieldKeepsWhatIsTyped() {
             nameField.nameText = ""
             nameField.selectAll()
             keyClick(Qt.Key_A)
@@ -186,7 +187,7 @@ Item {
             keyClick(Qt.Key_Backslash)
             keyClick(Qt.Key_Space)
             keyClick(Qt.Key_C)
-            compare(nameField.nameText, "ab c")
+            compare(nameField.nameText, "a/b\\ c")
         }
 
         function test_toolTipShowsOnceForItsTimeout() {
