@@ -27,6 +27,8 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XD
 export XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=0
+# The job made current is read from the program's trace.
+export QT_LOGGING_RULES="ostrel.trace.debug=true"
 
 chart=$("$firstrun") || fail "the set-up tool failed"
 [ -s "$chart" ] || fail "no demo shot at '$chart'"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -53,10 +54,13 @@ inline void keepMessage(QtMsgType type, const QMessageLogContext&, const QString
 inline void keepQtMessages(KeptMessages kept)
 {
     detail::logKept() = kept;
-    // Set up before the application object too, which reads the environment's rules.
+    // The application object reads the environment's rules when it is made.
+    // Called before main, nothing else may touch Qt: the filter rules would
+    // fix the system locale before the test main sets it.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "ostrel.trace.debug=true");
-    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
+    if (QCoreApplication::instance())
+        QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
     qInstallMessageHandler(detail::keepMessage);
 }
 

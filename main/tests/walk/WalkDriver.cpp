@@ -99,6 +99,7 @@
 #include "kvlr_ColorCurve.h"
 #include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
+#include "ox_ShownNumber.h"
 #include "ox_Statistics.h"
 
 namespace {
@@ -1242,7 +1243,7 @@ void Walk::checkSlider(const QString& run)
         fail(QStringLiteral("no quality slider or statistics after the %1 run").arg(run));
         return;
     }
-    const QString median = QString::number(statistics->median(), 'f', 1);
+    const QString median = ox_shownNumber(statistics->median(), 1);
     say(QStringLiteral("WALK SLIDER %1 run: knob %2, quantile %3, value %4 (median %5)")
             .arg(run)
             .arg(slider->property("percentage").toDouble())
