@@ -54,13 +54,11 @@ inline void keepMessage(QtMsgType type, const QMessageLogContext&, const QString
 inline void keepQtMessages(KeptMessages kept)
 {
     detail::logKept() = kept;
-    // The application object reads the environment's rules when it is made.
-    // Called before main, nothing else may touch Qt: the filter rules would
-    // fix the system locale before the test main sets it.
+    // Called before main, the rules wait for the application object: set now,
+    // they would fix the system locale before the test main has set it.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "ostrel.trace.debug=true");
-    if (QCoreApplication::instance())
-        QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true"));
+    qAddPreRoutine([]() { QLoggingCategory::setFilterRules(QStringLiteral("ostrel.trace.debug=true")); });
     qInstallMessageHandler(detail::keepMessage);
 }
 
