@@ -1220,6 +1220,12 @@ void Walk::buildSteps()
     then(QStringLiteral("report"), [this]() { say(QStringLiteral("WALK REPORT ") + m_report); });
     then(QStringLiteral("profile file"), [this]() { checkProfile(); });
     settleAndShoot(QStringLiteral("after-report"));
+    // Without a file manager the desktop shows no report: the window names its path instead.
+    then(QStringLiteral("close the note of the report's path"), [this]() {
+        QQuickItem* note = item(QStringLiteral("alertNotOpened"));
+        if (note && note->isVisible())
+            click(QStringLiteral("alertNotOpenedOK"));
+    });
     if (!m_englishWords.isEmpty())
         buildAboutBox();
     if (m_frontAfter) {
