@@ -30,6 +30,8 @@ const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
 // Temporary profile files younger than this (seconds) may be another running
 // copy's write in progress; they are left for a later start.
 const time_t kLeftoverMinimumAge = 60;
+} // namespace
+
 void publishController(QQmlContext* context, const QString& qmlTestScript)
 {
     context->setContextProperty(QStringLiteral("OstrelQt"), &OstrelSingleton);
@@ -45,6 +47,8 @@ void publishController(QQmlContext* context, const QString& qmlTestScript)
     context->setContextProperty(QStringLiteral("qmlTestScript"),
                                 qmlTestScript.isEmpty() ? QString() : QUrl::fromLocalFile(qmlTestScript).toString());
 }
+
+namespace {
 
 // Quits after the first frame of the main window, reporting the time since start.
 void probeFirstFrame(QQmlApplicationEngine& engine, const QElapsedTimer& sinceStart)

@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTransform>
 
 #include "FuzzSupport.h"
@@ -20,16 +19,6 @@
 #include "targetif.h"
 
 namespace {
-
-// Folders of the program in a private temporary data root, so that references
-// and pictures named by an input resolve there and never in the user's folders.
-bool privateDataRoot()
-{
-    static QTemporaryDir root;
-    static const bool ready = root.isValid() && ::setenv("XDG_DATA_HOME", root.path().toLocal8Bit().constData(), 1) == 0
-                              && ::setenv("XDG_CONFIG_HOME", root.path().toLocal8Bit().constData(), 1) == 0;
-    return ready;
-}
 
 const int kShotWidth = 64;
 const int kShotHeight = 48;
@@ -78,7 +67,7 @@ void sampleChart(ox_Job& job)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::quietQt();
-    if (!privateDataRoot())
+    if (!fuzz::privateDataRoot())
         return 0;
     const std::string path = fuzz::writeInput(data, size, "job.xml");
     if (path.empty())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace fuzz {
@@ -66,6 +67,14 @@ std::string writeInput(const uint8_t* data, size_t size, const char* name)
     if (std::fclose(f) != 0 || !ok)
         return std::string();
     return path;
+}
+
+bool privateDataRoot()
+{
+    static QTemporaryDir root;
+    static const bool ready = root.isValid() && ::setenv("XDG_DATA_HOME", root.path().toLocal8Bit().constData(), 1) == 0
+                              && ::setenv("XDG_CONFIG_HOME", root.path().toLocal8Bit().constData(), 1) == 0;
+    return ready;
 }
 
 } // namespace fuzz

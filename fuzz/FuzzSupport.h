@@ -19,6 +19,11 @@ std::string writeInput(const uint8_t* data, size_t size, const char* name);
 // Drops Qt's debug and info messages (the readers report every refused field).
 void quietQt();
 
+// Points the program's data and settings folders at a private temporary root
+// (made once), so that files named by an input resolve there and never in the
+// user's folders; false when it cannot be made.
+bool privateDataRoot();
+
 } // namespace fuzz
 
 #endif // OSTREL_FUZZ_FUZZSUPPORT_H
