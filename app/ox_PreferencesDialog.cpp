@@ -12,6 +12,7 @@
 
 #include "ox_Application.h"
 #include "ox_Settings.h"
+#include "ox_ShownNumber.h"
 #include "ui_ox_PreferencesDialog.h"
 
 namespace {
@@ -168,16 +169,16 @@ void ox_PreferencesDialog::reject()
 
 namespace {
 
-// Shows the stored value with one decimal.
+// Shows the stored value with one decimal, in the chosen language's notation.
 void showThreshold(Ui_ox_PreferencesDialog* ui, int row)
 {
     const ThresholdRow& r = kThresholds[row];
-    (ui->*r.edit)->setText(QString::number((ox_Settings::instance()->*r.get)(), 'f', 1));
+    (ui->*r.edit)->setText(ox_shownNumber((ox_Settings::instance()->*r.get)(), 1));
 }
 
 } // namespace
 
-// A positive finite number in C notation is stored and signalled when it
+// A positive finite number, in the chosen language's or C notation, is stored and signalled when it
 // differs from the stored value; the colour patches' green limit must stay
 // below their red one. Anything else is refused with a word, the text kept.
 bool ox_PreferencesDialog::finishThreshold(int row)
@@ -186,18 +187,17 @@ bool ox_PreferencesDialog::finishThreshold(int row)
     ox_Settings* settings = ox_Settings::instance();
     const QString text = (ui->*r.edit)->text().trimmed();
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = ox_typedNumber(text, &ok);
     QString problem;
     if (!ok || !std::isfinite(value) || !(value > 0.0)) {
-        problem = tr("\"%1\" is not a number above 0. Type a value such as 0.8, with a point.").arg(text);
+        problem = tr("\"%1\" is not a number above 0. Type a value such as %2.").arg(text, ox_shownNumber(0.8, 1));
     } else if (row == kColorLower || row == kColorUpper) {
         const double lower = row == kColorLower ? value : settings->colorDeltaEThresholdLower();
         const double upper = row == kColorUpper ? value : settings->colorDeltaEThresholdUpper();
         if (!(lower < upper))
             problem = tr("Green must end below red: \"green until\" (%1) must be lower than \"red starting from\" "
                          "(%2).")
-                          .arg(lower)
-                          .arg(upper);
+                          .arg(ox_shownSignificant(lower, 6), ox_shownSignificant(upper, 6));
     }
     if (!problem.isEmpty()) {
         ui->lblThresholdProblem->setText(problem);

@@ -32,3 +32,19 @@ QString ox_shownSignificant(double value, int digits)
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return withoutNegativeZero(locale.toString(value, 'g', digits), locale);
 }
+
+double ox_typedNumber(const QString& text, bool* ok)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool read = false;
+    double value = locale.toDouble(text, &read);
+    if (!read) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        value = c.toDouble(text, &read);
+    }
+    if (ok)
+        *ok = read;
+    return read ? value : 0.0;
+}

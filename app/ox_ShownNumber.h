@@ -13,4 +13,9 @@ QString ox_shownNumber(double value, int decimals);
 // ("24,5", "50"), in the notation of the chosen language.
 QString ox_shownSignificant(double value, int digits);
 
+// A number the user typed, in the notation of the chosen language or in C
+// notation ("2,5" or "2.5" in German); group separators are refused, so
+// "2,5" in English is no number rather than 25.
+double ox_typedNumber(const QString& text, bool* ok);
+
 #endif // OX_SHOWNNUMBER_H

@@ -1325,8 +1325,8 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>The changed language will take effect after the next start of the program.</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not a number above 0. Type a value such as 0.8, with a point.</source>
-        <translation>„%1“ ist keine Zahl über 0. Geben Sie einen Wert wie 0.8 ein, mit Punkt.</translation>
+        <source>&quot;%1&quot; is not a number above 0. Type a value such as %2.</source>
+        <translation>„%1“ ist keine Zahl über 0. Geben Sie einen Wert wie %2 ein.</translation>
     </message>
     <message>
         <source>Green must end below red: &quot;green until&quot; (%1) must be lower than &quot;red starting from&quot; (%2).</source>

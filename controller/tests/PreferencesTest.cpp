@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,8 +36,12 @@ protected:
         ctltest::resetDataFolder();
         controller.reset(new OstrelQt);
         controller->init(QStringLiteral("/usr/bin/OstrelRAW"));
+        // The chosen language's notation: English unless a test picks another.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
+    void TearDown() override { QLocale::setDefault(localeBefore); }
 
+    const QLocale localeBefore;
     std::unique_ptr<OstrelQt> controller;
 };
 
@@ -205,6 +210,46 @@ TEST_F(Preferences, BadInputIsRefusedWithAWordAndKeptAsTyped)
         // OK does not close over a refused field.
         dialog.form()->buttonBox->button(QDialogButtonBox::Ok)->click();
         EXPECT_EQ(dialog.isVisible(), !k.taken);
+    }
+}
+
+// A German window shows and takes "2,5"; a point is taken too, since a value
+// written in C notation means the same there. The word names a German example.
+TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
+{
+    struct Case {
+        QLocale::Language language;
+        const char* shown; // the stored 5.0
+        const char* text;
+        double stored;
+        const char* example; // in the refusal, empty when taken
+    };
+    const std::vector<Case> cases = {
+        { QLocale::German, "5,0", "2,5", 2.5, "" },
+        { QLocale::German, "5,0", "2.5", 2.5, "" },
+        { QLocale::German, "5,0", "2,5x", 5.0, "0,8" },
+        { QLocale::English, "5.0", "2,5", 5.0, "0.8" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.shown) + " " + k.text);
+        QLocale::setDefault(QLocale(k.language));
+        ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+        ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
+        ox_PreferencesDialog dialog;
+        dialog.show();
+        QLineEdit* edit = dialog.form()->ledColorDeltaEThreshLower;
+        EXPECT_EQ(edit->text(), QLatin1String(k.shown));
+        typeOver(edit, QLatin1String(k.text), true);
+        EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), k.stored);
+        const QString word = dialog.form()->lblThresholdProblem->text();
+        if (*k.example)
+            EXPECT_TRUE(word.contains(QLatin1String(k.example))) << word.toStdString();
+        else
+            EXPECT_TRUE(word.isEmpty()) << word.toStdString();
+        // Re-opened, the taken value is shown in the same notation.
+        ox_PreferencesDialog again;
+        EXPECT_EQ(again.form()->ledColorDeltaEThreshLower->text(),
+                  k.stored == 2.5 ? QLocale().toString(2.5, 'f', 1) : QLatin1String(k.shown));
     }
 }
 
