@@ -922,6 +922,39 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     });
     QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
     EXPECT_FALSE(cardOverDialog);
+
+    // The window's menu: the pointer goes from the shot to the menu's title
+    // and clicks; while the menu is down, the pointer on it, the card stays away.
+    // Escape closes the menu.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(pointAtPatch());
+    QQuickItem* title = nullptr;
+    QList<QQuickItem*> todo = window->contentItem()->childItems();
+    while (!todo.isEmpty() && !title) {
+        QQuickItem* item = todo.takeFirst();
+        todo += item->childItems();
+        if (item->isVisible() && item->property("text").toString() == QLatin1String("OstrelRAW"))
+            title = item;
+    }
+    ASSERT_NE(title, nullptr);
+    QTest::mouseMove(window, title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+    click(title);
+    const auto menuDown = []() {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && w->type() == Qt::Popup)
+                return w;
+        return static_cast<QWindow*>(nullptr);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return menuDown() != nullptr; }, 20000));
+    EXPECT_FALSE(card->isVisible());
+    QWindow* menu = menuDown();
+    QTest::mouseMove(menu, QPoint(menu->width() / 2, menu->height() - 2));
+    QTest::qWait(200);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(controller->qaPatchInfo.value(QStringLiteral("visible")).toBool());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return menuDown() == nullptr; }, 5000));
 }
 
 // More jobs than dots: after NEW is left by BACK, BACK, the job the front

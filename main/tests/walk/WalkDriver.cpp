@@ -1746,11 +1746,28 @@ void Walk::buildJobsSteps()
     wait(QStringLiteral("the copy on the manage page"), [this, copy]() {
         return shown(QStringLiteral("manageJobs")) && !shown(QStringLiteral("windowWarningAlert")) && jobFileExists(copy);
     });
+    // Its tile, named, on the grid.
+    wait(QStringLiteral("the copy's tile"), [this, copy]() {
+        for (QQuickItem* cell : itemsBelow(item(QStringLiteral("manageGrid"))))
+            if (cell->isVisible() && cell->objectName() == QLatin1String("jobTileCell")
+                && cell->property("jobName").toString() == copy)
+                return true;
+        return false;
+    });
     buildIdleCheck(QStringLiteral("manage-after-duplicate"));
 
     then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("manageBackButton")); });
     wait(QStringLiteral("front page after BACK"), [this]() {
         return shown(QStringLiteral("frontPage")) && title() == QLatin1String("Select your Job");
+    });
+    // The front page's cards are the enabled jobs, the copy among them.
+    wait(QStringLiteral("the copy among the cards"), [this, copy]() {
+        QQuickItem* carousel = item(QStringLiteral("jobsCarousel"));
+        int enabled = 0;
+        bool listed = false;
+        while (!enabledJobName(enabled).isEmpty())
+            listed = listed || enabledJobName(enabled++) == copy;
+        return carousel && listed && carousel->property("count").toInt() == enabled;
     });
     settleAndShoot(QStringLiteral("back-to-front-page"));
     then(QStringLiteral("end"), []() {
