@@ -29,7 +29,7 @@
 # ending in quality control of the saved job; then the job manager walked
 # from its toolbar entry (NEW, a target, SAVE JOB under a refused and a new
 # name, the new job on the front page, a refused duplicate, a duplicate under a
-# new name, BACK), where the manage page left alone after the save and after the
+# new name whose tile and card show, BACK), where the manage page left alone after the save and after the
 # duplicate uses less than 1 % of a core (the quietest of five spans of 10 s).
 # With "de": the ICC walk with its film-curve pages in a German window, whose
 # page titles are German and which draws no English word of a list on the
