@@ -223,12 +223,13 @@ TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
         const char* text;
         double stored;
         const char* example; // in the refusal, empty when taken
+        const char* reopened;
     };
     const std::vector<Case> cases = {
-        { QLocale::German, "5,0", "2,5", 2.5, "" },
-        { QLocale::German, "5,0", "2.5", 2.5, "" },
-        { QLocale::German, "5,0", "2,5x", 5.0, "0,8" },
-        { QLocale::English, "5.0", "2,5", 5.0, "0.8" },
+        { QLocale::German, "5,0", "2,5", 2.5, "", "2,5" },
+        { QLocale::German, "5,0", "2.5", 2.5, "", "2,5" },
+        { QLocale::German, "5,0", "2,5x", 5.0, "0,8", "5,0" },
+        { QLocale::English, "5.0", "2,5", 5.0, "0.8", "5.0" },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.shown) + " " + k.text);
@@ -248,8 +249,7 @@ TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
             EXPECT_TRUE(word.isEmpty()) << word.toStdString();
         // Re-opened, the taken value is shown in the same notation.
         ox_PreferencesDialog again;
-        EXPECT_EQ(again.form()->ledColorDeltaEThreshLower->text(),
-                  k.stored == 2.5 ? QLocale().toString(2.5, 'f', 1) : QLatin1String(k.shown));
+        EXPECT_EQ(again.form()->ledColorDeltaEThreshLower->text(), QLatin1String(k.reopened));
     }
 }
 

@@ -898,30 +898,25 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     EXPECT_TRUE(loupe->isVisible());
 
     // Preferences open over the window: neither stays.
-    bool loupeOverDialog = true;
-    QTimer::singleShot(0, window, [&]() {
-        (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        loupeOverDialog = !QTest::qWaitFor([&]() { return !loupe->isVisible(); }, 2000);
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close();
-    });
-    QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
-    EXPECT_FALSE(loupeOverDialog);
+    const auto staysOverPreferences = [&](QQuickItem* item) {
+        bool stays = true;
+        QTimer::singleShot(0, window, [&]() {
+            (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            stays = !QTest::qWaitFor([&]() { return !item->isVisible(); }, 2000);
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
+        return stays;
+    };
+    EXPECT_FALSE(staysOverPreferences(loupe));
     controller->toggleColorPicker(false);
     ASSERT_FALSE(controller->qaColorPicker.value(QStringLiteral("visible")).toBool());
     eval(QStringLiteral("Script.goProfiling(true)"));
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_TRUE(pointAtPatch());
-    bool cardOverDialog = true;
-    QTimer::singleShot(0, window, [&]() {
-        (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        cardOverDialog = !QTest::qWaitFor([&]() { return !card->isVisible(); }, 2000);
-        if (QWidget* dialog = QApplication::activeModalWidget())
-            dialog->close();
-    });
-    QMetaObject::invokeMethod(find("preferencesMenuItem"), "trigger");
-    EXPECT_FALSE(cardOverDialog);
+    EXPECT_FALSE(staysOverPreferences(card));
 
     // The window's menu: the pointer goes from the shot to the menu's title
     // and clicks; while the menu is down, the pointer on it, the card stays away.
