@@ -39,13 +39,10 @@
 #include "ox_ProfilingThreadMgrIF.h"
 #include "ox_Settings.h"
 #include "ox_targetInfo.h"
-#include "patchif.h"
-#include "targetif.h"
 
 namespace {
 
-// Corner control points of the patch grid, clockwise from the top left.
-const int kCorners[4] = { 0, 2, 4, 6 };
+using wbtest::kCorners;
 // A turn of the chart at which the chart finder does not find it.
 const double kMissedTurn = 30.0;
 
@@ -91,6 +88,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
         // The shot is fitted to the view at its first paint.
         QTest::qWait(200);
+    }
+
+    // A fresh shot of that name loaded in place of the job's shots: the chart
+    // turned by turn degrees, or (NAN) an even grey without a chart.
+    void loadAnew(const char* name, double turn)
+    {
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
+        const QString shot = shotPath(QLatin1String(name) + QStringLiteral(".dng"));
+        if (std::isnan(turn))
+            wbtest::writeGreyShot(shot);
+        else
+            wbtest::writeColorCheckerShot(shot, turn);
+        load(shot);
     }
 
     // The shown item of that name, else the first of that name.
@@ -156,24 +167,8 @@ protected:
         grab->image().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    // What each cell of the grid holds: its patch's name, reference and camera values.
-    struct Cell {
-        QString name;
-        double lab[3];
-        double sampled[3];
-    };
-    QVector<Cell> cells() const
-    {
-        QVector<Cell> out;
-        TargetIF* target = OstrelSingleton.currentJobPtr()->target();
-        for (int row = 0; row < target->rows(); ++row)
-            for (int column = 0; column < target->columns(); ++column) {
-                const PatchIF* p = target->patch(unsigned(column), unsigned(row));
-                out.append({ p->name(), { p->lab(0), p->lab(1), p->lab(2) },
-                             { p->sampledColor(0), p->sampledColor(1), p->sampledColor(2) } });
-            }
-        return out;
-    }
+    // The current job's grid cells.
+    QVector<wbtest::GridCell> cells() const { return wbtest::gridCells(OstrelSingleton.currentJobPtr()); }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
@@ -190,7 +185,7 @@ TEST_F(GridPageWindow, GridDraggedOffTheChartIsPlacedAnewWhenTheShotTurns)
     wbtest::writeColorCheckerShot(shot, 0.0);
     load(shot);
     ASSERT_FALSE(shown("chartNotFoundNotice"));
-    const QVector<Cell> upright = cells();
+    const QVector<wbtest::GridCell> upright = cells();
     ASSERT_EQ(upright.size(), 24);
     const QPointF found = gridPoint(kCorners[1]);
 
@@ -217,16 +212,9 @@ TEST_F(GridPageWindow, GridDraggedOffTheChartIsPlacedAnewWhenTheShotTurns)
     }
     // Upright again: the grid found on the chart, each cell holding its own patch.
     EXPECT_LT(std::hypot(gridPoint(kCorners[1]).x() - found.x(), gridPoint(kCorners[1]).y() - found.y()), 4.0);
-    const QVector<Cell> turned = cells();
+    const QVector<wbtest::GridCell> turned = cells();
     ASSERT_EQ(turned.size(), upright.size());
-    for (int i = 0; i < turned.size(); ++i) {
-        SCOPED_TRACE(upright[i].name.toStdString());
-        EXPECT_EQ(turned[i].name, upright[i].name);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(turned[i].lab[k], upright[i].lab[k], 1e-9);
-            EXPECT_NEAR(turned[i].sampled[k], upright[i].sampled[k], 0.01 * upright[i].sampled[k] + 30.0);
-        }
-    }
+    wbtest::expectSameCells(turned, upright);
 }
 
 // The notice over a shot whose chart was not found goes when the user has
@@ -254,14 +242,7 @@ TEST_F(GridPageWindow, NoChartNoticeGoesOnlyWhenTheGridIsPlacedOnTheChart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OstrelSingleton.resetRuntime(false, true);
-        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
-        const QString shot = shotPath(QLatin1String(c.name) + QStringLiteral(".dng"));
-        if (std::isnan(c.turn))
-            wbtest::writeGreyShot(shot);
-        else
-            wbtest::writeColorCheckerShot(shot, c.turn);
-        load(shot);
+        ASSERT_NO_FATAL_FAILURE(loadAnew(c.name, c.turn));
         ASSERT_TRUE(shown("chartNotFoundNotice"));
         const QString tag = c.onChart ? QStringLiteral("missed") : QStringLiteral("grey");
         screenshot(QStringLiteral("no-chart-notice-") + tag);
@@ -304,16 +285,9 @@ TEST_F(GridPageWindow, GridOfAShotWithoutAChartKeepsTheChartsOrder)
     const Case cases[] = { { "grey wall", NAN }, { "chart the search misses", kMissedTurn } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OstrelSingleton.resetRuntime(false, true);
-        OstrelSingleton.currentJobPtr()->m_targets.at(0)->clearShots();
-        const QString shot = shotPath(QLatin1String(c.name) + QStringLiteral(".dng"));
-        if (std::isnan(c.turn))
-            wbtest::writeGreyShot(shot);
-        else
-            wbtest::writeColorCheckerShot(shot, c.turn);
-        load(shot);
+        ASSERT_NO_FATAL_FAILURE(loadAnew(c.name, c.turn));
         ASSERT_TRUE(shown("chartNotFoundNotice"));
-        for (const Cell& cell : cells()) {
+        for (const wbtest::GridCell& cell : cells()) {
             SCOPED_TRACE(cell.name.toStdString());
             ASSERT_TRUE(reference.contains(cell.name));
             for (int k = 0; k < 3; ++k)

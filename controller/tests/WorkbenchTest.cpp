@@ -43,11 +43,8 @@
 
 namespace {
 
-// Control points of the patch grid.
-const int kTopLeft = 0;
-const int kTopRight = 2;
-const int kBottomRight = 4;
-const int kBottomLeft = 6;
+using wbtest::kBottomRight;
+using wbtest::kTopLeft;
 
 class Workbench : public ::testing::Test
 {
@@ -206,28 +203,11 @@ TEST_F(Workbench, TurningAFoundChartTurnsItsGridWithIt)
     start();
     makeCurrent(QStringLiteral("Studio"));
 
-    // What each cell of the grid holds: its patch's name, reference and camera values.
-    struct Cell {
-        QString name;
-        double lab[3];
-        double sampled[3];
-    };
-    const auto cells = [](ox_Job* job) {
-        QVector<Cell> out;
-        TargetIF* target = job->target();
-        for (int row = 0; row < target->rows(); ++row)
-            for (int column = 0; column < target->columns(); ++column) {
-                const PatchIF* p = target->patch(unsigned(column), unsigned(row));
-                out.append({ p->name(), { p->lab(0), p->lab(1), p->lab(2) },
-                             { p->sampledColor(0), p->sampledColor(1), p->sampledColor(2) } });
-            }
-        return out;
-    };
     // The grid's corners in shot pixels.
     const auto corners = [this](PatchGridIF* grid) {
         const QTransform toShot = item->view()->transformRaw(false).inverted();
         QVector<QPoint> out;
-        for (int i : { kTopLeft, kTopRight, kBottomRight, kBottomLeft })
+        for (int i : wbtest::kCorners)
             out << toShot.map(grid->pos(i));
         return out;
     };
@@ -251,7 +231,7 @@ TEST_F(Workbench, TurningAFoundChartTurnsItsGridWithIt)
         ASSERT_FALSE(item->getIsChartNotFound());
         ox_Job* job = OstrelSingleton.currentJobPtr();
         PatchGridIF* grid = job->patchGrid();
-        const QVector<Cell> upright = cells(job);
+        const QVector<wbtest::GridCell> upright = wbtest::gridCells(job);
         const QVector<QPoint> uprightCorners = corners(grid);
         int found = -1;
         const double uprightFit = chosenScore(&found);
@@ -272,16 +252,9 @@ TEST_F(Workbench, TurningAFoundChartTurnsItsGridWithIt)
         }
         EXPECT_NEAR(item->view()->quickProfileBestDeltaE(), uprightFit, 0.01);
         // Every cell keeps its patch: the same reference and the same camera values.
-        const QVector<Cell> turned = cells(job);
+        const QVector<wbtest::GridCell> turned = wbtest::gridCells(job);
         ASSERT_EQ(turned.size(), upright.size());
-        for (int i = 0; i < turned.size(); ++i) {
-            SCOPED_TRACE(upright[i].name.toStdString());
-            EXPECT_EQ(turned[i].name, upright[i].name);
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(turned[i].lab[k], upright[i].lab[k], 1e-9);
-                EXPECT_NEAR(turned[i].sampled[k], upright[i].sampled[k], 0.01 * upright[i].sampled[k] + 30.0);
-            }
-        }
+        wbtest::expectSameCells(turned, upright);
         // Nothing was looked for again.
         EXPECT_EQ(item->cornerPolygons().keys(), QList<int>{ 0 });
         job->m_targets.at(0)->clearShots();

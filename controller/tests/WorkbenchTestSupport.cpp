@@ -21,6 +21,8 @@
 #include "ox_Settings.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
+#include "patchif.h"
+#include "targetif.h"
 #include "MessageLog.h"
 #include "PrivateFolders.h"
 
@@ -228,6 +230,31 @@ QString findDebugMessage(const QString& text)
         if (m.contains(text))
             return m;
     return QString();
+}
+
+QVector<GridCell> gridCells(ox_Job* job)
+{
+    QVector<GridCell> out;
+    TargetIF* target = job->target();
+    for (int row = 0; row < target->rows(); ++row)
+        for (int column = 0; column < target->columns(); ++column) {
+            const PatchIF* p = target->patch(unsigned(column), unsigned(row));
+            out.append({ p->name(), { p->lab(0), p->lab(1), p->lab(2) },
+                         { p->sampledColor(0), p->sampledColor(1), p->sampledColor(2) } });
+        }
+    return out;
+}
+
+void expectSameCells(const QVector<GridCell>& turned, const QVector<GridCell>& upright)
+{
+    for (int i = 0; i < turned.size(); ++i) {
+        SCOPED_TRACE(upright[i].name.toStdString());
+        EXPECT_EQ(turned[i].name, upright[i].name);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(turned[i].lab[k], upright[i].lab[k], 1e-9);
+            EXPECT_NEAR(turned[i].sampled[k], upright[i].sampled[k], 0.01 * upright[i].sampled[k] + 30.0);
+        }
+    }
 }
 
 bool waitForShot(CppImageWidget* item, int timeoutMs)

@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class CppImageWidget;
+class ox_Job;
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -18,6 +20,13 @@ inline void PrintTo(const QString& text, std::ostream* out)
 // exists with an argument list the tests may change, and debug messages are
 // collected instead of printed.
 namespace wbtest {
+
+// Control points of the patch grid at its corners, and the four clockwise from the top left.
+const int kTopLeft = 0;
+const int kTopRight = 2;
+const int kBottomRight = 4;
+const int kBottomLeft = 6;
+const int kCorners[4] = { kTopLeft, kTopRight, kBottomRight, kBottomLeft };
 
 QString root();
 
@@ -55,6 +64,17 @@ void writeGreyShot(const QString& path);
 QStringList takeDebugMessages();
 // The first collected message containing text (empty when none); messages stay collected.
 QString findDebugMessage(const QString& text);
+
+// What each cell of the grid holds: its patch's name, reference and camera values.
+struct GridCell {
+    QString name;
+    double lab[3];
+    double sampled[3];
+};
+// The job's grid cells row by row.
+QVector<GridCell> gridCells(ox_Job* job);
+// Every cell of turned holds the patch of the same cell of upright (lists of equal size).
+void expectSameCells(const QVector<GridCell>& turned, const QVector<GridCell>& upright);
 
 // Waits until the workbench has handled the current load (isLastShot signalled); false after the timeout.
 bool waitForShot(CppImageWidget* item, int timeoutMs = 120000);
