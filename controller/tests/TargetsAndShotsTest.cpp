@@ -22,7 +22,7 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path)
+QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -161,8 +161,8 @@ TEST_F(TargetsAndShots, DamagedTemplatesAreLeftOutAndNamed)
     EXPECT_EQ(names, (QStringList{ "ColorChecker", "Passport" }));
     EXPECT_EQ(OstrelSingleton.unreadableTemplateAndSetFiles(),
               QStringLiteral("Targets/Cut.xml, Targets/Deep.xml, Targets/Huge.xml"));
-    EXPECT_EQ(readBytes(targets + QStringLiteral("Cut.xml")), cut);
-    EXPECT_EQ(readBytes(targets + QStringLiteral("Deep.xml")), deep);
+    EXPECT_EQ(fileBytes(targets + QStringLiteral("Cut.xml")), cut);
+    EXPECT_EQ(fileBytes(targets + QStringLiteral("Deep.xml")), deep);
     EXPECT_EQ(QFileInfo(targets + QStringLiteral("Huge.xml")).size(), qint64(32) << 20);
 }
 
@@ -204,12 +204,6 @@ TEST_F(TargetsAndShots, ReferenceFileChangesReachTargetsAndJob)
     EXPECT_EQ(OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"))->referenceFilePath,
               ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"));
     EXPECT_TRUE(QFile::exists(other));
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A chosen file that does not load as the chart's reference (its patch count
