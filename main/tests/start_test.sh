@@ -29,6 +29,23 @@ mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # Qt keeps process-lifetime allocations; the sanitizer's leak report would change the exit code.
 export ASAN_OPTIONS=detect_leaks=0
 
+# A job file of that name with one ColorChecker 24.
+job_xml() {
+    cat <<JOB
+<?xml version="1.0" encoding="UTF-8"?>
+<Job>
+	<Job_HumanReadable>$1</Job_HumanReadable>
+	<Job_ID>$1</Job_ID>
+	<Targets>
+		<targetdescription>
+			<TargetInfo><TargetVendor>X-Rite</TargetVendor></TargetInfo>
+			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>
+		</targetdescription>
+	</Targets>
+</Job>
+JOB
+}
+
 case "$mode" in
 broken-qml)
     QT_QPA_PLATFORM=offscreen timeout 60 "$program" -useLastJob >"$home/out.log" 2>&1
@@ -47,19 +64,7 @@ hostile)
     nest() { local open='<x>' && [ -n "${2:-}" ] && open='<x>t'; printf "$open%.0s" $(seq "$1"); printf '</x>%.0s' $(seq "$1"); }
     { printf '<?xml version="1.0" encoding="UTF-8"?>\n<Job><Job_HumanReadable>Deep</Job_HumanReadable><Job_ID>Deep</Job_ID><JobInfo>'
       nest 50000; printf '</JobInfo></Job>\n'; } >"$data/Jobs/Deep.xml"
-    cat >"$data/Jobs/Studio.xml" <<JOB
-<?xml version="1.0" encoding="UTF-8"?>
-<Job>
-	<Job_HumanReadable>Studio</Job_HumanReadable>
-	<Job_ID>Studio</Job_ID>
-	<Targets>
-		<targetdescription>
-			<TargetInfo><TargetVendor>X-Rite</TargetVendor></TargetInfo>
-			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>
-		</targetdescription>
-	</Targets>
-</Job>
-JOB
+    job_xml Studio >"$data/Jobs/Studio.xml"
     { printf '<target><name>Deep</name>'; nest 30000; printf '</target>\n'; } >"$data/Templates/Targets/Deep.xml"
     head -c 300 "$data/Jobs/Studio.xml" >"$data/Templates/Targets/Cut.xml"
     { printf '<Set><ExpertSettings>'; nest 60000; printf '</ExpertSettings></Set>\n'; } >"$data/Templates/Sets/Deep.xml"
@@ -90,19 +95,7 @@ window)
     jobs="$XDG_DATA_HOME/Korvelmark Jobs/Jobs OstrelRAW/Jobs"
     mkdir -p "$jobs" "$XDG_CONFIG_HOME/Korvelmark"
     for name in "Studio Daylight" "Museum Archive" "Repro Tungsten"; do
-        cat >"$jobs/$name.xml" <<JOB
-<?xml version="1.0" encoding="UTF-8"?>
-<Job>
-	<Job_HumanReadable>$name</Job_HumanReadable>
-	<Job_ID>$name</Job_ID>
-	<Targets>
-		<targetdescription>
-			<TargetInfo><TargetVendor>X-Rite</TargetVendor></TargetInfo>
-			<name>ColorChecker</name><patches>24</patches><rows>4</rows><columns>6</columns>
-		</targetdescription>
-	</Targets>
-</Job>
-JOB
+        job_xml "$name" >"$jobs/$name.xml"
     done
     printf '[General]\nshowIntro=false\ndisabledJobsList=Repro Tungsten\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
