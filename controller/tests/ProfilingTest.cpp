@@ -207,6 +207,19 @@ protected:
         ASSERT_TRUE(item->getIsLastShot());
     }
 
+    // A run started from the workbench, waited for to its end with the alerts
+    // cleared before; profile (when given): the path of the profile it made.
+    void runProfiling(QString* profile = nullptr)
+    {
+        QSignalSpy done(ox_ProfilingThreadMgrIF::instance(), &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
+        clearAlerts();
+        item->setAction(QStringLiteral("startProfiling"));
+        ASSERT_TRUE(done.wait(kRunTimeoutMs));
+        QCoreApplication::processEvents();
+        if (profile)
+            *profile = OstrelSingleton.createdProfilePath;
+    }
+
     ox_Job* job() const { return OstrelSingleton.currentJobPtr(); }
     QString fullProfileName() const
     {
@@ -471,7 +484,6 @@ TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
         { "", 0 }, { "rotateCW", 1 }, { "rotateCW", 2 }, { "rotateCW", 3 },
         { "rotateCCW", 1 }, { "rotateCCW", 2 }, { "rotateCCW", 3 },
     };
-    ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
     double upright = -1.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " x" + std::to_string(c.clicks));
@@ -479,11 +491,7 @@ TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
         dropShot();
         for (int i = 0; i < c.clicks; ++i)
             item->setAction(QLatin1String(c.action));
-        clearAlerts();
-        QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
-        item->setAction(QStringLiteral("startProfiling"));
-        ASSERT_TRUE(done.wait(kRunTimeoutMs));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
         EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
         const double mean = profileMeanDeltaE(*item);
         std::printf("profile of the shot turned by %d: mean delta E %.3f\n", item->view()->rotationAngle(), mean);
@@ -519,12 +527,8 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     EXPECT_EQ(notice.count(), 1);
 
     ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
-    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
-    clearAlerts();
-    item->setAction(QStringLiteral("startProfiling"));
-    ASSERT_TRUE(done.wait(kRunTimeoutMs));
-    QCoreApplication::processEvents();
-    const QString profile = OstrelSingleton.createdProfilePath;
+    QString profile;
+    ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
     const double mean = profileMeanDeltaE(*item);
     std::printf("profile of a shot without a chart: mean delta E %.3f\n", mean);
     EXPECT_GT(mean, ox_Settings::instance()->colorDeltaEThresholdUpper());
@@ -558,12 +562,8 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     OstrelSingleton.dropShot(shot);
     ASSERT_TRUE(wbtest::waitForShot(item.get()));
     ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
-    QSignalSpy done(manager, &ox_ProfilingThreadMgrIF::signalProfileCreationDone);
-    clearAlerts();
-    item->setAction(QStringLiteral("startProfiling"));
-    ASSERT_TRUE(done.wait(kRunTimeoutMs));
-    QCoreApplication::processEvents();
-    const QString profile = OstrelSingleton.createdProfilePath;
+    QString profile;
+    ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
     // The worst neutral patch of the report, and the mean over the chart.
     QString worst;
     double worstDeltaE = -1.0;
