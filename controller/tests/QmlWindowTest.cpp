@@ -6,6 +6,7 @@
 // switches leave the tiles' pictures free.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -270,18 +271,23 @@ protected:
         ASSERT_FALSE(e.hasError()) << qPrintable(e.error().toString());
     }
 
-    // The visible items below root with one of those object names, nearest first.
-    static QList<QQuickItem*> shownItems(QQuickItem* root, const QStringList& names)
+    // The visible items below root that match, nearest first.
+    static QList<QQuickItem*> shownItems(QQuickItem* root, const std::function<bool(QQuickItem*)>& matches)
     {
         QList<QQuickItem*> found;
         QList<QQuickItem*> todo = root->childItems();
         while (!todo.isEmpty()) {
             QQuickItem* item = todo.takeFirst();
             todo += item->childItems();
-            if (item->isVisible() && names.contains(item->objectName()))
+            if (item->isVisible() && matches(item))
                 found << item;
         }
         return found;
+    }
+    // The visible items below root with one of those object names, nearest first.
+    static QList<QQuickItem*> shownItems(QQuickItem* root, const QStringList& names)
+    {
+        return shownItems(root, [&names](QQuickItem* item) { return names.contains(item->objectName()); });
     }
 
     // Visible texts with something to show, wholly inside the window, whose
@@ -681,8 +687,6 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
             QTest::qWait(10);
             texts = shownTexts(QLatin1String(c.texts));
         }
-        if (texts.isEmpty())
-            drawn().save("/tmp/e45b_contrast.png");
         ASSERT_FALSE(texts.isEmpty());
         if (typed) {
             ASSERT_EQ(texts.size(), 1);
@@ -924,14 +928,8 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_TRUE(pointAtPatch());
-    QQuickItem* title = nullptr;
-    QList<QQuickItem*> todo = window->contentItem()->childItems();
-    while (!todo.isEmpty() && !title) {
-        QQuickItem* item = todo.takeFirst();
-        todo += item->childItems();
-        if (item->isVisible() && item->property("text").toString() == QLatin1String("OstrelRAW"))
-            title = item;
-    }
+    const auto isTitle = [](QQuickItem* item) { return item->property("text").toString() == QLatin1String("OstrelRAW"); };
+    QQuickItem* title = shownItems(window->contentItem(), isTitle).value(0);
     ASSERT_NE(title, nullptr);
     QTest::mouseMove(window, title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
     click(title);
@@ -1136,17 +1134,14 @@ TEST_F(QmlWindowWithMoreJobs, ExpertPageOpensOnTheTabOfTheJobsKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
         eval(QStringLiteral("Script.goManageJobs()"));
+        const auto isTile = [&c](QQuickItem* item) {
+            return item->property("jobName").toString() == QLatin1String(c.job)
+                   && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
+        };
         QQuickItem* tile = nullptr;
         for (int i = 0; i < 2000 && !tile; ++i) {
             QTest::qWait(10);
-            QList<QQuickItem*> todo = window->contentItem()->childItems();
-            while (!todo.isEmpty() && !tile) {
-                QQuickItem* item = todo.takeFirst();
-                todo += item->childItems();
-                if (item->isVisible() && item->property("jobName").toString() == QLatin1String(c.job)
-                    && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView")))
-                    tile = item;
-            }
+            tile = shownItems(window->contentItem(), isTile).value(0);
         }
         ASSERT_NE(tile, nullptr);
         QTest::mouseMove(window, centre(tile));
@@ -1225,14 +1220,8 @@ TEST_F(QmlWindow, CompareProfileNamesShowWholeOrInATip)
     ASSERT_NE(listTip, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        QQuickItem* row = nullptr;
-        QList<QQuickItem*> todo = list->childItems();
-        while (!todo.isEmpty() && !row) {
-            QQuickItem* item = todo.takeFirst();
-            todo += item->childItems();
-            if (item->isVisible() && item->property("text").toString() == c.name)
-                row = item;
-        }
+        const auto isRow = [&c](QQuickItem* item) { return item->property("text").toString() == c.name; };
+        QQuickItem* row = shownItems(list, isRow).value(0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->property("truncated").toBool(), c.cut);
         EXPECT_EQ(row->property("elide").toInt(), int(Qt::ElideRight));
