@@ -39,11 +39,6 @@ QByteArray tagSignature(unsigned int tag)
     return sig;
 }
 
-bool writeAtomically(QString const& dest, QByteArray const& bytes)
-{
-    return platform::saveFileAtomically(dest, bytes);
-}
-
 bool sameFile(QString const& a, QString const& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -108,12 +103,12 @@ bool kvlr_ColorProfile::save(QString const& dest) const
         const QByteArray bytes = in.readAll();
         if (bytes.size() != in.size())
             return false;
-        return writeAtomically(dest, bytes);
+        return platform::saveFileAtomically(dest, bytes);
     }
     const QByteArray b = buffer();
     if (b.isEmpty())
         return false;
-    return writeAtomically(dest, b);
+    return platform::saveFileAtomically(dest, b);
 }
 
 bool kvlr_ColorProfile::getColorants(double (*m)[3]) const

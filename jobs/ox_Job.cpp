@@ -705,10 +705,9 @@ QString ox_Job::makeUIXMLString() const
 {
     QString xml = m_enabled ? QStringLiteral("<job enabled='true'") : QStringLiteral("<job");
     xml += m_fileUnreadable ? QStringLiteral(" unreadable='true'>\n") : QStringLiteral(">\n");
-    if (m_fileUnreadable && m_targets.isEmpty())
+    if (m_fileUnreadable || !m_targets.isEmpty())
         xml += element("", "jobName", ox_escapeXml(m_humanReadableJobName));
     if (!m_targets.isEmpty()) {
-        xml += element("", "jobName", ox_escapeXml(m_humanReadableJobName));
         xml += element("", "targetsCount", QString::number(m_targets.size()));
         xml += element("", "calculationSet",
                        ox_escapeXml(m_expertSetName.isEmpty() ? tr("Unnamed") : m_expertSetName));

@@ -66,7 +66,7 @@ bool ox_Job::writeFilmCurve(const kvlr_ColorCurve& curve, const QString& cameraN
             return false;
         path = QDir(extracted).filePath(name);
     }
-    return curve.save(path) && QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
+    return curve.save(path);
 }
 
 bool ox_Job::loadPatchGrid(int angle)

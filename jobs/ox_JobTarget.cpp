@@ -107,13 +107,11 @@ bool ox_Job::convertDefToTLC(const QString& layout, QString& text) const
     const bool tlr = layout == QLatin1String(kLayoutTLR);
     const bool trr = layout == QLatin1String(kLayoutTRR);
     const ox_targetInfo* info = currentTargetInfo();
-    if ((!tlr && !trr) || !info)
+    if ((!tlr && !trr) || !info || !info->hasUsableLayout())
         return false;
     const int rows = info->rows;
     const int columns = info->columns;
     const int patches = info->patches;
-    if (rows <= 0 || columns <= 0 || static_cast<qint64>(rows) * columns != patches)
-        return false;
 
     QStringList lines = dataLines(text);
     int begin = 0;
@@ -226,7 +224,7 @@ bool ox_Job::updateTarget()
 {
     const ox_targetInfo* info = currentTargetInfo();
     if (!info)
-        return loadTarget(false) == 0;
+        return false;
     TargetIF* model = target();
     const bool usable = info->hasUsableLayout();
     model->rows(usable ? info->rows : 0);

@@ -422,7 +422,8 @@ bool ox_targetInfo::isReferenceFileFor(const QString& pathOrUrl) const
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
     if (path.isEmpty())
         return false;
-    ox_targetInfo probe(*this);
+    // Reading the file takes nothing of this entry.
+    ox_targetInfo probe;
     probe.changeReferenceFile(path);
     QString text = probe.referenceData;
     ox_Job::cleanupCGATS(text);

@@ -16,6 +16,20 @@ namespace {
 
 std::atomic<unsigned> sTempCounter{0};
 const int kMaxTempAttempts = 100;
+const char kTempMarker[] = ".tmp";
+// Digits of a pid or a counter in a temporary file's name, at most.
+const size_t kMaxNumberDigits = 10;
+
+bool isNumber(const std::string& s)
+{
+    if (s.empty() || s.size() > kMaxNumberDigits)
+        return false;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
 
 bool fail(std::string* error, const std::string& what, int err)
 {
@@ -25,6 +39,25 @@ bool fail(std::string* error, const std::string& what, int err)
 }
 
 } // namespace
+
+std::string atomicTempName(const std::string& path, unsigned n)
+{
+    return path + kTempMarker + std::to_string(::getpid()) + "." + std::to_string(n);
+}
+
+bool isAtomicTempName(const std::string& name, std::string* path)
+{
+    const size_t marker = name.rfind(kTempMarker);
+    if (marker == std::string::npos)
+        return false;
+    const std::string tail = name.substr(marker + std::strlen(kTempMarker));
+    const size_t dot = tail.find('.');
+    if (dot == std::string::npos || !isNumber(tail.substr(0, dot)) || !isNumber(tail.substr(dot + 1)))
+        return false;
+    if (path)
+        *path = name.substr(0, marker);
+    return true;
+}
 
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
 {
@@ -36,7 +69,7 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < kMaxTempAttempts && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(sTempCounter.fetch_add(1));
+        tmp = atomicTempName(path, sTempCounter.fetch_add(1));
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(error, "cannot create a temporary file beside " + path, errno);

@@ -10,4 +10,10 @@ namespace platform {
 // file untouched and returns false with a reason in error (optional).
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
 
+// The temporary file an atomic write of path uses: <path>.tmp<pid>.<n>.
+std::string atomicTempName(const std::string& path, unsigned n);
+// Whether name has the form of atomicTempName's result (any pid and n);
+// path (optional) gets the path it was made for.
+bool isAtomicTempName(const std::string& name, std::string* path = nullptr);
+
 } // namespace platform

@@ -16,6 +16,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "PlatformFiles.h"
+
 namespace platform {
 
 namespace {
@@ -33,7 +35,6 @@ const char kProcessFolderName[] = "run-";
 // Beside each process folder, run-<pid>.lock: held (flock) by its process
 // while it runs, holding "<pid> <start>".
 const char kLockSuffix[] = ".lock";
-const char kTempMarker[] = ".tmp";
 // Profiles written through writeFileAtomic: their temporary files are ours.
 const char* const kProfileSuffixes[] = { ".dcp", ".icc", ".icm" };
 const size_t kMaxPidDigits = 10;
@@ -85,6 +86,24 @@ char sProcessFolder[PATH_MAX] = {};
 // The lock of this process's folder, open while the process runs.
 int sProcessLock = -1;
 
+// Removes the files of a folder and the folder; nothing below it is followed.
+bool removeFolderAt(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (DIR* dir = ::fdopendir(fd)) {
+        while (const struct dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(fd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    } else {
+        ::close(fd);
+    }
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
 // Exit handler: the files of the process folder (it holds no folders), then
 // the folder itself. Nothing below it is followed.
 void removeProcessFolder()
@@ -92,15 +111,7 @@ void removeProcessFolder()
     std::lock_guard<std::mutex> lock(sProcessFolderMutex);
     if (!sProcessFolder[0])
         return;
-    if (DIR* dir = ::opendir(sProcessFolder)) {
-        const int fd = ::dirfd(dir);
-        while (const struct dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                ::unlinkat(fd, entry->d_name, 0);
-        }
-        ::closedir(dir);
-    }
-    ::rmdir(sProcessFolder);
+    removeFolderAt(AT_FDCWD, sProcessFolder);
     ::unlink((std::string(sProcessFolder) + kLockSuffix).c_str());
     sProcessFolder[0] = '\0';
     if (sProcessLock >= 0) {
@@ -197,24 +208,6 @@ bool processFolderIsStale(int workFd, const std::string& folderName, long pid)
     return stale;
 }
 
-// Removes the files of a folder and the folder; nothing below it is followed.
-bool removeFolderAt(int parentFd, const char* name)
-{
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (DIR* dir = ::fdopendir(fd)) {
-        while (const struct dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                ::unlinkat(fd, entry->d_name, 0);
-        }
-        ::closedir(dir);
-    } else {
-        ::close(fd);
-    }
-    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
-}
-
 int removeStaleProcessFolders()
 {
     const std::string work = workFolderPath();
@@ -264,15 +257,9 @@ int removeStaleProcessFolders()
 // Whether name is <profile>.<dcp|icc|icm>.tmp<pid>.<n>, as writeFileAtomic names its files.
 bool isProfileTempName(const std::string& name)
 {
-    const size_t marker = name.rfind(kTempMarker);
-    if (marker == std::string::npos)
+    std::string profile;
+    if (!isAtomicTempName(name, &profile))
         return false;
-    const std::string tail = name.substr(marker + std::strlen(kTempMarker));
-    const size_t dot = tail.find('.');
-    if (dot == std::string::npos || !allDigits(tail.substr(0, dot), kMaxPidDigits)
-        || !allDigits(tail.substr(dot + 1), kMaxPidDigits))
-        return false;
-    const std::string profile = name.substr(0, marker);
     for (const char* suffix : kProfileSuffixes) {
         const size_t n = std::strlen(suffix);
         if (profile.size() > n && profile.compare(profile.size() - n, n, suffix) == 0)

@@ -353,6 +353,8 @@ void PowMat::mHoldAnchor()
         stage[j] = mInputStage(j, mAnchorIn[j], flags, false);
     const CombineTerms c = mCombineTerms(n, flags);
     for (int i = 0; i < kPowMatOutputs; ++i) {
+        if (i >= n || !(std::fabs(stage[i]) > kAnchorMinStage))
+            continue;
         // The sum that the output stage turns into the anchor's value: the
         // stage rises with its input, so halving finds it.
         const double want = Clamp01(mAnchorXYZ[i]);
@@ -367,8 +369,6 @@ void PowMat::mHoldAnchor()
         }
         // Row i's own coefficient takes up the rest: the other parameters
         // stay free, and a fit sees that coefficient as a flat axis.
-        if (i >= n || !(std::fabs(stage[i]) > kAnchorMinStage))
-            continue;
         double* row = mParams.matrix + i * c.stride;
         double others = 0.0;
         for (int j = 0; j < n; ++j)

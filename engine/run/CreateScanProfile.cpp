@@ -240,14 +240,15 @@ void StartValues(ModelArrays& a, OptimParams& p, const PolyData& poly, int n, co
 }
 
 // The white patch as the white and black normalisation finds it: the first
-// reference entry of the greatest L* that is not ignored; -1 when none.
+// reference entry of the greatest L* (ignored entries are removed by then);
+// -1 when none.
 int WhiteEntry(CollectData* reference)
 {
     int white = -1;
     float whiteL = 0.0f;
     for (int e = 0; e < reference->mCount; ++e) {
         LABCol lab;
-        if (reference->mEntries[e].control[0] == 'I' || reference->mLAB_Entry(e, &lab) != 0)
+        if (reference->mLAB_Entry(e, &lab) != 0)
             continue;
         if (lab.L > whiteL) {
             whiteL = lab.L;
@@ -259,17 +260,17 @@ int WhiteEntry(CollectData* reference)
 
 // Anchors the model on the white patch of the prepared reference: its device
 // values give exactly its normalised XYZ, so a white-balanced white keeps the
-// neutral that the reference white was scaled to.
+// neutral that the reference white was scaled to. n is at most kPowMatMaxInputs.
 void AnchorWhite(PowMat* model, CollectData* reference, int white, int n)
 {
     XYZCol xyz;
-    if (white < 0 || white >= reference->mCount || reference->mXYZ_Entry(white, &xyz) != 0)
+    if (reference->mXYZ_Entry(white, &xyz) != 0)
         return;
     float in[kPowMatMaxInputs];
-    for (int j = 0; j < n && j < kPowMatMaxInputs; ++j)
+    for (int j = 0; j < n; ++j)
         in[j] = reference->mEntries[white].device[j] / 255.0f;
     const double target[kPowMatOutputs] = {xyz.X / 100.0, xyz.Y / 100.0, xyz.Z / 100.0};
-    model->mSetAnchor(in, std::min(n, kPowMatMaxInputs), target);
+    model->mSetAnchor(in, n, target);
 }
 
 // Writes the "all patches" set as the chart file and gives its path.
@@ -422,7 +423,11 @@ short CreateScanPowProfile(CollectData* measurementIn, CollectData* referenceIn,
         else if (method == 0)
             flags->mapWhiteMaintainHue = 1;
     }
-    const int white = WhiteEntry(reference);
+    // A raw converter's ICC profile has no step that renormalises the fitted
+    // matrix to the white-balanced white, as the DNG forward matrix does:
+    // the fits keep it on the white, found before the normalisation.
+    const bool converterICC = !dcp && receivedMethod == kConverterMethod;
+    const int white = converterICC ? WhiteEntry(reference) : -1;
     err = cf->neutralWhite ? LinData_neutral(&measurement, &reference, flags)
                            : LinData(&measurement, &reference, flags);
     if (err != 0)
@@ -513,10 +518,6 @@ short CreateScanPowProfile(CollectData* measurementIn, CollectData* referenceIn,
     err = reference->mCopy(referenceCopy.get());
     if (err != 0)
         return short(err);
-    // A raw converter's ICC profile has no step that renormalises the fitted
-    // matrix to the white-balanced white, as the DNG forward matrix does:
-    // the fits keep it on the white.
-    const bool converterICC = !dcp && receivedMethod == kConverterMethod;
     if (converterICC)
         AnchorWhite(model.get(), reference, white, n);
 

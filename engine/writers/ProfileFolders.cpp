@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "PlatformFiles.h"
 #include "PlatformFolders.h"
 
 namespace {
@@ -250,8 +251,7 @@ int Create_ICC_File(
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < kMaxTempAttempts && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "."
-            + std::to_string(sTempCounter.fetch_add(1));
+        temp = platform::atomicTempName(target, sTempCounter.fetch_add(1));
         // The mode is filtered by the umask like that of any new file.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -72,6 +72,21 @@ private:
     int mFd;
 };
 
+// The settings files that QSettings (INI format, user scope) reads for an
+// organisation and application: <config>/<org>/<app>.conf and
+// <config>/<org>.conf, under $XDG_CONFIG_HOME (default ~/.config).
+QStringList settingsFilePaths(const QString& organization, const QString& application)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty() || organization.isEmpty())
+        return QStringList();
+    QStringList paths;
+    if (!application.isEmpty())
+        paths << config + QLatin1Char('/') + organization + QLatin1Char('/') + application + QLatin1String(".conf");
+    paths << config + QLatin1Char('/') + organization + QLatin1String(".conf");
+    return paths;
+}
+
 } // namespace
 
 int checkRegularFile(const QString& path, qint64 maxBytes)
@@ -177,18 +192,6 @@ bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* aside
     QMutexLocker lock(&asideMutex());
     asideList() << path;
     return true;
-}
-
-QStringList settingsFilePaths(const QString& organization, const QString& application)
-{
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty() || organization.isEmpty())
-        return QStringList();
-    QStringList paths;
-    if (!application.isEmpty())
-        paths << config + QLatin1Char('/') + organization + QLatin1Char('/') + application + QLatin1String(".conf");
-    paths << config + QLatin1Char('/') + organization + QLatin1String(".conf");
-    return paths;
 }
 
 bool setAsideUnreadableSettings(const QString& organization, const QString& application)

@@ -51,13 +51,11 @@ int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 // given a bound (QSettings) starts afresh. True when it was set aside.
 bool setAsideUnreadableFile(const QString& path, qint64 maxBytes, QString* asidePath = nullptr);
 
-// The settings files that QSettings (INI format, user scope) reads for an
-// organisation and application: <config>/<org>/<app>.conf and
-// <config>/<org>.conf, under $XDG_CONFIG_HOME (default ~/.config).
-QStringList settingsFilePaths(const QString& organization, const QString& application);
-// Sets aside those of them that are no regular file of a settings file's
-// size (before any QSettings opens them, so that none waits on a FIFO);
-// true when one was set aside.
+// Sets aside the settings files that QSettings (INI format, user scope)
+// reads for an organisation and application (<config>/<org>/<app>.conf and
+// <config>/<org>.conf, under $XDG_CONFIG_HOME, default ~/.config) that are
+// no regular file of a settings file's size (before any QSettings opens
+// them, so that none waits on a FIFO); true when one was set aside.
 bool setAsideUnreadableSettings(const QString& organization, const QString& application);
 // The files set aside by this process so far, as they were named.
 QStringList filesSetAside();

@@ -30,8 +30,8 @@ SaveFailure writeFailure(const QSaveFile& file, int err)
     return file.error() == QFileDevice::ResourceError || isNoRoom(err) ? SaveFailure::DiskFull : SaveFailure::Other;
 }
 
-} // namespace
-
+// What the destination is, without following a link at its end: None when
+// it is missing or a regular file, else Link or NotAFile.
 SaveFailure saveDestinationProblem(const QString& path)
 {
     struct stat st;
@@ -41,6 +41,8 @@ SaveFailure saveDestinationProblem(const QString& path)
         return SaveFailure::Link;
     return S_ISREG(st.st_mode) ? SaveFailure::None : SaveFailure::NotAFile;
 }
+
+} // namespace
 
 bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer, QString* error,
                         SaveFailure* failure)
@@ -65,13 +67,10 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
     if (!writer || !writer(file)) {
         // A short write may leave no error on the file: errno tells a full disk.
         const int err = errno;
-        const bool writeFailed = file.error() != QFileDevice::NoError;
-        SaveFailure kind = writeFailed ? writeFailure(file, err) : SaveFailure::Other;
-        QString why = writeFailed ? file.errorString() : QStringLiteral("writing was refused");
-        if (!writeFailed && isNoRoom(err)) {
-            kind = SaveFailure::DiskFull;
-            why = QString::fromLocal8Bit(std::strerror(err));
-        }
+        const SaveFailure kind = writeFailure(file, err);
+        QString why = file.errorString();
+        if (file.error() == QFileDevice::NoError)
+            why = isNoRoom(err) ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("writing was refused");
         file.cancelWriting();
         return fail(error, why, failure, kind);
     }
@@ -87,9 +86,9 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
     }
     if (::fsync(file.handle()) != 0) {
         const int err = errno;
+        const SaveFailure kind = writeFailure(file, err);
         file.cancelWriting();
-        return fail(error, QString::fromLocal8Bit(std::strerror(err)), failure,
-                    isNoRoom(err) ? SaveFailure::DiskFull : SaveFailure::Other);
+        return fail(error, QString::fromLocal8Bit(std::strerror(err)), failure, kind);
     }
     if (!file.commit())
         return fail(error, file.errorString(), failure, SaveFailure::Other);

@@ -28,8 +28,4 @@ bool saveFileAtomically(const QString& path, const QByteArray& data, QString* er
 bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer,
                         QString* error = nullptr, SaveFailure* failure = nullptr);
 
-// What the destination is, without following a link at its end: None when
-// it is missing or a regular file, else Link or NotAFile.
-SaveFailure saveDestinationProblem(const QString& path);
-
 } // namespace platform

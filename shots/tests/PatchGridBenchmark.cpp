@@ -41,17 +41,7 @@ void BM_FullMeasurement(benchmark::State& state)
     const QTransform toRaw;
 
     for (auto _ : state) {
-        for (int i = 0; i < rows * columns; ++i) {
-            const unsigned column = unsigned(i % columns);
-            const unsigned row = unsigned(i / columns);
-            const PatchIF* patch = target.patch(column, row);
-            if (!patch || patch->type() == PatchIF::PatchIgnore)
-                continue;
-            grid.calcColorPoints(column, row, 0.5);
-            grid.calcRawColorPoints(toRaw);
-            grid.calcColor(column, row, &target, &shot, false);
-            grid.calcShading(column, row, &target, nullptr);
-        }
+        samplePatchGrid(&grid, &target, &shot, nullptr, nullptr, toRaw, QTransform());
         benchmark::DoNotOptimize(target.patch(0u)->sampledColor(0));
     }
     state.SetItemsProcessed(state.iterations() * rows * columns);

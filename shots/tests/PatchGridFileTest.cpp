@@ -1,7 +1,5 @@
 #include "PatchGrid.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

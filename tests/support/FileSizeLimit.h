@@ -4,13 +4,11 @@
 #pragma once
 
 #include <csignal>
-#include <cstdio>
 #include <functional>
 
 #include <sys/resource.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "BoundedProbe.h"
 
 namespace testsupport {
 
@@ -21,16 +19,8 @@ constexpr int kNoFileSizeLimit = 125;
 // -1 when the child did not end normally.
 inline int runInChildProcess(const std::function<int()>& step)
 {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-        ::_exit(step());
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = exitCodeWithin(step, kNoTimeLimit);
+    return code < 0 ? -1 : code;
 }
 
 // The step's result (0..124), kNoFileSizeLimit, or -1 when the child did not end normally.
