@@ -186,8 +186,7 @@ void OstrelQt::helpFilmCurveExtraction()
         if (page > 0)
             url.setFragment(QStringLiteral("page=%1").arg(page));
         // A viewer that cannot be started: the manual's path without the page.
-        if (!QDesktopServices::openUrl(url))
-            pathNotOpened(path);
+        openOrShowPath(url);
         return;
     }
     const QString address = QLatin1String(OSTREL_HELP_SITE) + QLatin1String(kFilmCurveHelpPath);

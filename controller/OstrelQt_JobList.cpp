@@ -286,23 +286,23 @@ void OstrelQt::reloadJob(QString name)
     // unreadable (nothing of it is lost); a file that reads again clears the mark.
     std::unique_ptr<ox_Job> stored(new ox_Job(ox_Application::filmCurvesDirPath(), ox_Application::tempDirPath()));
     stored->readFromXML(path);
-    j->setFileUnreadable(stored->jobID().isEmpty());
-    if (j->isFileUnreadable()) {
+    const bool unreadable = stored->jobID().isEmpty();
+    j->setFileUnreadable(unreadable);
+    if (unreadable) {
         qWarning().noquote() << "JOB FILE NOT READ, the job stays as last read:" << path;
-        refreshJobs4UI();
-        m_currentJob = j;
-        refreshCurrentJob4UI();
-        return;
+    } else {
+        j->m_targets.freeTargets();
+        // Back to what a fresh read gives: settings and texts the file does not hold take their defaults.
+        j->expertSettings()->resetDefaults();
+        j->m_jobInfo = ox_jobInfo();
+        j->readFromXML(path);
     }
-    j->m_targets.freeTargets();
-    // Back to what a fresh read gives: settings and texts the file does not hold take their defaults.
-    j->expertSettings()->resetDefaults();
-    j->m_jobInfo = ox_jobInfo();
-    j->readFromXML(path);
     refreshJobs4UI();
     m_currentJob = j;
-    // The pages show the job as read again, its target count included.
+    // The pages show the job as read again (or as last read), its target count included.
     refreshCurrentJob4UI();
+    if (unreadable)
+        return;
     allTargets.insert(QStringLiteral("xml"), QString());
     allTargets.insert(QStringLiteral("xml"), makeAllTargetsUIXMLString());
     allTargets.insert(QStringLiteral("firstSelectedIndex"), firstSelectedTargetIndex());

@@ -52,13 +52,6 @@ QString setFilePath(const QString& name)
     return ox_Application::setsDirPath() + QLatin1Char('/') + name + QLatin1String(kSetSuffix);
 }
 
-// The set file's bytes through the read gate (a regular file of a set's size
-// holding safe XML); the gate's result.
-int readSetFile(const QString& path, QByteArray& bytes)
-{
-    return platform::readXmlFile(path, kMaxSetFileSize, &bytes);
-}
-
 // The one element named tag below root; null when there is none or several
 // (several are logged as an error).
 QDomElement singleElement(const QDomElement& root, const QString& tag)
@@ -80,7 +73,8 @@ void OstrelQt::applySet(QString name)
     QByteArray bytes;
     if (!QDir(ox_Application::setsDirPath()).exists() || path.isEmpty())
         return;
-    const int read = readSetFile(path, bytes);
+    // The read gate: a regular file of a set's size holding safe XML.
+    const int read = platform::readXmlFile(path, kMaxSetFileSize, &bytes);
     if (read == platform::ReadFileMissing || read == platform::ReadFileFailed)
         return;
     // A file that is no regular file, too large, too deep or with a DTD is
@@ -125,8 +119,8 @@ bool OstrelQt::writeSetFile(const QString& newName)
         return false;
     // A new set's name becomes its file name: no folder parts, no hidden or dotted names.
     // A listed set (a file may carry a dot) is written back to its own file.
-    const QString existing = setFilePath(newName);
-    if (!ox_Job::isValidJobName(newName) && (existing.isEmpty() || !QFileInfo(existing).isFile())) {
+    const QString path = setFilePath(newName);
+    if (!ox_Job::isValidJobName(newName) && (path.isEmpty() || !QFileInfo(path).isFile())) {
         alertWarning(tr("Save Set"), tr("\"%1\" cannot be the name of a set: a name may not be empty, contain "
                                         "\".\", \"/\", \"\\\" or control characters.")
                                          .arg(newName));
@@ -134,7 +128,6 @@ bool OstrelQt::writeSetFile(const QString& newName)
     }
     const QString text = QStringLiteral("<Set>\n") + j->expertSettings()->makeExportXMLString() +
                          QStringLiteral("</Set>\n\n");
-    const QString path = setFilePath(newName);
     QString error;
     platform::SaveFailure failure = platform::SaveFailure::None;
     const bool written = QDir().mkpath(ox_Application::setsDirPath()) &&

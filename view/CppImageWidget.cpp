@@ -972,9 +972,7 @@ void CppImageWidget::hoverMoveEvent(QHoverEvent* event)
 
 void CppImageWidget::hoverEnterEvent(QHoverEvent* event)
 {
-    setPointerOver(true);
-    if (m_view)
-        m_view->hoverMoveEvent(event);
+    CppImageWidget::hoverMoveEvent(event);
 }
 
 void CppImageWidget::hoverLeaveEvent(QHoverEvent*)

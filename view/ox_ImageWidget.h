@@ -78,7 +78,6 @@ public:
     // Mean delta E of the quick profile the view shows (the limit while none fits);
     // not yet known while a new one is due.
     double quickProfileBestDeltaE() const { return m_quickProfileBestDeltaE; }
-    bool isQuickProfileDirty() const { return m_quickProfileDirty; }
     double scaleFactor() const { return m_scaleFactor; }
     ox_JobIF* job() const { return m_job.data(); }
     // Owned by the view; may be null.

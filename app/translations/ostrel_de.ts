@@ -1495,10 +1495,6 @@ Curve: &apos;Linear Response&apos;</translation>
 <context>
     <name>script</name>
     <message>
-        <source>Select</source>
-        <translation>Auswählen</translation>
-    </message>
-    <message>
         <source>Drag &amp; Drop</source>
         <translation>Drag &amp; Drop</translation>
     </message>
@@ -1523,14 +1519,6 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; das Raster dreht sich mit der Aufnahme, so behält jedes Feld seine Referenz. Die Lupe zeigt Rot, Grün und Blau des Pixels darunter in Prozent. Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
     </message>
     <message>
-        <source>Create</source>
-        <translation>Erstellen</translation>
-    </message>
-    <message>
-        <source>Control</source>
-        <translation>Prüfen</translation>
-    </message>
-    <message>
         <source>Signal Colors</source>
         <translation>Signalfarben</translation>
     </message>
@@ -1553,10 +1541,6 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>Compare your new profile with an existing one for the same camera: choose it in the &quot;COMPARE PROFILE&quot; selector and tick its check box to see the shot through it.</source>
         <translation>Vergleichen Sie Ihr neues Profil mit einem vorhandenen für dieselbe Kamera: Wählen Sie es unter „VERGLEICHSPROFIL“ und setzen Sie das Häkchen, um die Aufnahme durch dieses Profil zu sehen.</translation>
-    </message>
-    <message>
-        <source>Jobs</source>
-        <translation>Jobs</translation>
     </message>
     <message>
         <source>Select your Job</source>

@@ -19,12 +19,11 @@ function hideAllPagesBut(page) {
     }
 }
 
-// Titles, column titles, texts and pictures of the intro pages.
+// Column titles, texts and pictures of the intro pages.
 function introPageContent(page) {
     switch (page) {
     case 1:
         return {
-            title: qsTr("Select"),
             columns: [qsTr("Drag & Drop"), qsTr("Place Grid"), qsTr("Tools")],
             texts: [qsTr("Drag the raw file of your target shot onto the job, or click the job to choose it. "
                          + "Only camera raw files are taken, not TIFF, JPEG or PNG files. While the shot loads, "
@@ -38,10 +37,9 @@ function introPageContent(page) {
             images: ["qrc:/assets/01-DragDrop.jpg", "qrc:/assets/02-Place-Grid.jpg", "qrc:/assets/03-Tools_RAW.png"]
         }
     case 2:
-        return { title: qsTr("Create"), columns: ["", "", ""], texts: ["", "", ""], images: ["", "", ""] }
+        return { columns: ["", "", ""], texts: ["", "", ""], images: ["", "", ""] }
     case 3:
         return {
-            title: qsTr("Control"),
             columns: [qsTr("Signal Colors"), qsTr("Quality Statistics"), qsTr("Compare Profile")],
             texts: [qsTr("After profiling every patch is marked green, yellow or red against the thresholds you "
                          + "set in the preferences. Point at a patch to read its reference and profile values "
@@ -56,7 +54,7 @@ function introPageContent(page) {
                      "qrc:/assets/09-Compare-Profiles.jpg"]
         }
     case 4:
-        return { title: qsTr("Jobs"), columns: ["", "", ""], texts: ["", "", ""], images: ["", "", ""] }
+        return { columns: ["", "", ""], texts: ["", "", ""], images: ["", "", ""] }
     }
     return null
 }

@@ -21,19 +21,14 @@ Rectangle {
         }
         // No job is current (one built with NEW was left unsaved): the job
         // the carousel shows becomes current, and its dot is marked.
-        if (allEnabledJobs.currentIndex < 0) {
-            if (carousel.count === 0)
-                return
-            carousel.currentIndex = Math.max(0, Math.min(carousel.currentIndex, carousel.count - 1))
-            carousel.positionViewAtIndex(carousel.currentIndex, ListView.SnapPosition)
-            navigation.showIndex(carousel.currentIndex)
-            selectJob()
+        var none = allEnabledJobs.currentIndex < 0
+        if (none && carousel.count === 0)
             return
-        }
-        carousel.currentIndex = allEnabledJobs.currentIndex
-        carousel.positionViewAtIndex(allEnabledJobs.currentIndex, ListView.SnapPosition)
+        carousel.currentIndex = none ? Math.max(0, Math.min(carousel.currentIndex, carousel.count - 1))
+                                     : allEnabledJobs.currentIndex
+        carousel.positionViewAtIndex(carousel.currentIndex, ListView.SnapPosition)
         navigation.showIndex(carousel.currentIndex)
-        if (setCurrentJob)
+        if (setCurrentJob || none)
             selectJob()
     }
 
