@@ -27,6 +27,9 @@ const uint32_t kSpaceGRAY = FourCharCode('G', 'R', 'A', 'Y');
 const float kMaxModelXYZ = 200.0f;
 const float kD50X = 0.96422f;
 const float kD50Z = 0.82521f;
+const float kWhiteXYZ[3] = {kD50X, 1.0f, kD50Z}; // the D50 white, Y 1
+const int kKneeSteps = 40;                       // bisection steps for where the output stage reaches the white
+const double kKneeSlack = 1e-9;                  // a knee this close to an entry lies on it
 const float kGreyChromaLimit = 10.0f;   // grey-correction trace below this chroma
 const float kGreyWeightStart = 1.15f;
 const float kGreyWeightChroma = 128.0f;
@@ -128,6 +131,16 @@ void BlendGrey(PowMat& m, XYZCol* xyz)
     xyz->X = Clip(xyz->X + F * (corrected.X - xyz->X), 0.0f, 100.0f);
     xyz->Y = Clip(xyz->Y + F * (corrected.Y - xyz->Y), 0.0f, 100.0f);
     xyz->Z = Clip(xyz->Z + F * (corrected.Z - xyz->Z), 0.0f, 100.0f);
+}
+
+// Where Y has reached the white (the model clips it there), X and Z go no
+// further than the D50 white's: brighter neutrals stay the white.
+void HoldAboveWhite(XYZCol* xyz)
+{
+    if (xyz->Y < 100.0f)
+        return;
+    xyz->X = std::min(xyz->X, 100.0f * kD50X);
+    xyz->Z = std::min(xyz->Z, 100.0f * kD50Z);
 }
 
 // A lutAtoB grid point (0..65535 each) read as D50-scaled XYZ.
@@ -322,9 +335,11 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
     }
     // The lutAtoB matrix gives half-scaled XYZ (the connection space's 1.0
     // sits at half the range), so the output stage is read at 2t and halved.
-    // The stage ends at 1, mostly between two entries: the entry above then
-    // carries the stage's last segment on, so that a white of X, Y or Z 1
-    // comes out exactly.
+    // Each output is held at the D50 white's value from where the stage
+    // reaches it (or from 1, where the model clips), so that neutrals above
+    // the white stay the white. Its row of the matrix is scaled so that this
+    // knee falls on a curve entry: the white comes out exactly and the curve
+    // never falls back.
     if (lut->bCurveBytes >= 2 && lut->bCurves) {
         const int entries = lut->bCurveBytes / 2;
         const CombineTerms output = mCombineTerms(0, mParams.flags);
@@ -333,22 +348,30 @@ short PowMat::mComputeCLUT_XYZ(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
             if (!curve)
                 continue;
             const double atOne = OutputCurveWith(output, k, 1.0);
-            double below = 0.0, belowValue = 0.0;
-            bool beyond = false;
-            for (int j = 0; j < entries; ++j) {
-                const double w = entries > 1 ? 2.0 * double(j) / (entries - 1) : 0.0;
-                double v;
-                if (w <= 1.0) {
-                    v = OutputCurveWith(output, k, w);
-                    below = w;
-                    belowValue = v;
-                } else {
-                    // Only the first entry past 1 carries the segment on; the
-                    // rest hold the stage's value at 1, where the model clips.
-                    v = beyond || below >= 1.0 ? atOne
-                                               : atOne + (atOne - belowValue) * (w - 1.0) / (1.0 - below);
-                    beyond = true;
+            const double held = std::min<double>(kWhiteXYZ[k], atOne);
+            double knee = 1.0;
+            if (atOne > held) {
+                double lo = 0.0, hi = 1.0;
+                for (int i = 0; i < kKneeSteps; ++i) {
+                    const double mid = 0.5 * (lo + hi);
+                    (OutputCurveWith(output, k, mid) < held ? lo : hi) = mid;
                 }
+                knee = hi;
+            }
+            // The first entry at or above the knee, and the scale that puts
+            // the knee on it.
+            double scale = 1.0;
+            int kneeEntry = entries;
+            if (entries > 1 && knee > 0.0) {
+                kneeEntry = std::max(1, int(std::ceil(0.5 * knee * (entries - 1) - kKneeSlack)));
+                scale = 2.0 * kneeEntry / ((entries - 1) * knee);
+                for (int j = 0; j < 3; ++j)
+                    lut->matrix[3 * k + j] = float(scale * lut->matrix[3 * k + j]);
+                lut->offset[k] = float(scale * lut->offset[k]);
+            }
+            for (int j = 0; j < entries; ++j) {
+                const double w = entries > 1 ? 2.0 * double(j) / ((entries - 1) * scale) : 0.0;
+                const double v = j < kneeEntry ? std::min(held, OutputCurveWith(output, k, w)) : held;
                 curve[j] = ToTable(0.5 * v);
             }
         }
@@ -406,6 +429,7 @@ short PowMat::mComputeCLUT_Lab(CLUT* lut, uint32_t colorSpace, unsigned /*flags*
                 XYZCol xyz = ModelXYZ(*this, n, in, gridFlags, true);
                 if (grey)
                     BlendGrey(*this, &xyz);
+                HoldAboveWhite(&xyz);
                 LABCol lab;
                 XYZ2LabNoLimit(&xyz, &lab);
                 if (colorSpace == kSpaceGRAY)
@@ -450,6 +474,7 @@ short PowMat::mComputeCLUT_Lab(CLUT_mAB* lut, uint32_t colorSpace, unsigned /*fl
         XYZCol xyz = ModelXYZ(*this, n, in, mParams.flags, false);
         if (grey)
             BlendGrey(*this, &xyz);
+        HoldAboveWhite(&xyz);
         LABCol lab;
         XYZ2LabNoLimit(&xyz, &lab);
         Lab2Lab(&lab, mHueCorr, countWord);
@@ -481,6 +506,7 @@ short PowMat::mComputeCLUT(CLUT* lut, uint32_t colorSpace, unsigned flags)
                 float in[3] = {std::min(256, r * step) / 256.0f, std::min(256, gg * step) / 256.0f,
                                std::min(256, b * step) / 256.0f};
                 XYZCol xyz = ModelXYZ(*this, n, in, flags, false);
+                HoldAboveWhite(&xyz);
                 LABCol lab;
                 XYZ2LabNoLimit(&xyz, &lab);
                 ICC_EncodeLabV2(lab, dst);

@@ -2,11 +2,14 @@
 // exactly: the version 2 Lab and version 4 XYZ profiles, read by LittleCMS,
 // reproduce every chart patch, the white included. Runs as a raw converter's
 // ICC profile is made, on that camera and on one that no matrix fits: the
-// white stays the white and the greys stay grey.
+// white stays the white and the greys stay grey, and in every profile kind
+// neutrals brighter than the white stay neutral.
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +49,32 @@ protected:
             work.pop_back();
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+    // A profile of a white-balanced shot's patches with CONTROL codes as the
+    // chart templates give them: the white, the greys (chroma below 4), the
+    // rest. The run's error output when it fails, else empty.
+    std::string MakeBalancedProfile(const std::vector<Patch>& patches, int method, bool xyz, const std::string& profile)
+    {
+        const std::string ref = work + "/chart.cie", meas = work + "/chart.pix";
+        WriteReference(ref, patches);
+        std::vector<std::string> controls;
+        for (size_t i = 0; i < patches.size(); ++i)
+            controls.push_back(i == WhiteOf(patches)                                   ? "GBW"
+                               : std::hypot(patches[i].lab[1], patches[i].lab[2]) < 4.0 ? "GB"
+                                                                                        : "N");
+        WriteMeasurement(meas, patches, controls);
+        TARGET_DEFINITIONS targets;
+        std::memset(&targets, 0, sizeof targets);
+        EXPERT_SETTINGS expert;
+        std::memset(&expert, 0, sizeof expert);
+        expert.method = method;
+        testing::internal::CaptureStderr();
+        const int result = makeProfile(ref.c_str(), meas.c_str(), profile.c_str(), false, false, false, false, xyz,
+                                       false, false, 2, "Synthetic Cam", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       &targets, &expert, work.c_str(), "Test copyright", nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        return result == 0 ? std::string() : "result " + std::to_string(result) + ": " + err.substr(0, 2000);
+    }
 };
 
 class SyntheticCameraRun : public RunFolder, public ::testing::WithParamInterface<int> {};
@@ -90,6 +119,8 @@ TEST_P(SyntheticCameraRun, ProfilesReproduceTheChart)
 // of full scale, a profile type of the raw converter's ICC profiles.
 const double kBalancedWhiteLevel = 0.55;
 const int kConverterProfileType = 7;
+// What a neutral ramp's interpolation may add to the white's cast.
+const double kRampSlack = 0.05;
 
 TEST_F(RunFolder, ConverterProfilesKeepTheWhiteAndTheGreysNeutral)
 {
@@ -113,26 +144,8 @@ TEST_F(RunFolder, ConverterProfilesKeepTheWhiteAndTheGreysNeutral)
         std::vector<Patch> patches = ReadChart(c.chart);
         ASSERT_GE(patches.size(), 24u) << "argyll-ref's " << c.chart.file << " is missing";
         ASSERT_TRUE(SeeChartBalanced(&patches, c.hue, kBalancedWhiteLevel));
-        const std::string ref = work + "/chart.cie", meas = work + "/chart.pix", profile = root + "/Conv.icc";
-        WriteReference(ref, patches);
-        // CONTROL codes as the chart templates give them: the white, the greys (chroma below 4), the rest.
-        std::vector<std::string> controls;
-        for (size_t i = 0; i < patches.size(); ++i)
-            controls.push_back(i == WhiteOf(patches)                                   ? "GBW"
-                               : std::hypot(patches[i].lab[1], patches[i].lab[2]) < 4.0 ? "GB"
-                                                                                        : "N");
-        WriteMeasurement(meas, patches, controls);
-        TARGET_DEFINITIONS targets;
-        std::memset(&targets, 0, sizeof targets);
-        EXPERT_SETTINGS expert;
-        std::memset(&expert, 0, sizeof expert);
-        expert.method = kConverterProfileType;
-        testing::internal::CaptureStderr();
-        const int result = makeProfile(ref.c_str(), meas.c_str(), profile.c_str(), false, false, false, false, false,
-                                       false, false, 2, "Synthetic Cam", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       &targets, &expert, work.c_str(), "Test copyright", nullptr, nullptr);
-        const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(result, 0) << err.substr(0, 2000);
+        const std::string profile = root + "/Conv.icc";
+        ASSERT_EQ(MakeBalancedProfile(patches, kConverterProfileType, false, profile), "");
 
         const Score s = ScoreProfile(profile, patches);
         std::printf("[ figures  ] %s: white %.2f, greys |da| %.2f |db| %.2f, mean %.2f, worst %.2f (%s) dE2000\n",
@@ -142,7 +155,54 @@ TEST_F(RunFolder, ConverterProfilesKeepTheWhiteAndTheGreysNeutral)
         EXPECT_LE(s.greyA, 1.0);
         EXPECT_LE(s.greyB, 1.0);
         EXPECT_LT(s.mean, c.maxMean);
+        // Neutrals brighter than the white stay the white.
+        const Ramp r = NeutralRamp(profile, kBalancedWhiteLevel, INTENT_RELATIVE_COLORIMETRIC);
+        EXPECT_LE(r.maxA, 1.0);
+        EXPECT_LE(r.maxB, 1.0);
     }
+}
+
+// Every ICC profile kind, on the matrix and the hue camera: a neutral above
+// the chart's white stays neutral up to the top of the range (no more cast
+// than 1, or than the white's own where a profile keeps the chart white's
+// tint) and never turns darker, read with either intent of a raw converter.
+TEST_F(RunFolder, NeutralsAboveTheWhiteStayNeutral)
+{
+    struct Kind {
+        const char* name;
+        int method;
+        bool xyz;
+        int chart;
+    };
+    const Kind kinds[] = {
+        {"raw converter, version 2 Lab", kConverterProfileType, false, 0},
+        {"art repro, version 2 Lab", 0, false, 0},
+        {"art repro, version 4 XYZ", 0, true, 0},
+        {"scanner, polynomial", 3, false, 2},
+        {"grayscale", 10, false, 0},
+    };
+    for (const Kind& k : kinds)
+        for (double hue : {0.0, kHueTermStrength}) {
+            SCOPED_TRACE(std::string(k.name) + (hue > 0.0 ? ", hue camera" : ", matrix camera"));
+            std::vector<Patch> patches = ReadChart(kCharts[k.chart]);
+            ASSERT_GE(patches.size(), 24u) << "argyll-ref's " << kCharts[k.chart].file << " is missing";
+            ASSERT_TRUE(SeeChartBalanced(&patches, hue, kBalancedWhiteLevel));
+            const std::string profile = root + "/Kind.icc";
+            ASSERT_EQ(MakeBalancedProfile(patches, k.method, k.xyz, profile), "");
+            for (int intent : {INTENT_RELATIVE_COLORIMETRIC, INTENT_ABSOLUTE_COLORIMETRIC}) {
+                SCOPED_TRACE(intent == INTENT_RELATIVE_COLORIMETRIC ? "relative" : "absolute");
+                const Ramp r = NeutralRamp(profile, kBalancedWhiteLevel, intent);
+                std::printf("[ figures  ] %s, %s camera, %s: ramp |a*| %.2f |b*| %.2f (white %.2f %.2f), L* falls "
+                            "%.3f, top L* %.2f\n",
+                            k.name, hue > 0.0 ? "hue" : "matrix",
+                            intent == INTENT_RELATIVE_COLORIMETRIC ? "relative" : "absolute", r.maxA, r.maxB, r.whiteA,
+                            r.whiteB, r.fall, r.topL);
+                ASSERT_GE(r.maxA, 0.0) << "LittleCMS cannot use the profile";
+                EXPECT_LE(r.maxA, std::max(1.0, r.whiteA) + kRampSlack);
+                EXPECT_LE(r.maxB, std::max(1.0, r.whiteB) + kRampSlack);
+                EXPECT_LT(r.fall, 0.01);
+            }
+        }
 }
 
 std::string ChartName(const testing::TestParamInfo<int>& info)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,24 +107,32 @@ TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
         model->mParams.sumOffset[j] = -0.01;
     MabTables t(2, 256);
     ASSERT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), 0);
-    for (int k = 0; k < 9; ++k)
-        EXPECT_FLOAT_EQ(t.lut.matrix[k], float(0.5 * kCamera[k]));
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(t.lut.offset[k], 0.5 * (outOffset[k] - 0.03), 1e-7);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(t.a[c][0], 0);
         EXPECT_EQ(t.a[c][255], 65535);
         EXPECT_EQ(t.a[c][128], uint16_t(std::pow(128.0 / 255.0, 2.0) * 65535.0));
-        // The output stage on half-scaled XYZ: identity up to the first entry
-        // above XYZ 1.0 (so that 1.0 itself interpolates exactly), then the
-        // clipped value at 1.0, as the model has it.
-        EXPECT_EQ(t.b[c][0], 0);
-        EXPECT_NEAR(t.b[c][100], 100.0 / 255.0 * 65535.0, 1.0);
-        EXPECT_NEAR(t.b[c][128], 128.0 / 255.0 * 65535.0, 1.0);
-        EXPECT_NEAR((t.b[c][127] + t.b[c][128]) / 2.0, 32767.5, 1.0);
-        EXPECT_EQ(t.b[c][129], 32767);
-        EXPECT_EQ(t.b[c][255], 32767);
+    }
+    // The output stage on half-scaled XYZ: identity up to the D50 white's
+    // X, Y or Z, held from there on. Each row of the matrix is scaled so that
+    // the white falls on an entry (122.9 of 255 for X, 127.5 for Y, 105.2 for
+    // Z become 123, 128 and 106).
+    const double white[3] = {0.96422, 1.0, 0.82521};
+    const int knee[3] = {123, 128, 106};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const double scale = 2.0 * knee[k] / (255.0 * white[k]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(t.lut.matrix[3 * k + j], 0.5 * scale * kCamera[3 * k + j], 1e-6);
+        EXPECT_NEAR(t.lut.offset[k], 0.5 * scale * (outOffset[k] - 0.03), 1e-7);
+        const uint16_t* b = t.b[k];
+        EXPECT_EQ(b[0], 0);
+        EXPECT_NEAR(b[100], 100.0 / (255.0 * scale) * 65535.0, 1.0);
+        EXPECT_NEAR(b[knee[k] - 1], (knee[k] - 1) / (255.0 * scale) * 65535.0, 1.0);
+        const uint16_t held = uint16_t(0.5 * white[k] * 65535.0);
+        EXPECT_NEAR(b[knee[k]], held, 1.0);
+        EXPECT_EQ(b[knee[k] + 1], b[knee[k]]);
+        EXPECT_EQ(b[255], b[knee[k]]);
     }
 }
 
@@ -286,6 +295,7 @@ TEST(PowMatCLUT, ProfileReproducesTheModel)
 // The fitted set's white lands on a grid point of every axis, so the lut16
 // gives the model's colour of the white, however the model clips above it
 // (evenly spaced axes put clipped points into the white's cell: dE00 1.3).
+// Where Y clips, X and Z are held at the D50 white's.
 TEST(PowMatCLUT, TheFittedWhiteLiesOnAGridPoint)
 {
     auto model = Model(kFitMatrix | kFitInGammaCommon);
@@ -319,6 +329,10 @@ TEST(PowMatCLUT, TheFittedWhiteLiesOnAGridPoint)
         float in[3] = {device[0] / 255.0f, device[1] / 255.0f, device[2] / 255.0f}, out[3];
         model->mExecuteTransform(3, in, out, model->mParams.flags, false);
         XYZCol xyz = {100 * out[0], 100 * out[1], 100 * out[2]};
+        if (out[1] >= 1.0f) {
+            xyz.X = std::min(xyz.X, 96.422f);
+            xyz.Z = std::min(xyz.Z, 82.521f);
+        }
         LABCol m;
         XYZ2LabNoLimit(&xyz, &m);
         const cmsUInt16Number rgb[3] = {cmsUInt16Number(std::lround(device[0] * 257.0)),

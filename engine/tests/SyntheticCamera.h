@@ -292,6 +292,54 @@ inline Score ScoreProfile(const std::string& path, const std::vector<Patch>& pat
     return s;
 }
 
+
+// A neutral ramp (R = G = B) from a device level (0..1) to the top of the
+// range through the profile, as a raw converter reads it (relative or
+// absolute colorimetric, 16-bit device values).
+struct Ramp {
+    double whiteA = -1.0; // |a*| and |b*| at the first step
+    double whiteB = -1.0;
+    double maxA = -1.0;   // largest |a*| and |b*|
+    double maxB = -1.0;
+    double fall = -1.0;   // largest fall of L* from one step to the next
+    double topL = -1.0;   // L* at the top
+};
+
+inline Ramp NeutralRamp(const std::string& path, double from, int intent)
+{
+    Ramp r;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return r;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_16, lab, TYPE_Lab_DBL, cmsUInt32Number(intent),
+                                         cmsFLAGS_NOOPTIMIZE);
+    if (t) {
+        r.maxA = r.maxB = r.fall = 0.0;
+        const int steps = 200;
+        for (int i = 0; i <= steps; ++i) {
+            const double v = from + (1.0 - from) * i / steps;
+            const cmsUInt16Number n = cmsUInt16Number(std::lround(v * 65535.0));
+            const cmsUInt16Number rgb[3] = {n, n, n};
+            cmsCIELab got;
+            cmsDoTransform(t, rgb, &got, 1);
+            if (i == 0) {
+                r.whiteA = std::fabs(got.a);
+                r.whiteB = std::fabs(got.b);
+            } else {
+                r.fall = std::max(r.fall, r.topL - got.L);
+            }
+            r.maxA = std::max(r.maxA, std::fabs(got.a));
+            r.maxB = std::max(r.maxB, std::fabs(got.b));
+            r.topL = got.L;
+        }
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    return r;
+}
+
 } // namespace synthcam
 
 #endif // OSTREL_ENGINE_TESTS_SYNTHETICCAMERA_H
