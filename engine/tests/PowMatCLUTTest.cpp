@@ -97,10 +97,23 @@ TEST(PowMatCLUT, LutAtoBGridCoordinates)
     EXPECT_EQ(model->mComputeCLUT_XYZ(&t.lut, kSpaceRGB, 0), -1);
 }
 
+// A 256-entry curve at u (0..1), interpolated as LittleCMS reads it.
+double CurveAt(const uint16_t* curve, double u)
+{
+    const double x = std::min(1.0, std::max(0.0, u)) * 255.0;
+    const int i = std::min(254, int(x));
+    return (curve[i] + (x - i) * (curve[i + 1] - curve[i])) / 65535.0;
+}
+
+// The lutAtoB read stage by stage gives the model's XYZ, held at the D50
+// white's X, Y or Z where the model goes beyond it (the model clips at 1).
 TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
 {
-    auto model = Model(kFitMatrix | kFitInGammaCommon | kFitOutOffset | kFitSumOffset);
+    const unsigned flags = kFitMatrix | kFitInGammaCommon | kFitOutOffset | kFitSumOffset;
+    auto model = Model(flags);
     model->mParams.inGamma[0] = 2.0;
+    for (int k = 0; k < 9; ++k)
+        model->mParams.matrix[k] *= 1.25; // device 1 gives Y 1.24, clipped to 1
     const double outOffset[3] = {0.01, 0.02, 0.03};
     std::memcpy(model->mParams.outOffset, outOffset, sizeof(outOffset));
     for (int j = 0; j < 3; ++j)
@@ -112,28 +125,29 @@ TEST(PowMatCLUT, LutAtoBCurvesAndMatrix)
         EXPECT_EQ(t.a[c][0], 0);
         EXPECT_EQ(t.a[c][255], 65535);
         EXPECT_EQ(t.a[c][128], uint16_t(std::pow(128.0 / 255.0, 2.0) * 65535.0));
+        for (int j = 1; j < 256; ++j)
+            ASSERT_GE(t.b[c][j], t.b[c][j - 1]) << j;
     }
-    // The output stage on half-scaled XYZ: identity up to the D50 white's
-    // X, Y or Z, held from there on. Each row of the matrix is scaled so that
-    // the white falls on an entry (122.9 of 255 for X, 127.5 for Y, 105.2 for
-    // Z become 123, 128 and 106).
     const double white[3] = {0.96422, 1.0, 0.82521};
-    const int knee[3] = {123, 128, 106};
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(k);
-        const double scale = 2.0 * knee[k] / (255.0 * white[k]);
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(t.lut.matrix[3 * k + j], 0.5 * scale * kCamera[3 * k + j], 1e-6);
-        EXPECT_NEAR(t.lut.offset[k], 0.5 * scale * (outOffset[k] - 0.03), 1e-7);
-        const uint16_t* b = t.b[k];
-        EXPECT_EQ(b[0], 0);
-        EXPECT_NEAR(b[100], 100.0 / (255.0 * scale) * 65535.0, 1.0);
-        EXPECT_NEAR(b[knee[k] - 1], (knee[k] - 1) / (255.0 * scale) * 65535.0, 1.0);
-        const uint16_t held = uint16_t(0.5 * white[k] * 65535.0);
-        EXPECT_NEAR(b[knee[k]], held, 1.0);
-        EXPECT_EQ(b[knee[k] + 1], b[knee[k]]);
-        EXPECT_EQ(b[255], b[knee[k]]);
-    }
+    const int steps = 24;
+    double worst[3] = {0.0, 0.0, 0.0};
+    for (int r = 0; r <= steps; ++r)
+        for (int g = 0; g <= steps; ++g)
+            for (int b = 0; b <= steps; ++b) {
+                float in[3] = {float(r) / steps, float(g) / steps, float(b) / steps}, out[3];
+                model->mExecuteTransform(3, in, out, flags, false);
+                for (int k = 0; k < 3; ++k) {
+                    // Matrix and offset on the input stage (the identity grid
+                    // between), then the B curve; XYZ sits at half scale.
+                    double u = t.lut.offset[k];
+                    for (int j = 0; j < 3; ++j)
+                        u += t.lut.matrix[3 * k + j] * double(in[j]) * double(in[j]);
+                    const double got = 2.0 * CurveAt(t.b[k], u);
+                    worst[k] = std::max(worst[k], std::fabs(got - std::min(double(out[k]), white[k])));
+                }
+            }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LT(worst[k], 1e-4) << "output " << k;
 }
 
 TEST(PowMatCLUT, TransferCurveReversalIsReportedAcrossCalls)
