@@ -547,8 +547,8 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Bitte wählen Sie eine Datei</translation>
     </message>
     <message>
-        <source>Capture One TIFF files (*.tif)</source>
-        <translation>Capture One-TIFF-Dateien (*.tif)</translation>
+        <source>Capture One TIFF files (*.tif *.tiff)</source>
+        <translation>Capture One-TIFF-Dateien (*.tif *.tiff)</translation>
     </message>
 </context>
 <context>
@@ -1515,8 +1515,8 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>OstrelRAW findet die Ecken der Farbtafel selbst und berechnet sofort ein schnelles Profil: Jedes Feld zeigt zwei Dreiecke, die Referenzfarbe und die Farbe des Profils. Ziehen Sie eine Ecke des Rasters, um seine Lage fein einzustellen.</translation>
     </message>
     <message>
-        <source>Zoom in and out and turn the shot by 90 degrees; the grid turns with the shot, so every patch keeps its reference. The loupe shows red, green and blue of the pixel under it in percent. Edit the profile name below the shot and continue with NEXT.</source>
-        <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; das Raster dreht sich mit der Aufnahme, so behält jedes Feld seine Referenz. Die Lupe zeigt Rot, Grün und Blau des Pixels darunter in Prozent. Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
+        <source>Zoom in and out and turn the shot by 90 degrees; the grid turns with the shot, so every patch keeps its reference. The loupe shows red, green and blue in percent, averaged over the picker area of the preferences (at first 5 × 5 pixels). Edit the profile name below the shot and continue with NEXT.</source>
+        <translation>Zoomen Sie hinein und heraus und drehen Sie die Aufnahme um 90 Grad; das Raster dreht sich mit der Aufnahme, so behält jedes Feld seine Referenz. Die Lupe zeigt Rot, Grün und Blau in Prozent, gemittelt über den Messbereich der Pipette (anfangs 5 × 5 Pixel). Ändern Sie den Profilnamen unter der Aufnahme und fahren Sie mit WEITER fort.</translation>
     </message>
     <message>
         <source>Signal Colors</source>
@@ -1700,7 +1700,7 @@ Curve: &apos;Linear Response&apos;</translation>
     </message>
     <message>
         <source>WHITE POINT/EXP.COMP</source>
-        <translation>WEISSPUNKT/BEL.KORR.</translation>
+        <translation>WEISSPUNKT/BEL.-AUSGLEICH</translation>
     </message>
     <message>
         <source>White Point</source>

@@ -32,8 +32,9 @@ function introPageContent(page) {
                          + "once: every patch shows two triangles, the reference colour and the colour of the "
                          + "profile. Drag a corner of the grid to fine-tune its position."),
                     qsTr("Zoom in and out and turn the shot by 90 degrees; the grid turns with the shot, so "
-                         + "every patch keeps its reference. The loupe shows red, green and blue of the pixel "
-                         + "under it in percent. Edit the profile name below the shot and continue with NEXT.")],
+                         + "every patch keeps its reference. The loupe shows red, green and blue in percent, averaged "
+                         + "over the picker area of the preferences (at first 5 × 5 pixels). Edit the profile "
+                         + "name below the shot and continue with NEXT.")],
             images: ["qrc:/assets/01-DragDrop.jpg", "qrc:/assets/02-Place-Grid.jpg", "qrc:/assets/03-Tools_RAW.png"]
         }
     case 2:

@@ -14,8 +14,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHash>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -543,6 +546,43 @@ TEST_F(QmlWindow, FilmCurveHelpOpensTheManualAtItsChapter)
     }
     QDir(manuals.path()).removeRecursively();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// A click on the film-curve page's drop area opens a file dialog that lists
+// TIFFs named with either ending and nothing else.
+TEST_F(QmlWindow, FilmCurveDialogListsTiffsOfEitherEnding)
+{
+    const QString folder = ctltest::root() + QStringLiteral("/Capture One out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : { "chart.tif", "chart 2.tiff", "notes.txt" })
+        ASSERT_TRUE(ctltest::writeFile(folder + QLatin1Char('/') + QLatin1String(name), QByteArrayLiteral("x")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goFilmCurveExtraction()"));
+    click(qobject_cast<QQuickItem*>(find("filmCurveDropHint")));
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&dialog]() { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+        10000));
+    // The user types the folder into the name field.
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, folder);
+    QTest::keyClick(name, Qt::Key_Return);
+    QListView* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    QStringList listed;
+    (void)QTest::qWaitFor([&]() {
+        listed.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            if (!list->isRowHidden(row))
+                listed << list->model()->index(row, 0, root).data().toString();
+        listed.sort();
+        return listed.size() >= 2;
+    }, 10000);
+    dialog->reject();
+    EXPECT_EQ(listed.join(QStringLiteral(", ")).toStdString(), "chart 2.tiff, chart.tif");
 }
 
 // A job file that does not read as a job: a cut file and one of text.

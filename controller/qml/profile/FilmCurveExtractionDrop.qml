@@ -113,7 +113,7 @@ Rectangle {
     FileDialog {
         id: fileDialog
         title: qsTr("Please choose a file")
-        nameFilters: [qsTr("Capture One TIFF files (*.tif)")]
+        nameFilters: [qsTr("Capture One TIFF files (*.tif *.tiff)")]
         selectMultiple: false
         onAccepted: {
             if (fileDialog.fileUrls.length > 0)
