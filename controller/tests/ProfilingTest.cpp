@@ -63,6 +63,12 @@ QString alert(const char* kind, const char* part)
         .toString();
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void clearAlerts()
 {
     for (const char* kind : { "Critical", "Warning", "Information" }) {
@@ -669,7 +675,12 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
         { 5, "Profiling in progress", QStringLiteral("A profile is being created already. Please wait until it is done.") },
         { 6, "Invalid profile name", QStringLiteral("The profile name 'Studio' cannot be used as a file name.") },
         { 7, "Profiling not started", QStringLiteral("The profile computation for 'Studio.icc' could not be started.") },
-        { 8, "", QString() },
+        { 8, "Profile not written",
+          QStringLiteral("The profile \"%1Studio.icc\" was not written. The file is a link to another place, and "
+                         "nothing is written through a link. Save under another name, or replace the link by a file "
+                         "of its own.")
+              .arg(destination) },
+        { 9, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -705,6 +716,37 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ASSERT_TRUE(QFile::remove(work));
+}
+
+// A link at the profile's name is neither replaced nor written through: the
+// run does not start and the alert names the path.
+TEST_F(Profiling, ProfileThatIsALinkIsNotReplaced)
+{
+    start();
+    dropShot();
+    const QString profile = job()->profileBasePath() + fullProfileName() + QStringLiteral(".dcp");
+    const QString kept = wbtest::root() + QStringLiteral("/kept profiles/mine.dcp");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(job()->profileBasePath()));
+    ASSERT_TRUE(wbtest::writeFile(kept, "mine"));
+    ASSERT_TRUE(QFile::link(kept, profile));
+    EXPECT_TRUE(OstrelSingleton.doesProfileExist(fullProfileName()));
+
+    clearAlerts();
+    item->setAction(QStringLiteral("startProfiling"));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Profile not written"));
+    EXPECT_TRUE(alert("Critical", "Message").contains(profile)) << qPrintable(alert("Critical", "Message"));
+    EXPECT_EQ(alert("Information", "Title"), QString());
+    EXPECT_TRUE(QFileInfo(profile).isSymLink());
+    EXPECT_EQ(QFileInfo(profile).symLinkTarget(), kept);
+    EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
+    // Once the link is gone the same run writes the profile.
+    ASSERT_TRUE(QFile::remove(profile));
+    runProfiling();
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+    EXPECT_FALSE(QFileInfo(profile).isSymLink());
+    EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
 }
 
 TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)
