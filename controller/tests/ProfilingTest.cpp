@@ -18,11 +18,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QHoverEvent>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +521,43 @@ TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
         EXPECT_TRUE(card.first().at(0).toBool());
         job()->m_targets.at(0)->clearShots();
     }
+}
+
+// Shots of one name in two folders (one per light), the chart at another
+// place in each: each run measures its own shot through its own grid.
+TEST_F(Profiling, ShotsOfOneNameEachGetTheirOwnGrid)
+{
+    start();
+    const QString daylight = wbtest::root() + QStringLiteral("/shots/D65/chart.dng");
+    const QString tungsten = wbtest::root() + QStringLiteral("/shots/StdA/chart.dng");
+    wbtest::writeColorCheckerShot(daylight, 0.5, 1500, 1000, 0.6);
+    wbtest::writeColorCheckerShot(tungsten, 0.5, 1500, 1000, 0.35);
+    QVector<QPoint> placed[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString shot = i == 0 ? daylight : tungsten;
+        SCOPED_TRACE(qPrintable(shot));
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
+        const double mean = profileMeanDeltaE(*item);
+        std::printf("profile of %s: mean delta E %.3f\n", qPrintable(shot), mean);
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        EXPECT_GE(mean, 0.0);
+        EXPECT_LT(mean, 1.0);
+        for (int p = 0; p < 9; ++p)
+            placed[i] << job()->patchGrid()->pos(p);
+        job()->m_targets.at(0)->clearShots();
+    }
+    EXPECT_NE(placed[0], placed[1]);
+    // Shown again, the first shot gets back the grid it was measured through.
+    OstrelSingleton.resetRuntime(false, true);
+    OstrelSingleton.dropShot(daylight);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    QVector<QPoint> again;
+    for (int p = 0; p < 9; ++p)
+        again << job()->patchGrid()->pos(p);
+    EXPECT_EQ(again, placed[0]);
 }
 
 TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
