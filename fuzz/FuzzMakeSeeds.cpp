@@ -35,7 +35,12 @@ bool gridSeeds(const QString& dir)
     g.setPos(8, QPoint(-4, 30));
     g.setSelected(3);
     PatchGrid plain;
+    PatchGridShot shot;
+    shot.path = QStringLiteral("/photos/D65 light/IMG 0001.CR2");
+    shot.bytes = 24000123;
+    shot.modifiedMs = 1765432100123;
     return g.saveToFile(dir + "/grid-full.txt", QStringLiteral("IMG 0001.CR2"), 90, false)
+           && g.saveToFile(dir + "/grid-shot.txt", QStringLiteral("IMG 0001.CR2"), 90, false, &shot)
            && plain.saveToFile(dir + "/grid-plain.txt", QString(), -1, false);
 }
 

@@ -63,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PatchGrid grid;
     grid.setImageSize(QSize(kShotWidth, kShotHeight));
     grid.setTargetSize(kRows, kColumns);
+    // Once for the shot of the seeds (its lines compared), once taking any record.
+    PatchGridShot shot;
+    shot.path = QStringLiteral("/photos/D65 light/IMG 0001.CR2");
+    shot.bytes = 24000123;
+    shot.modifiedMs = 1765432100123;
+    grid.loadFromFile(QString::fromStdString(path), QStringLiteral("IMG 0001.CR2"), 90, nullptr, &shot);
     grid.loadFromFile(QString::fromStdString(path), QString(), -1, nullptr);
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {

@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +13,10 @@ const char kReferencesSub[] = "References";
 const char kIlluminantsSub[] = "Illuminants";
 const char kRestoreExtension[] = ".rst";
 const char kLogExtension[] = ".log";
+// Hex digits of the shot's path hash in its work file names.
+const int kPathHashDigits = 8;
+// Longest file name (bytes) of the file systems the work folder lies on.
+const int kMaxFileNameBytes = 255;
 
 QString withoutTrailingSlash(QString path)
 {
@@ -31,7 +36,15 @@ QString workFileName(const QString& shotPath, const char* extension)
     // written into it.
     if (withoutTrailingSlash(platform::privateWorkFolderPath()) != work)
         return QString();
-    return work + QLatin1Char('/') + QFileInfo(shotPath).completeBaseName() + QLatin1String(extension);
+    // Shots of one name in different folders each get their own file.
+    const QFileInfo shot(shotPath);
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(shot.absoluteFilePath()), QCryptographicHash::Sha1).toHex();
+    const QString tail = QLatin1Char('-') + QString::fromLatin1(hash.left(kPathHashDigits)) + QLatin1String(extension);
+    QString base = shot.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base + tail).size() > kMaxFileNameBytes)
+        base.chop(base.size() > 1 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    return work + QLatin1Char('/') + base + tail;
 }
 
 } // namespace

@@ -25,9 +25,10 @@ public:
     const QString& vessikPath() const override { return mWorkPath; }
 
     // Patch-grid file of a shot: work folder + "/" + the shot's complete base
-    // name + ".rst". The work folder is made private (0700, ours, no link)
-    // first; when it cannot be, or before setPaths, result is empty and the
-    // caller must not save.
+    // name (shortened to fit a file name) + "-" + 8 hex digits of a hash of its
+    // absolute path + ".rst". The work folder is made private (0700, ours, no
+    // link) first; when it cannot be, or before setPaths, result is empty and
+    // the caller must not save.
     static void makeRestoreName(const QString& shotPath, QString& result);
     // The same with ".log".
     static void makeLogName(const QString& shotPath, QString& result);

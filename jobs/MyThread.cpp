@@ -47,6 +47,8 @@ struct MyThread::RunEntry {
     QByteArray copyrightText;
     QByteArray imageInfo;
     QByteArray jobData;
+    // The engine reported this entry's profile written in the last run.
+    bool written = false;
 
     bool filled() const
     {
@@ -137,6 +139,8 @@ void MyThread::run()
         sActiveThread = this;
     }
     anyEntryRan = false;
+    for (const std::unique_ptr<RunEntry>& entry : entries)
+        entry->written = false;
     for (int i = 0; i < numberOfJobs; ++i) {
         RunEntry& e = *entries[size_t(i)];
         if (!e.filled())
@@ -166,6 +170,7 @@ void MyThread::run()
             myThreadProgressCallback, myThreadMustAbortCallback, e.targetDefinitions.get(), e.expertSettings.get(),
             textOrNull(e.workFolder), textOrNull(e.copyrightText), textOrNull(e.imageInfo), textOrNull(e.jobData));
         anyEntryRan = true;
+        e.written = lastResult == 0;
         if (lastResult != 0)
             break;
     }
@@ -173,6 +178,11 @@ void MyThread::run()
     std::lock_guard<std::mutex> lock(abortMutex);
     sActiveThread = nullptr;
     abortRequested = false;
+}
+
+bool MyThread::profileWritten(int pos) const
+{
+    return !isRunning() && pos >= 0 && size_t(pos) < entries.size() && entries[size_t(pos)]->written;
 }
 
 void MyThread::abort()

@@ -65,6 +65,10 @@ public:
 
     void setMakeProfileFunction(MakeProfileFunction function);
 
+    // Whether entry pos's engine call in the last run reported its profile
+    // written (result 0). Read only while the thread is idle.
+    bool profileWritten(int pos) const;
+
     static MyThread* sActiveThread;
 
 protected:

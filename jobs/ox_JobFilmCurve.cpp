@@ -1,6 +1,7 @@
 // Film-curve files and patch-grid files of a job.
 #include "ox_Job.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,6 +12,18 @@
 namespace {
 
 const char kCurveSuffix[] = ".xml";
+
+// The chart shot as its grid file records it; false when it is no file.
+bool gridShotOf(const QString& chartPath, PatchGridShot* shot)
+{
+    const QFileInfo info(chartPath);
+    if (!info.isFile())
+        return false;
+    shot->path = info.absoluteFilePath();
+    shot->bytes = info.size();
+    shot->modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    return true;
+}
 
 } // namespace
 
@@ -76,10 +89,11 @@ bool ox_Job::loadPatchGrid(int angle)
         return false;
     QString restorePath;
     Config::makeRestoreName(chartPath, restorePath);
-    if (restorePath.isEmpty())
+    PatchGridShot shot;
+    if (restorePath.isEmpty() || !gridShotOf(chartPath, &shot))
         return false;
     const QPixmap pixmap = chartPixmap();
-    return m_patchGrids[m_currentTarget].loadFromFile(restorePath, chartImageFileName(-1), angle, &pixmap);
+    return m_patchGrids[m_currentTarget].loadFromFile(restorePath, chartImageFileName(-1), angle, &pixmap, &shot);
 }
 
 void ox_Job::resetPatchGrid()
@@ -99,7 +113,8 @@ void ox_Job::savePatchGrid(int angle) const
         return;
     QString restorePath;
     Config::makeRestoreName(chartPath, restorePath);
-    if (restorePath.isEmpty())
+    PatchGridShot shot;
+    if (restorePath.isEmpty() || !gridShotOf(chartPath, &shot))
         return;
-    m_patchGrids[m_currentTarget].saveToFile(restorePath, chartImageFileName(-1), angle, false);
+    m_patchGrids[m_currentTarget].saveToFile(restorePath, chartImageFileName(-1), angle, false, &shot);
 }

@@ -54,6 +54,7 @@ public:
         ePrepareBusy = 5,          // a run is going; nothing was written
         ePrepareBadName = 6,       // the profile name or extension cannot be a file name
         ePrepareRefused = 7,       // the profiling thread refused the run's parameters
+        ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
     };
 
     // A new empty job (film-curves folder, temporary folder), owned by the caller.

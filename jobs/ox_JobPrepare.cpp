@@ -204,6 +204,10 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     // Name and extension become file names; an empty name would give hidden files.
     if (!platform::isValidFileName(m_profileName) || !platform::isValidFileName(m_profileExtension))
         return ePrepareBadName;
+    // The new profile would replace the link itself, not the file it points to.
+    const QString destination = profileBasePath();
+    if (!destination.isEmpty() && QFileInfo(destination + profileFileName).isSymLink())
+        return ePrepareProfileIsLink;
 
     if (!manager->threadSetNumberOfJobs(1))
         return manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused;
@@ -261,7 +265,6 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     if (patchCount == 0)
         return finish(ePrepareNoPatches);
 
-    const QString destination = profileBasePath();
     if (destination.isEmpty())
         return finish(ePrepareNoDestination);
     if (!QFileInfo(destination).isDir())

@@ -32,6 +32,12 @@ void removeIfThere(const QString& path)
         QFile::remove(path);
 }
 
+bool existsOrIsLink(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 // Whether path names a file directly in folder.
 bool isInFolder(const QString& path, const QString& folder)
 {
@@ -104,7 +110,7 @@ bool ox_ProfilingThreadMgr::threadStart()
     if (threadIsRunning())
         return false;
     for (RunFiles& files : m_runFiles)
-        files.profileAtStart = stampOf(files.profile);
+        files.profileExistedAtStart = existsOrIsLink(files.profile);
     m_endPending = true;
     m_thread.start(QThread::InheritPriority);
     return true;
@@ -169,23 +175,11 @@ void ox_ProfilingThreadMgr::cleanup(const QString& profilePath) const
     removeIfThere(folder + QLatin1String(kCamDataName));
 }
 
-ox_ProfilingThreadMgr::FileStamp ox_ProfilingThreadMgr::stampOf(const QString& path)
-{
-    FileStamp stamp;
-    struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return stamp;
-}
-
 void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
 {
     const QString work = runFolder();
-    for (const RunFiles& files : m_runFiles) {
+    for (size_t i = 0; i < m_runFiles.size(); ++i) {
+        const RunFiles& files = m_runFiles[i];
         if (files.profile.isEmpty())
             continue;
         cleanup(files.profile);
@@ -203,17 +197,9 @@ void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
         }
         // A new profile written by the aborted run is not its result; one that
         // replaced an older profile stays, since the older one is gone.
-        if (aborted && !files.profileAtStart.exists && profileWritten(files))
+        if (aborted && !files.profileExistedAtStart && m_thread.profileWritten(int(i)))
             QFile::remove(files.profile);
     }
-}
-
-bool ox_ProfilingThreadMgr::profileWritten(const RunFiles& files)
-{
-    const FileStamp now = stampOf(files.profile);
-    const FileStamp& before = files.profileAtStart;
-    return now.exists && (!before.exists || now.device != before.device || now.inode != before.inode ||
-                          now.modifiedNs != before.modifiedNs);
 }
 
 bool ox_ProfilingThreadMgr::allProfilesWritten() const
@@ -221,8 +207,8 @@ bool ox_ProfilingThreadMgr::allProfilesWritten() const
     // The first run's profile is the one a finished run reports.
     if (m_runFiles.empty() || m_runFiles.front().profile.isEmpty())
         return false;
-    for (const RunFiles& files : m_runFiles) {
-        if (!files.profile.isEmpty() && !profileWritten(files))
+    for (size_t i = 0; i < m_runFiles.size(); ++i) {
+        if (!m_runFiles[i].profile.isEmpty() && !m_thread.profileWritten(int(i)))
             return false;
     }
     return true;

@@ -52,35 +52,25 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    // What a file was when a run started: a profile replaced by the run has
-    // another inode or modification time.
-    struct FileStamp
-    {
-        bool exists = false;
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long modifiedNs = 0;
-    };
     // The files of one stored run.
     struct RunFiles
     {
         QString reference;
         QString measurement;
         QString profile;
-        FileStamp profileAtStart;
+        // Something (a file or a link) stood at the profile's path at the start.
+        bool profileExistedAtStart = false;
     };
 
     ox_ProfilingThreadMgr();
     ~ox_ProfilingThreadMgr() override;
 
-    static FileStamp stampOf(const QString& path);
-    // Whether the run put a profile at its path since it started.
-    static bool profileWritten(const RunFiles& files);
-    // The first run has a profile path and every run with one has written it.
+    // The first run has a profile path and the engine reported every run
+    // with one as written (what another process put there does not count).
     bool allProfilesWritten() const;
     // The work files of every stored run, including its own input files when
-    // they lie in the work folder; after an abort also a profile the run wrote
-    // where there was none.
+    // they lie in the work folder; after an abort also a profile the engine
+    // reported written where there was none.
     void cleanupRun(bool aborted);
 
     MyThread m_thread;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QTransform>
+#include <QUrl>
 #include <QtDebug>
 
 #include "PlatformReadFile.h"
@@ -51,6 +52,9 @@ const char kKeyImageSize[] = "IMAGESIZE";
 const char kKeyAngle[] = "ROTATIONANGLE";
 const char kKeyPosition[] = "POSITION";
 const char kKeyStatus[] = "SELECTIONSTATUS";
+const char kKeyShotPath[] = "SHOTPATH";
+const char kKeyShotBytes[] = "SHOTBYTES";
+const char kKeyShotModified[] = "SHOTMODIFIED";
 const char kStageOneText[] = "STAGEONE";
 const char kStageTwoText[] = "STAGETWO";
 // Shot names of any language round-trip whatever the user's locale.
@@ -93,6 +97,12 @@ QPoint centreOf(const QPoint* p)
 QString valueAfterKey(const QString& line, const char* key)
 {
     return line.mid(int(qstrlen(key)) + 1);
+}
+
+// A shot's path as one line of ASCII without blanks, whatever it holds.
+QString shotPathText(const QString& path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
 }
 
 } // namespace
@@ -547,7 +557,8 @@ QPoint PatchGrid::colorPoint(int index) const
 
 // ---- Grid file -------------------------------------------------------------------
 
-bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int angle, bool append) const
+bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int angle, bool append,
+                           const PatchGridShot* shot) const
 {
     // Appending rewrites the old records and the new one through a temporary file.
     QByteArray old;
@@ -563,6 +574,11 @@ bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int ang
         out.setCodec(kFileCodec);
         if (!fileName.isEmpty())
             out << kKeyFileName << '\t' << fileName << '\n';
+        if (shot) {
+            out << kKeyShotPath << '\t' << shotPathText(shot->path) << '\n';
+            out << kKeyShotBytes << '\t' << shot->bytes << '\n';
+            out << kKeyShotModified << '\t' << shot->modifiedMs << '\n';
+        }
         if (width_ > 0 && height_ > 0)
             out << kKeyImageSize << '\t' << width_ << '\t' << height_ << '\n';
         if (angle >= 0)
@@ -576,7 +592,8 @@ bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int ang
     });
 }
 
-bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap)
+bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap,
+                             const PatchGridShot* shot)
 {
     // A FIFO, device or huge file in the grid file's place is never opened.
     QByteArray bytes;
@@ -590,6 +607,10 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
     bool nameMatched = fileName.isEmpty();
     bool sizeMatched = pixmap == nullptr;
     bool angleMatched = angle < 0;
+    // A file of an earlier version, without the shot's lines, is no match.
+    bool shotPathMatched = shot == nullptr;
+    bool shotBytesMatched = shot == nullptr;
+    bool shotTimeMatched = shot == nullptr;
     const QRegularExpression separator(QStringLiteral("\\s"));
 
     QTextStream in(&bytes, QIODevice::ReadOnly);
@@ -605,6 +626,20 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
             if (!nameMatched)
                 nameMatched = valueAfterKey(line, kKeyFileName) == fileName;
             if (!nameMatched)
+                break;
+        } else if (key == QLatin1String(kKeyShotPath)) {
+            if (!shotPathMatched)
+                shotPathMatched = valueAfterKey(line, kKeyShotPath) == shotPathText(shot->path);
+            if (!shotPathMatched)
+                break;
+        } else if (key == QLatin1String(kKeyShotBytes) || key == QLatin1String(kKeyShotModified)) {
+            const bool bytes = key == QLatin1String(kKeyShotBytes);
+            bool& matched = bytes ? shotBytesMatched : shotTimeMatched;
+            bool ok = false;
+            const qint64 value = fields.at(1).toLongLong(&ok);
+            if (!matched)
+                matched = ok && value == (bytes ? shot->bytes : shot->modifiedMs);
+            if (!matched)
                 break;
         } else if (key == QLatin1String(kKeyImageSize)) {
             bool okWidth = false;
@@ -631,7 +666,8 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
                 qCDebug(lcTrace, "error in value for key '%s'", kKeyPosition);
                 continue;
             }
-            if (nameMatched && sizeMatched && angleMatched) {
+            if (nameMatched && sizeMatched && angleMatched && shotPathMatched && shotBytesMatched &&
+                shotTimeMatched) {
                 points_[values[0]] = QPoint(values[1], values[2]);
                 selected_[values[0]] = values[3] != 0;
             }
@@ -639,7 +675,7 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
             state_ = valueAfterKey(line, kKeyStatus) == QLatin1String(kStageTwoText) ? kStageTwo : kStageOne;
         }
     }
-    return nameMatched && sizeMatched && angleMatched;
+    return nameMatched && sizeMatched && angleMatched && shotPathMatched && shotBytesMatched && shotTimeMatched;
 }
 
 void samplePatchGrid(PatchGridIF* grid, TargetIF* target, const RawImageIF* chart, const RawImageIF* c1,

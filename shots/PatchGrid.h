@@ -13,8 +13,10 @@ public:
     PatchGrid();
     ~PatchGrid() override = default;
 
-    bool loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap) override;
-    bool saveToFile(const QString& path, const QString& fileName, int angle, bool append) const override;
+    bool loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap,
+                      const PatchGridShot* shot = nullptr) override;
+    bool saveToFile(const QString& path, const QString& fileName, int angle, bool append,
+                    const PatchGridShot* shot = nullptr) const override;
     void setInitialPositions() override;
     void setOtherPositions(int index) override;
     void setTargetSize(unsigned int rows, unsigned int columns) override;

@@ -2,13 +2,22 @@
 #define PATCHGRIDIF_H
 
 #include <QPoint>
+#include <QString>
 
 class QPixmap;
 class QSize;
-class QString;
 class QTransform;
 class RawImageIF;
 class TargetIF;
+
+// The very shot a grid file was written for: its full path, its size in bytes
+// and its modification time (ms since the epoch).
+struct PatchGridShot
+{
+    QString path;
+    qint64 bytes = -1;
+    qint64 modifiedMs = -1;
+};
 
 // The chart's patch grid over a shot: nine control points (corners clockwise
 // from top-left, the edge midpoints between them, the centre last), the grid
@@ -19,10 +28,15 @@ class PatchGridIF
 public:
     virtual ~PatchGridIF() = default;
 
-    // False when the file cannot be read or was written for another shot, size or rotation.
-    virtual bool loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap) = 0;
+    // False when the file cannot be read or was written for another shot, size
+    // or rotation. With shot, only a file that records that very shot is taken
+    // (one without the shot's lines is not).
+    virtual bool loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap,
+                              const PatchGridShot* shot = nullptr) = 0;
     // False when the file cannot be written; the old file is then unchanged.
-    virtual bool saveToFile(const QString& path, const QString& fileName, int angle, bool append) const = 0;
+    // With shot, the file records it.
+    virtual bool saveToFile(const QString& path, const QString& fileName, int angle, bool append,
+                            const PatchGridShot* shot = nullptr) const = 0;
     virtual void setInitialPositions() = 0;
     // index: the point that moved, or -1 to recompute from the corners.
     virtual void setOtherPositions(int index) = 0;

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "OstrelQt.h"
+#include "OstrelQtSaveFailure.h"
 #include "PlatformFolders.h"
 #include "PlatformReveal.h"
 #include "RunRecords.h"
@@ -210,6 +211,12 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
     case ox_JobIF::ePrepareRefused:
         OstrelSingleton.alertCritical(tr("Profiling not started"),
                                       tr("The profile computation for '%1' could not be started.").arg(profileFileName));
+        break;
+    case ox_JobIF::ePrepareProfileIsLink:
+        OstrelSingleton.alertCritical(tr("Profile not written"),
+                                      tr("The profile \"%1\" was not written. %2")
+                                          .arg(destination + profileFileName,
+                                               saveFailureText(platform::SaveFailure::Link, QString())));
         break;
     default:
         break;

@@ -411,6 +411,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Die Berechnung des Profils &apos;%1&apos; ließ sich nicht starten.</translation>
     </message>
     <message>
+        <source>Profile not written</source>
+        <translation>Profil nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>The profile &quot;%1&quot; was not written. %2</source>
+        <translation>Das Profil „%1“ wurde nicht geschrieben. %2</translation>
+    </message>
+    <message>
         <source>Aborted by user</source>
         <translation>Abgebrochen</translation>
     </message>

@@ -350,4 +350,57 @@ TEST_F(GridPageWindow, EndOfAnIccRunSaysWhatWasMadeAndWhere)
     EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
 }
 
+// A profile of that name that is a link: the user is asked as for any
+// profile of that name, and on OVERWRITE the window says that the link was
+// not replaced, naming it; the file it points to is untouched.
+TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
+{
+    const QString shot = shotPath(QStringLiteral("studio.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.5);
+    load(shot);
+    ox_Job* job = OstrelSingleton.currentJobPtr();
+    const QString profile = job->profileBasePath() + job->profileName() + QStringLiteral(".dcp");
+    const QString kept = wbtest::root() + QStringLiteral("/kept profiles/mine.dcp");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(job->profileBasePath()));
+    ASSERT_TRUE(wbtest::writeFile(kept, "mine"));
+    ASSERT_TRUE(QFile::link(kept, profile));
+
+    // The expert step first, then the start itself.
+    click("startProfilingButton");
+    QTest::qWait(200);
+    click("startProfilingButton");
+    QQuickItem* question = find("saveProfileAlert");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([question]() { return question->isVisible(); }, 5000));
+    QQuickItem* overwrite = nullptr;
+    for (QQuickItem* i : question->findChildren<QQuickItem*>(QStringLiteral("alertOK")))
+        overwrite = i;
+    ASSERT_NE(overwrite, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      overwrite->mapToScene(QPointF(overwrite->width() / 2, overwrite->height() / 2)).toPoint());
+
+    QQuickItem* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        alert = find("progressCriticalAlert");
+        return alert && alert->isVisible();
+    }, 5000));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Profile not written"));
+    const QString message = alert->property("messageText").toString();
+    EXPECT_TRUE(message.contains(profile)) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QStringLiteral("link"))) << qPrintable(message);
+    QTest::qWait(100);
+    screenshot(QStringLiteral("profile-link-refused"));
+    for (QQuickItem* i : alert->findChildren<QQuickItem*>(QStringLiteral("alertMessage")))
+        EXPECT_FALSE(i->property("truncated").toBool());
+    EXPECT_TRUE(QFileInfo(profile).isSymLink());
+    QFile mine(kept);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    click("alertCompletedOK");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+}
+
 } // namespace

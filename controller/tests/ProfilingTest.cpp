@@ -18,11 +18,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QHoverEvent>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,12 @@ QString alert(const char* kind, const char* part)
 {
     return OstrelSingleton.currentJob.value(QStringLiteral("alert%1%2").arg(QLatin1String(kind), QLatin1String(part)))
         .toString();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void clearAlerts()
@@ -515,6 +523,43 @@ TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
     }
 }
 
+// Shots of one name in two folders (one per light), the chart at another
+// place in each: each run measures its own shot through its own grid.
+TEST_F(Profiling, ShotsOfOneNameEachGetTheirOwnGrid)
+{
+    start();
+    const QString daylight = wbtest::root() + QStringLiteral("/shots/D65/chart.dng");
+    const QString tungsten = wbtest::root() + QStringLiteral("/shots/StdA/chart.dng");
+    wbtest::writeColorCheckerShot(daylight, 0.5, 1500, 1000, 0.6);
+    wbtest::writeColorCheckerShot(tungsten, 0.5, 1500, 1000, 0.35);
+    QVector<QPoint> placed[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString shot = i == 0 ? daylight : tungsten;
+        SCOPED_TRACE(qPrintable(shot));
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
+        const double mean = profileMeanDeltaE(*item);
+        std::printf("profile of %s: mean delta E %.3f\n", qPrintable(shot), mean);
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        EXPECT_GE(mean, 0.0);
+        EXPECT_LT(mean, 1.0);
+        for (int p = 0; p < 9; ++p)
+            placed[i] << job()->patchGrid()->pos(p);
+        job()->m_targets.at(0)->clearShots();
+    }
+    EXPECT_NE(placed[0], placed[1]);
+    // Shown again, the first shot gets back the grid it was measured through.
+    OstrelSingleton.resetRuntime(false, true);
+    OstrelSingleton.dropShot(daylight);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    QVector<QPoint> again;
+    for (int p = 0; p < 9; ++p)
+        again << job()->patchGrid()->pos(p);
+    EXPECT_EQ(again, placed[0]);
+}
+
 TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
 {
     start();
@@ -669,7 +714,12 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
         { 5, "Profiling in progress", QStringLiteral("A profile is being created already. Please wait until it is done.") },
         { 6, "Invalid profile name", QStringLiteral("The profile name 'Studio' cannot be used as a file name.") },
         { 7, "Profiling not started", QStringLiteral("The profile computation for 'Studio.icc' could not be started.") },
-        { 8, "", QString() },
+        { 8, "Profile not written",
+          QStringLiteral("The profile \"%1Studio.icc\" was not written. The file is a link to another place, and "
+                         "nothing is written through a link. Save under another name, or replace the link by a file "
+                         "of its own.")
+              .arg(destination) },
+        { 9, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -705,6 +755,37 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     ASSERT_TRUE(QFile::remove(work));
+}
+
+// A link at the profile's name is neither replaced nor written through: the
+// run does not start and the alert names the path.
+TEST_F(Profiling, ProfileThatIsALinkIsNotReplaced)
+{
+    start();
+    dropShot();
+    const QString profile = job()->profileBasePath() + fullProfileName() + QStringLiteral(".dcp");
+    const QString kept = wbtest::root() + QStringLiteral("/kept profiles/mine.dcp");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(job()->profileBasePath()));
+    ASSERT_TRUE(wbtest::writeFile(kept, "mine"));
+    ASSERT_TRUE(QFile::link(kept, profile));
+    EXPECT_TRUE(OstrelSingleton.doesProfileExist(fullProfileName()));
+
+    clearAlerts();
+    item->setAction(QStringLiteral("startProfiling"));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Profile not written"));
+    EXPECT_TRUE(alert("Critical", "Message").contains(profile)) << qPrintable(alert("Critical", "Message"));
+    EXPECT_EQ(alert("Information", "Title"), QString());
+    EXPECT_TRUE(QFileInfo(profile).isSymLink());
+    EXPECT_EQ(QFileInfo(profile).symLinkTarget(), kept);
+    EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
+    // Once the link is gone the same run writes the profile.
+    ASSERT_TRUE(QFile::remove(profile));
+    runProfiling();
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+    EXPECT_FALSE(QFileInfo(profile).isSymLink());
+    EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
 }
 
 TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)

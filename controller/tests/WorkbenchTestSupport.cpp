@@ -171,14 +171,14 @@ void writeJob(const QString& name, const QStringList& templates, bool dualIllumi
     }
 }
 
-void writeColorCheckerShot(const QString& path, double turn, int width, int height)
+void writeColorCheckerShot(const QString& path, double turn, int width, int height, double chartWidth)
 {
     ChartShotScene scene;
     scene.width = width;
     scene.height = height;
     scene.angle = turn;
-    // A turned chart stays inside the shot.
-    scene.chartWidth = 0.55;
+    // At 0.55 a turned chart stays inside the shot.
+    scene.chartWidth = chartWidth;
     scene.xyz = readReferenceXyz(kArgyllColorChecker);
     ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
     std::string error;

@@ -51,8 +51,10 @@ void writeColorCheckerTemplate(const QString& targetName = QStringLiteral("Color
 // "D65 + Std. Illuminant A"; disabled marks the job initially disabled.
 void writeJob(const QString& name, const QStringList& templates, bool dualIlluminant = false, bool disabled = false);
 
-// A raw DNG of the ColorChecker 24, the chart turned by turn degrees clockwise.
-void writeColorCheckerShot(const QString& path, double turn, int width = 1500, int height = 1000);
+// A raw DNG of the ColorChecker 24, the chart turned by turn degrees clockwise;
+// chartWidth: the chart's width as a share of the shot's.
+void writeColorCheckerShot(const QString& path, double turn, int width = 1500, int height = 1000,
+                           double chartWidth = 0.55);
 // The same with the shot's colour of one patch (by its name, "D01") changed by
 // (dL, da, db) in Lab: a patch the camera sees otherwise than its reference.
 void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch, double dL, double da, double db);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "Config.h"
 #include "JobsTestSupport.h"
@@ -61,22 +64,45 @@ TEST(Config, RestoreNamesLandInThePrivateFolder)
     TestHome home;
     Config::instance()->setPaths(QStringLiteral("/tmp/x"), home.templates, QString());
     const QString work = home.root + QStringLiteral("/runtime/tmpostrel");
+    // The shot's complete base name, "-", a hash of its full path, ".rst".
     struct Case {
         const char* shot;
-        const char* name;
+        const char* base;
     };
     const Case cases[] = {
-        {"/a/b/IMG_7.NEF", "IMG_7.rst"},
-        {"/a/chart.old.tif", "chart.old.rst"},
-        {"/a/noextension", "noextension.rst"},
-        {"relative/IMG 8.CR2", "IMG 8.rst"},
+        {"/a/b/IMG_7.NEF", "IMG_7"},
+        {"/a/chart.old.tif", "chart.old"},
+        {"/a/noextension", "noextension"},
+        {"relative/IMG 8.CR2", "IMG 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         QString name;
         Config::makeRestoreName(QString::fromUtf8(c.shot), name);
-        EXPECT_EQ(name, work + QLatin1Char('/') + QLatin1String(c.name));
+        const QRegularExpression form(QStringLiteral("^%1/%2-[0-9a-f]{8}\\.rst$")
+                                          .arg(QRegularExpression::escape(work),
+                                               QRegularExpression::escape(QString::fromUtf8(c.base))));
+        EXPECT_TRUE(form.match(name).hasMatch()) << qPrintable(name);
     }
+    // One name per shot: the same shot always gets it, a shot of the same
+    // name elsewhere another one.
+    const auto restoreName = [](const QString& shot) {
+        QString name;
+        Config::makeRestoreName(shot, name);
+        return name;
+    };
+    EXPECT_EQ(restoreName(QStringLiteral("/a/b/IMG_7.NEF")), restoreName(QStringLiteral("/a/b/IMG_7.NEF")));
+    EXPECT_NE(restoreName(QStringLiteral("/a/b/IMG_7.NEF")), restoreName(QStringLiteral("/a/c/IMG_7.NEF")));
+    EXPECT_NE(restoreName(QStringLiteral("/D65/chart.dng")), restoreName(QStringLiteral("/StdA/chart.dng")));
+    EXPECT_EQ(restoreName(QStringLiteral("relative/IMG 8.CR2")),
+              restoreName(QDir::current().absoluteFilePath(QStringLiteral("relative/IMG 8.CR2"))));
+    // A base name as long as a file name may be still leaves room for the rest.
+    const QString longName = restoreName(QStringLiteral("/a/") + QString(200, QChar(0x00E4)) + QStringLiteral(".dng"));
+    const QString fileName = QFileInfo(longName).fileName();
+    EXPECT_LE(QFile::encodeName(fileName).size(), 255);
+    EXPECT_TRUE(fileName.startsWith(QString(100, QChar(0x00E4)))) << qPrintable(fileName);
+    EXPECT_TRUE(fileName.endsWith(QStringLiteral(".rst")));
+
     struct stat st;
     ASSERT_EQ(::lstat(work.toLocal8Bit().constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -84,7 +110,7 @@ TEST(Config, RestoreNamesLandInThePrivateFolder)
 
     QString log;
     Config::makeLogName(QStringLiteral("/a/b/IMG_7.NEF"), log);
-    EXPECT_EQ(log, work + QStringLiteral("/IMG_7.log"));
+    EXPECT_EQ(log, restoreName(QStringLiteral("/a/b/IMG_7.NEF")).replace(QStringLiteral(".rst"), QStringLiteral(".log")));
 }
 
 TEST(Config, UnsafeWorkFolderGivesNoName)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -507,11 +508,37 @@ TEST_F(JobLoad, PatchGridFileOfAShot)
     EXPECT_EQ(grid->pos(0), QPoint(10, 12));
     EXPECT_EQ(grid->pos(4), QPoint(585, 388));
 
-    // A shot of the same file name elsewhere shares the grid file.
+    // A shot of the same file name and size elsewhere has a grid of its own:
+    // the first one's is not taken, and each keeps its own once placed.
     const QString other = jobtest::freshFolder(QStringLiteral("load-other"));
     const QString sameName = QString::fromStdString(dngPath(other, "grid.dng"));
     ASSERT_TRUE(loadChart(sameName));
-    EXPECT_TRUE(job->loadPatchGrid(0));
+    job->resetPatchGrid();
+    EXPECT_FALSE(job->loadPatchGrid(0));
+    EXPECT_EQ(grid->pos(0), QPoint(0, 0));
+    grid->setCorners(QPoint(40, 30), QPoint(500, 35), QPoint(45, 350), QPoint(505, 340));
+    job->savePatchGrid(0);
+    ASSERT_TRUE(loadChart(path));
+    ASSERT_TRUE(job->loadPatchGrid(0));
+    EXPECT_EQ(grid->pos(0), QPoint(10, 12));
+    ASSERT_TRUE(loadChart(sameName));
+    ASSERT_TRUE(job->loadPatchGrid(0));
+    EXPECT_EQ(grid->pos(0), QPoint(40, 30));
+
+    // The shot written anew in its place is another shot, and so is a grid
+    // file of an earlier version that does not record its shot.
+    const QDateTime before = QFileInfo(path).lastModified();
+    {
+        QFile shot(path);
+        ASSERT_TRUE(shot.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(shot.setFileTime(before.addSecs(60), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(loadChart(path));
+    job->resetPatchGrid();
+    EXPECT_FALSE(job->loadPatchGrid(0));
+    EXPECT_EQ(grid->pos(0), QPoint(0, 0));
+    ASSERT_TRUE(grid->saveToFile(restore, QStringLiteral("grid.dng"), 0, false));
+    EXPECT_FALSE(job->loadPatchGrid(0));
 }
 
 } // namespace

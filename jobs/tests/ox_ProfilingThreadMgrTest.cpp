@@ -42,21 +42,26 @@ int heldEngine(const char*, const char*, const char*, bool, bool, bool, bool, bo
     return 0;
 }
 
-std::atomic<bool> gCancelAfterWrite{false};
+// When the user cancels at the engine's last moment.
+enum CancelMoment { kCancelBeforeWrite, kCancelAfterWrite, kCancelWhileAnotherWrites };
+std::atomic<int> gCancelMoment{kCancelBeforeWrite};
 
 // Cancelled by the user at the engine's last moment: before or after it put
-// its profile in place (a complete file renamed over the old one).
+// its profile in place (a complete file renamed over the old one), or while
+// another program puts a file of its own at the profile's path.
 int cancelledEngine(const char*, const char*, const char* profile, bool, bool, bool, bool, bool, bool, bool, int,
                     const char*, const csSpectrum*, MAKE_PROFILE_PREFS*, const transferFunction*, void (*)(int, int),
                     int (*mustAbort)(), TARGET_DEFINITIONS*, EXPERT_SETTINGS*, const char*, const char*, const char*,
                     const char*)
 {
     ++gCalls;
-    if (!gCancelAfterWrite) {
+    const QString path = QFile::decodeName(profile);
+    if (gCancelMoment != kCancelAfterWrite) {
+        if (gCancelMoment == kCancelWhileAnotherWrites && !jobtest::writeFile(path, "foreign"))
+            return 1001;
         MyThread::sActiveThread->abort();
         return mustAbort() ? -1 : 0;
     }
-    const QString path = QFile::decodeName(profile);
     const QString written = path + QStringLiteral(".part");
     if (!jobtest::writeFile(written, "new") || std::rename(QFile::encodeName(written).constData(), profile) != 0)
         return 1001;
@@ -235,15 +240,18 @@ TEST_F(ProfilingThreadMgr, CancelAtTheEndKeepsOneProfile)
     {
         const char* name;
         bool oldProfile;
-        bool cancelAfterWrite;
+        CancelMoment moment;
         profiletest::RunEnd end;
         const char* left; // the profile's content afterwards, null: no file
     };
     const Case cases[] = {
-        {"replacing, cancel before the write", true, false, profiletest::kAborted, "old"},
-        {"replacing, cancel after the write", true, true, profiletest::kDone, "new"},
-        {"new, cancel before the write", false, false, profiletest::kAborted, nullptr},
-        {"new, cancel after the write", false, true, profiletest::kDone, "new"},
+        {"replacing, cancel before the write", true, kCancelBeforeWrite, profiletest::kAborted, "old"},
+        {"replacing, cancel after the write", true, kCancelAfterWrite, profiletest::kDone, "new"},
+        {"new, cancel before the write", false, kCancelBeforeWrite, profiletest::kAborted, nullptr},
+        {"new, cancel after the write", false, kCancelAfterWrite, profiletest::kDone, "new"},
+        // Not this run's file: no success, and the other program's file stays.
+        {"replacing, another program writes", true, kCancelWhileAnotherWrites, profiletest::kAborted, "foreign"},
+        {"new, another program writes", false, kCancelWhileAnotherWrites, profiletest::kAborted, "foreign"},
     };
     manager->setMakeProfileFunction(cancelledEngine);
     const QString profile = jobtest::root() + QStringLiteral("/Late Cancel.icc");
@@ -253,7 +261,7 @@ TEST_F(ProfilingThreadMgr, CancelAtTheEndKeepsOneProfile)
         if (c.oldProfile) {
             ASSERT_TRUE(jobtest::writeFile(profile, "old"));
         }
-        gCancelAfterWrite = c.cancelAfterWrite;
+        gCancelMoment = c.moment;
         touch(QStringLiteral("Run.cie"));
         touch(QStringLiteral("Run.pix"));
         ASSERT_TRUE(manager->threadSetNumberOfJobs(1));
@@ -302,7 +310,7 @@ TEST_F(ProfilingThreadMgr, CancelAfterTheFirstOfTwoProfilesKeepsEveryOldOne)
             ASSERT_TRUE(jobtest::writeFile(first, "old 1"));
             ASSERT_TRUE(jobtest::writeFile(second, "old 2"));
         }
-        gCancelAfterWrite = true;
+        gCancelMoment = kCancelAfterWrite;
         gCalls = 0;
         touch(QStringLiteral("Run.cie"));
         touch(QStringLiteral("Run.pix"));

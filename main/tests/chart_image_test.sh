@@ -83,7 +83,10 @@ line=$(grep -a "chart orientation:" "$log" | head -1)
 [ -n "$line" ] || fail "the chart was not found"
 score=$(echo "$line" | sed -n 's/.*mean delta E \([0-9.]*\).*/\1/p')
 awk -v s="$score" 'BEGIN { exit !(s >= 0 && s < 10) }' || fail "quick-profile score '$score' is not below 10"
-grid="$XDG_RUNTIME_DIR/tmpostrel/$(basename "${chart%.*}").rst"
+# The shot's grid file: its base name, "-", a hash of its path (8 hex digits).
+hex="[0-9a-f]"
+grids=("$XDG_RUNTIME_DIR/tmpostrel/$(basename "${chart%.*}")"-$hex$hex$hex$hex$hex$hex$hex$hex.rst)
+grid="${grids[0]}"
 [ -s "$grid" ] || fail "no grid file at $grid"
 
 # The grid's four corner handles are on screen, spread over the chart.

@@ -153,6 +153,60 @@ TEST_F(GridFile, FullRecordMatchesOnlyItsShotSizeAndAngle)
     }
 }
 
+// Written for a shot, the file is taken for that very shot only: its full
+// path, its size and its modification time; a file without them is not.
+TEST_F(GridFile, RecordOfAShotMatchesOnlyThatShot)
+{
+    const PatchGrid saved = sampleGrid();
+    const QString name = QStringLiteral("chart.dng");
+    PatchGridShot shot;
+    shot.path = QStringLiteral("/photos/D65 light/chart\tä\n.dng"); // a blank, a tab, a line feed
+    shot.bytes = 24000123;
+    shot.modifiedMs = 1765432100123;
+    ASSERT_TRUE(saved.saveToFile(path, name, 0, false, &shot));
+    const QByteArray text = readAll(path);
+    EXPECT_TRUE(text.startsWith("FILENAME\tchart.dng\nSHOTPATH\t")) << text.constData();
+    EXPECT_EQ(text.count('\n'), 16); // the shot's three lines and the usual thirteen
+
+    const QString oldPath = dir.filePath(QStringLiteral("old.rst"));
+    ASSERT_TRUE(saved.saveToFile(oldPath, name, 0, false));
+
+    const QPixmap right(900, 600);
+    PatchGridShot otherPath = shot;
+    otherPath.path = QStringLiteral("/photos/StdA light/chart\tä\n.dng");
+    PatchGridShot otherSize = shot;
+    ++otherSize.bytes;
+    PatchGridShot otherTime = shot;
+    otherTime.modifiedMs += 1000;
+    struct Case {
+        const char* name;
+        const QString* file;
+        const PatchGridShot* shot;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the same shot", &path, &shot, true},
+        {"shot not compared", &path, nullptr, true},
+        {"same name in another folder", &path, &otherPath, false},
+        {"other size", &path, &otherSize, false},
+        {"written anew", &path, &otherTime, false},
+        {"file without the shot", &oldPath, &shot, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchGrid g;
+        const PatchGrid before = g;
+        EXPECT_EQ(g.loadFromFile(*c.file, name, 0, &right, c.shot), c.loads);
+        if (c.loads) {
+            expectSamePoints(g, saved);
+        } else {
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(g.pos(i), before.pos(i));
+            EXPECT_TRUE(g.noneSelected());
+        }
+    }
+}
+
 TEST_F(GridFile, AppendedRecordsLastOneWins)
 {
     PatchGrid first = sampleGrid();
