@@ -803,6 +803,10 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>SET SPEICHERN</translation>
     </message>
     <message>
+        <source>DUPLICATE SET</source>
+        <translation>SET DUPLIZIEREN</translation>
+    </message>
+    <message>
         <source>A set with the same name already exists!</source>
         <translation>Ein Set mit diesem Namen gibt es bereits!</translation>
     </message>

@@ -1202,4 +1202,62 @@ TEST_F(QmlWindow, CompareProfileNamesShowWholeOrInATip)
     }
 }
 
+// DUPLICATE proposes "<set> Copy"; when a set of that name exists it asks as
+// saving does: RENAME goes back to the name and leaves the set as it was,
+// OVERWRITE replaces it.
+TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    ASSERT_TRUE(shown("manageJobs"));
+    pointAtTile(QStringLiteral("Alpha"));
+    click(visibleItem("tile_edit"));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    click(waitForItem("expertModeButton"));
+
+    const QDir sets(ox_Application::setsDirPath());
+    const auto bytes = [&sets](const char* name) {
+        QFile f(sets.filePath(QLatin1String(name) + QStringLiteral(".xml")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    click(waitForItem("saveSetButton"));
+    ASSERT_TRUE(shown("saveSetAlert"));
+    typeOver(QStringLiteral("Studio"));
+    click(visibleItem("AlertSaveSetSave"));
+    ASSERT_FALSE(bytes("Studio").isEmpty());
+
+    click(visibleItem("duplicateSetButton"));
+    ASSERT_TRUE(shown("duplicateSetAlert"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    ASSERT_EQ(bytes("Studio Copy"), bytes("Studio"));
+    // The copy tuned since.
+    QByteArray tuned = bytes("Studio Copy");
+    tuned.replace("</Set>", "<!-- tuned --></Set>");
+    ASSERT_TRUE(ctltest::writeFile(sets.filePath(QStringLiteral("Studio Copy.xml")), tuned));
+
+    click(visibleItem("duplicateSetButton"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    ASSERT_TRUE(shown("setExistsAlert"));
+    EXPECT_EQ(find("setExistsAlert")->property("titleText").toString(), QStringLiteral("DUPLICATE SET"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+    click(visibleItem("alertCancel"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    ASSERT_TRUE(shown("duplicateSetAlert"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+    typeOver(QStringLiteral("Studio Two"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    EXPECT_EQ(bytes("Studio Two"), bytes("Studio"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+
+    click(visibleItem("duplicateSetButton"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    ASSERT_TRUE(shown("setExistsAlert"));
+    click(visibleItem("alertOK"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    EXPECT_EQ(bytes("Studio Copy"), bytes("Studio"));
+}
+
 } // namespace
