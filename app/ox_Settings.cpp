@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,12 +52,19 @@ bool isLanguageCode(const QString& code)
 // Qt's own settings follow it (the file is replaced in its own folder).
 bool isLinkToOwnFile(const QString& link)
 {
-    const QString target = QFileInfo(link).canonicalFilePath();
-    if (target.isEmpty())
-        return false;
     struct stat st;
-    return ::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_uid == ::geteuid();
+    return ::stat(QFile::encodeName(link).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The path with every link resolved; the path itself when it cannot be.
+QString resolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return path;
+    const QString result = QFile::decodeName(resolved);
+    std::free(resolved);
+    return result;
 }
 
 // Whether path may not be written by this process: checked with its
@@ -71,9 +79,9 @@ bool mayNotWrite(const QString& path, int mode)
 // (the file, or its folder where the new file is made), else another cause.
 ox_Settings::WriteProblem writeFailure(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString file = info.exists() ? info.canonicalFilePath() : path;
-    if ((info.exists() && mayNotWrite(file, W_OK)) || mayNotWrite(QFileInfo(file).absolutePath(), W_OK | X_OK))
+    const QString file = resolvedPath(path);
+    const QString folder = QFileInfo(file).absolutePath();
+    if ((QFileInfo::exists(file) && mayNotWrite(file, W_OK)) || mayNotWrite(folder, W_OK | X_OK))
         return ox_Settings::WriteProblem::NoPermission;
     return ox_Settings::WriteProblem::NotSaved;
 }

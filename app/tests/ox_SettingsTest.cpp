@@ -269,7 +269,9 @@ TEST_F(Settings, LinkedFileIsFollowedOnlyToAFileOfTheUsersOwn)
         s->setPickerRadius(0);
         s->setShowIntro(false);
         EXPECT_EQ(s->keepsChanges(), c.followed);
-        EXPECT_EQ(s->takeWriteProblem(), c.followed ? ox_Settings::WriteProblem::None : ox_Settings::WriteProblem::Link);
+        const ox_Settings::WriteProblem told =
+            c.followed ? ox_Settings::WriteProblem::None : ox_Settings::WriteProblem::Link;
+        EXPECT_EQ(s->takeWriteProblem(), told);
         EXPECT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::None);
         EXPECT_EQ(s->pickerRadius(), 0);
         EXPECT_FALSE(s->showIntro());
