@@ -784,7 +784,15 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
           nothing },
         { "settings file that may not be changed",
           [&]() {
-              return QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+              if (!QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+                  return false;
+              // A user who writes into a read-only folder all the same cannot be refused.
+              const testsupport::NoPermissionOverride asEveryUser;
+              QFile probe(settingsFolder + QStringLiteral("/probe"));
+              if (!probe.open(QIODevice::WriteOnly))
+                  return true;
+              probe.remove();
+              return false;
           },
           0,
           []() {
