@@ -359,7 +359,22 @@ void ox_PreferencesDialog::checkIfLanguageChanged()
             break;
         }
     }
-    QMessageBox box(QMessageBox::Information, ox_Application::productName(), tr(key), QMessageBox::Ok, this);
+    // A change that is not kept would never take effect: say so instead.
+    ox_Settings* settings = ox_Settings::instance();
+    const ox_Settings::WriteProblem problem = settings->takeWriteProblem();
+    QString text = tr(key);
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    if (!settings->keepsChanges())
+        text = tr("The changed language will not be kept: the settings file \"%1\" is a link that the program "
+                  "does not write through, so the next start keeps the former language.")
+                   .arg(settings->fileName());
+    else if (problem != ox_Settings::WriteProblem::None)
+        text = tr("The changed language will not be kept: the settings file \"%1\" could not be written, so the "
+                  "next start keeps the former language.")
+                   .arg(settings->fileName());
+    else
+        icon = QMessageBox::Information;
+    QMessageBox box(icon, ox_Application::productName(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("languageMessage"));
     box.exec();
 }

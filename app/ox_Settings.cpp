@@ -1,6 +1,12 @@
 #include "ox_Settings.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +48,44 @@ bool isLanguageCode(const QString& code)
     return true;
 }
 
+// A link that ends at an existing regular file of this user: followed, as
+// Qt's own settings follow it (the file is replaced in its own folder).
+bool isLinkToOwnFile(const QString& link)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(link).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The path with every link resolved; the path itself when it cannot be.
+QString resolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return path;
+    const QString result = QFile::decodeName(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// Whether path may not be written by this process: checked with its
+// effective rights, as the write itself was.
+bool mayNotWrite(const QString& path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+// A failed write of the settings file at path: refused for lack of rights
+// (the file, or its folder where the new file is made), else another cause.
+ox_Settings::WriteProblem writeFailure(const QString& path)
+{
+    const QString file = resolvedPath(path);
+    const QString folder = QFileInfo(file).absolutePath();
+    if ((QFileInfo::exists(file) && mayNotWrite(file, W_OK)) || mayNotWrite(folder, W_OK | X_OK))
+        return ox_Settings::WriteProblem::NoPermission;
+    return ox_Settings::WriteProblem::NotSaved;
+}
+
 } // namespace
 
 const double ox_Settings::cDefaultColorDeltaEThresholdLower = 5.0;
@@ -80,9 +124,10 @@ void ox_Settings::destroyInstance()
 ox_Settings::ox_Settings() : mSettings(new QSettings)
 {
     mFileName = mSettings->fileName();
-    // A settings file that is a link is read but never written through: its
+    // A settings file that is a link is followed to a regular file of the
+    // user's own; any other link is read but never written through: its
     // values move to a private copy that the program's changes go to.
-    if (!QFileInfo(mFileName).isSymLink())
+    if (!QFileInfo(mFileName).isSymLink() || isLinkToOwnFile(mFileName))
         return;
     mLinked = true;
     // Without a work folder the copy has no file and lives in memory only.
@@ -103,7 +148,7 @@ ox_Settings::WriteProblem ox_Settings::takeWriteProblem()
 {
     std::lock_guard<std::mutex> lock(sMutexInstance);
     if (!syncChanges())
-        return WriteProblem::NotSaved;
+        return writeFailure(mSettings->fileName());
     if (mLinked && !mLinkTold) {
         mLinkTold = true;
         return WriteProblem::Link;
@@ -112,6 +157,8 @@ ox_Settings::WriteProblem ox_Settings::takeWriteProblem()
 }
 
 QString ox_Settings::fileName() const { return mFileName; }
+
+bool ox_Settings::keepsChanges() const { return !mLinked; }
 
 void ox_Settings::reload()
 {

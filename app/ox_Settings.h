@@ -75,14 +75,18 @@ public:
     void setPickerRadius(int radius);
 
     // Why changes are not kept on disk: None; Link (the settings file is a
-    // link, never written through: changes live in a private copy until the
-    // program ends); NotSaved (a write failed, as on a full disk).
-    enum class WriteProblem { None, Link, NotSaved };
+    // link that is not followed: changes live in a private copy until the
+    // program ends); NoPermission (the file or its folder may not be
+    // written); NotSaved (a write failed otherwise, as on a full disk). A link
+    // to a regular file of the user's own is followed and written through.
+    enum class WriteProblem { None, Link, NoPermission, NotSaved };
     // Writes the changes made so far and tells the problem since the last
     // call (a link is told once); None afterwards.
     WriteProblem takeWriteProblem();
     // The settings file's path.
     QString fileName() const;
+    // Whether changes last beyond this run (false for a link not followed).
+    bool keepsChanges() const;
     // Reads what another copy of the program wrote since.
     void reload();
 

@@ -93,6 +93,12 @@ void OstrelQt::reportSettingsProblem()
                         "link. Changes to the settings last until the program ends.")
                          .arg(settings->fileName()));
         break;
+    case ox_Settings::WriteProblem::NoPermission:
+        alertWarning(tr("Settings Not Saved"),
+                     tr("The settings could not be written to \"%1\": you have no permission to change that file "
+                        "or its folder. The change lasts until the program ends.")
+                         .arg(settings->fileName()));
+        break;
     case ox_Settings::WriteProblem::NotSaved:
         alertWarning(tr("Settings Not Saved"),
                      tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "

@@ -68,6 +68,7 @@ public:
                 const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
                 const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
                 int angle) override;
+    int prepareWriteFailure() const override;
     QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
@@ -239,6 +240,7 @@ private:
     csSpectrum* m_illuminantSpectrum;
     QString m_targetIlluminant;
     int m_currentTarget;
+    int m_prepareWriteFailure = eWriteFailureOther;
     QString m_expertSetName;
     bool m_isC1InsteadOfDCP;
 

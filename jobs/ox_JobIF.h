@@ -56,6 +56,14 @@ public:
         ePrepareRefused = 7,       // the profiling thread refused the run's parameters
         ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
     };
+    // Why the last prepare gave ePrepareWriteFailed.
+    enum ePrepareWriteFailure : int {
+        eWriteFailureOther = 0,         // a write failed for another reason
+        eWriteFailureWorkFolderLink,    // the work folder is a symbolic link
+        eWriteFailureWorkFolderForeign, // the work folder belongs to another user
+        eWriteFailureNameTooLong,       // the profile name is too long for the run's file names
+        eWriteFailureDiskFull,          // no room left for the input files
+    };
 
     // A new empty job (film-curves folder, temporary folder), owned by the caller.
     static ox_JobIF* create(const QString& filmCurvesFolder, const QString& tempFolder);
@@ -100,6 +108,8 @@ public:
                         const QString& illuminantFilePath, EXPERT_SETTINGS* expertSettings, bool neutralize,
                         const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
                         int angle) = 0;
+    // An ePrepareWriteFailure: why the last prepare could not write its files.
+    virtual int prepareWriteFailure() const = 0;
     // Destination folder of the profile, ending in a separator; empty when there is none.
     virtual QString profileBasePath() const = 0;
     virtual QString profileName() const = 0;

@@ -3,11 +3,16 @@
 // one run, handed to the profiling thread; the profile's names and folder.
 #include "ox_Job.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +20,8 @@
 
 #include "Config.h"
 #include "IlluminantIF.h"
+#include "PlatformFiles.h"
+#include "PlatformFolders.h"
 #include "PlatformFileNames.h"
 #include "PlatformPaths.h"
 #include "RunRecords.h"
@@ -122,6 +129,38 @@ std::unique_ptr<TransferFunction> inverseCurveTransfer(const kvlr_BezierLut* gam
     return transfer;
 }
 
+// Whether a file name made from the profile's is longer than a folder
+// allows: the profile's temporary file is the longest name of a run.
+bool isNameTooLong(const QString& profileFileName)
+{
+    const std::string longest = platform::atomicTempName(QFile::encodeName(profileFileName).toStdString(), UINT_MAX);
+    return longest.size() > size_t(NAME_MAX);
+}
+
+// Why the work folder cannot be used.
+int workFolderFailure()
+{
+    const std::string work = platform::workFolderPath();
+    struct stat st;
+    if (work.empty() || ::lstat(work.c_str(), &st) != 0)
+        return ox_JobIF::eWriteFailureOther;
+    if (S_ISLNK(st.st_mode))
+        return ox_JobIF::eWriteFailureWorkFolderLink;
+    if (st.st_uid != ::geteuid())
+        return ox_JobIF::eWriteFailureWorkFolderForeign;
+    return ox_JobIF::eWriteFailureOther;
+}
+
+// Why an input file was not written, by the errno of the failed call.
+int inputFileFailure(int err)
+{
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return ox_JobIF::eWriteFailureDiskFull;
+    if (err == ENAMETOOLONG)
+        return ox_JobIF::eWriteFailureNameTooLong;
+    return ox_JobIF::eWriteFailureOther;
+}
+
 } // namespace
 
 QString ox_JobIF::prepareProfileName(const QString& name, const QString& extension, int index, bool numbered,
@@ -169,6 +208,8 @@ bool ox_Job::makesDCPNow() const
     return (isRawImages() && !isC1InsteadOfDCP()) || isChartImageFileTxtForDCP();
 }
 
+int ox_Job::prepareWriteFailure() const { return m_prepareWriteFailure; }
+
 QString ox_Job::profileBasePath() const
 {
     if (makesDCPNow())
@@ -200,10 +241,15 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     setIlluminantSpectrum(nullptr);
     const int rememberedTarget = m_currentTarget;
     bool numberedFlag = false;
+    m_prepareWriteFailure = eWriteFailureOther;
     profileFileName = prepareProfileName(m_profileName, m_profileExtension, 0, false, numberedFlag);
     // Name and extension become file names; an empty name would give hidden files.
     if (!platform::isValidFileName(m_profileName) || !platform::isValidFileName(m_profileExtension))
         return ePrepareBadName;
+    if (isNameTooLong(profileFileName)) {
+        m_prepareWriteFailure = eWriteFailureNameTooLong;
+        return ePrepareWriteFailed;
+    }
     // The new profile would replace the link itself, not the file it points to.
     const QString destination = profileBasePath();
     if (!destination.isEmpty() && QFileInfo(destination + profileFileName).isSymLink())
@@ -219,8 +265,12 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     };
     QString referencePath;
     QString measurementPath;
-    if (!definitions || !makeRefAndPixNames(profileFileName, referencePath, measurementPath))
+    if (!definitions)
         return finish(ePrepareWriteFailed);
+    if (!makeRefAndPixNames(profileFileName, referencePath, measurementPath)) {
+        m_prepareWriteFailure = workFolderFailure();
+        return finish(ePrepareWriteFailed);
+    }
     std::memset(definitions.get(), 0, sizeof *definitions);
 
     unsigned long patchCount = 0;
@@ -253,10 +303,13 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
             d.chartRows[i] = info->rows;
             d.chartColumns[i] = info->columns;
         }
+        errno = 0;
         const bool written = target()->saveForProfile(referencePath, measurementPath, i == 0, i == count - 1,
                                                       patchCount, referenceSetsPos, measurementSetsPos, observer,
                                                       illuminant, illuminantFilePath, badData, neutralize, gammaLut,
                                                       gammaCurve, gamma, scale, !allSpectral);
+        if (!written)
+            m_prepareWriteFailure = inputFileFailure(errno);
         if (badData)
             return finish(written ? ePrepareBadData : ePrepareWriteFailed);
         if (!written)

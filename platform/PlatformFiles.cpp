@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
@@ -31,10 +32,17 @@ bool isNumber(const std::string& s)
     return true;
 }
 
+// The last failed atomic write: its path and errno.
+std::mutex sFailureMutex;
+std::string sFailedPath;
+int sFailedErrno = 0;
+
+// errno is left at err for the caller.
 bool fail(std::string* error, const std::string& what, int err)
 {
     if (error)
         *error = what + ": " + std::strerror(err);
+    errno = err;
     return false;
 }
 
@@ -59,7 +67,9 @@ bool isAtomicTempName(const std::string& name, std::string* path)
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+namespace {
+
+bool writeAtomic(const std::string& path, const void* data, size_t size, std::string* error)
 {
     if (path.empty() || path.back() == '/' || (size > 0 && !data))
         return fail(error, "bad argument", EINVAL);
@@ -109,6 +119,31 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
         return fail(error, "cannot rename onto " + path, err);
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+{
+    const bool written = writeAtomic(path, data, size, error);
+    const int err = written ? 0 : errno;
+    std::lock_guard<std::mutex> lock(sFailureMutex);
+    if (!written) {
+        sFailedPath = path;
+        sFailedErrno = err;
+    } else if (sFailedPath == path) {
+        sFailedPath.clear();
+        sFailedErrno = 0;
+    }
+    if (!written)
+        errno = err;
+    return written;
+}
+
+int lastAtomicWriteError(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(sFailureMutex);
+    return sFailedPath == path ? sFailedErrno : 0;
 }
 
 } // namespace platform

@@ -9,6 +9,9 @@ namespace platform {
 // renames it over path. A failure removes the temporary file, leaves any old
 // file untouched and returns false with a reason in error (optional).
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+// Why the last atomic write of path in this process failed, from any thread:
+// its errno (ENOSPC for a full disk), or 0 when it succeeded or none was made.
+int lastAtomicWriteError(const std::string& path);
 
 // The temporary file an atomic write of path uses: <path>.tmp<pid>.<n>.
 std::string atomicTempName(const std::string& path, unsigned n);

@@ -180,6 +180,8 @@ public:
     void cancelProfiling();
     // The alert (if any) for a result of the job's prepare; profileFileName is what prepare stored.
     void reportPrepareResult(int code, const QString& profileFileName);
+    // The alert for input files not written, by the cause (an ox_JobIF::ePrepareWriteFailure).
+    void reportWriteFailure(int failure, const QString& profileFileName);
     // Asks for the report's file name (".pdf" added where it does not end so;
     // an existing file is replaced only when the user says so), then
     // writeReportTo.

@@ -3,6 +3,7 @@
 // alerts, progress and the quality view of the new profile, and the PDF report.
 #include "CppImageWidget.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <QDebug>
@@ -17,6 +18,7 @@
 
 #include "OstrelQt.h"
 #include "OstrelQtSaveFailure.h"
+#include "PlatformFiles.h"
 #include "PlatformFolders.h"
 #include "PlatformReveal.h"
 #include "RunRecords.h"
@@ -172,19 +174,9 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
         clearStatDeltaE();
         m_qaSliderValue = kResultsQuantile;
         break;
-    case ox_JobIF::ePrepareWriteFailed: {
-        // The work folder is refused when it is a link: say so, not that a write failed.
-        const QString work = QFile::decodeName(QByteArray::fromStdString(platform::workFolderPath()));
-        if (QFileInfo(work).isSymLink())
-            OstrelSingleton.alertCritical(tr("Work Folder Is a Link"),
-                                          tr("The work folder \"%1\" is a link to another place. The program works "
-                                             "only in a folder of its own: remove the link and try again.")
-                                              .arg(work));
-        else
-            OstrelSingleton.alertCritical(tr("Failed to write intermediate files"),
-                                          tr("Failed to write files for profile '%1'.").arg(profileFileName));
+    case ox_JobIF::ePrepareWriteFailed:
+        reportWriteFailure(m_job ? m_job->prepareWriteFailure() : ox_JobIF::eWriteFailureOther, profileFileName);
         break;
-    }
     case ox_JobIF::ePrepareBadData:
         OstrelSingleton.alertCritical(
             tr("Bad pixel data"),
@@ -219,6 +211,41 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
                                                saveFailureText(platform::SaveFailure::Link, QString())));
         break;
     default:
+        break;
+    }
+}
+
+void CppImageWidget::reportWriteFailure(int failure, const QString& profileFileName)
+{
+    // Said by its cause, with the folder or name to change.
+    const QString work = QFile::decodeName(QByteArray::fromStdString(platform::workFolderPath()));
+    const QString title = tr("Failed to write intermediate files");
+    switch (failure) {
+    case ox_JobIF::eWriteFailureWorkFolderLink:
+        OstrelSingleton.alertCritical(tr("Work Folder Is a Link"),
+                                      tr("The work folder \"%1\" is a link to another place. The program works "
+                                         "only in a folder of its own: remove the link and try again.")
+                                          .arg(work));
+        break;
+    case ox_JobIF::eWriteFailureWorkFolderForeign:
+        OstrelSingleton.alertCritical(title, tr("The work folder \"%1\" belongs to another user of this computer, "
+                                                "so the files for profile '%2' cannot be written there. Have that "
+                                                "folder removed by its owner or an administrator, then try again.")
+                                                 .arg(work, profileFileName));
+        break;
+    case ox_JobIF::eWriteFailureNameTooLong:
+        OstrelSingleton.alertCritical(title, tr("The profile name '%1' is too long to be a file name, so its files "
+                                                "cannot be written. Shorten the profile name, then try again.")
+                                                 .arg(profileFileName));
+        break;
+    case ox_JobIF::eWriteFailureDiskFull:
+        OstrelSingleton.alertCritical(title, tr("The disk of the work folder \"%1\" is full, so the files for "
+                                                "profile '%2' could not be written. Make room on that disk, then try "
+                                                "again.")
+                                                 .arg(work, profileFileName));
+        break;
+    default:
+        OstrelSingleton.alertCritical(title, tr("Failed to write files for profile '%1'.").arg(profileFileName));
         break;
     }
 }
@@ -297,6 +324,15 @@ void CppImageWidget::catchProfileCreationError(int code)
                                    : QString();
         message = code == kErrorProfileNotWritten ? tr("Could not write profile '%1'").arg(path)
                                                   : tr("Could not write buffer '%1'").arg(path);
+        // The profile's file was not finished for lack of room: an earlier one stays whole.
+        const int err = code == kErrorBufferNotWritten && !path.isEmpty()
+                            ? platform::lastAtomicWriteError(QFile::encodeName(path).toStdString())
+                            : 0;
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
+            message = tr("The disk is full: the profile '%1' was not written.").arg(path);
+            if (QFileInfo(path).isFile())
+                message += QLatin1Char(' ') + tr("The profile written there before was kept as it was.");
+        }
     } else {
         message = tr("Profile creation returned an error code %1").arg(code);
     }

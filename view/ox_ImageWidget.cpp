@@ -37,6 +37,9 @@ const double kZoomStep = 1.25;
 const int kMinCacheMargin = 256;
 // Cached part when the view has no size yet.
 const int kFallbackCacheSide = 1024;
+// Largest picker radius sampled: a stored setting may hold any int, and each
+// sample is read on the window thread at every move of the pointer.
+const int kMaxPickerRadius = 50;
 
 const kvlr_ColorProfileIF::eColorSpace kNColorSpaces[] = {
     kvlr_ColorProfileIF::eCS_5CLR, kvlr_ColorProfileIF::eCS_6CLR, kvlr_ColorProfileIF::eCS_7CLR,
@@ -704,6 +707,7 @@ QVector<double> ox_ImageWidget::relativeRGB(QPoint p, int radius)
     const QRect whole(QPoint(0, 0), m_scaledFullSize);
     if (m_scaledImage.isNull() || !whole.contains(q))
         return QVector<double>();
+    radius = std::min(radius, kMaxPickerRadius);
     if (radius >= 0)
         ensureCached(QRect(q - QPoint(radius, radius), q + QPoint(radius, radius)));
     const DisplayParameters params = displayParameters();

@@ -98,7 +98,7 @@ public:
     QTransform transformRaw(bool forC1Tif) const;
     // Raw camera values (0..1) under view point p; empty outside the image or without raw data.
     QVector<double> relativeRaw(QPoint p);
-    // Mean shown R, G, B (0..1) over the square of the radius around p; empty outside the image.
+    // Mean shown R, G, B (0..1) over the square of the radius (at most 50) around p; empty outside the image.
     QVector<double> relativeRGB(QPoint p, int radius);
     // Cut-out of the shown image centred on p.
     QImage zoomedImage(QPoint p, QSize size);

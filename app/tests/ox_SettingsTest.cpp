@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,46 +226,65 @@ TEST_F(Settings, ChangeOnAFullDiskIsToldAndTheOldFileKept)
     EXPECT_EQ(fileBytes(configFile()), old);
 }
 
-// A settings file that is a link (to a file elsewhere, or dangling) is read
-// through the link but never written through it: changes last for the run
-// and the user is told once.
-TEST_F(Settings, LinkedFileIsReadButNeverWrittenThrough)
+// A settings file that is a link, as tools that keep dotfiles in a folder of
+// their own make it: a link to a regular file of the user's is followed and
+// written through (the link stays); any other link (dangling, to a folder, to
+// another user's file) is read but never written through: changes last for
+// the run and the user is told once.
+TEST_F(Settings, LinkedFileIsFollowedOnlyToAFileOfTheUsersOwn)
 {
     const QString outside = dir->path() + QStringLiteral("/outside");
     ASSERT_TRUE(QDir().mkpath(outside));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(configFile()).absolutePath()));
-    {
-        QSettings elsewhere(outside + QStringLiteral("/shared.conf"), QSettings::IniFormat);
-        elsewhere.setValue(QStringLiteral("/pickerRadius"), 1);
-    }
-    const QByteArray shared = fileBytes(outside + QStringLiteral("/shared.conf"));
-    ASSERT_FALSE(shared.isEmpty());
     struct Case {
         const char* name;
         QString target;
+        bool othersFile;
         int radius;
+        bool followed;
     };
     const Case cases[] = {
-        { "to a file elsewhere", outside + QStringLiteral("/shared.conf"), 1 },
-        { "dangling", outside + QStringLiteral("/autostart/evil.desktop"), 2 },
+        { "to a file of one's own", outside + QStringLiteral("/own.conf"), false, 1, true },
+        { "dangling", outside + QStringLiteral("/autostart/evil.desktop"), false, 2, false },
+        { "to a folder", outside, false, 2, false },
+        { "to another user's file", outside + QStringLiteral("/other.conf"), true, 1, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ox_Settings::destroyInstance();
         QFile::remove(configFile());
+        if (c.radius == 1) {
+            QFile::remove(c.target);
+            QSettings elsewhere(c.target, QSettings::IniFormat);
+            elsewhere.setValue(QStringLiteral("/pickerRadius"), 1);
+        }
+        if (c.othersFile && (::geteuid() != 0 || ::chown(QFile::encodeName(c.target).constData(), 12345, 12345) != 0)) {
+            std::printf("[ SKIPPED  ] %s: only root gives a file to another user\n", c.name);
+            continue;
+        }
+        const QByteArray before = fileBytes(c.target);
         ASSERT_TRUE(QFile::link(c.target, configFile()));
         ox_Settings* s = ox_Settings::instance();
         EXPECT_EQ(s->pickerRadius(), c.radius);
         s->setPickerRadius(0);
         s->setShowIntro(false);
-        EXPECT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::Link);
+        EXPECT_EQ(s->keepsChanges(), c.followed);
+        const ox_Settings::WriteProblem told =
+            c.followed ? ox_Settings::WriteProblem::None : ox_Settings::WriteProblem::Link;
+        EXPECT_EQ(s->takeWriteProblem(), told);
         EXPECT_EQ(s->takeWriteProblem(), ox_Settings::WriteProblem::None);
         EXPECT_EQ(s->pickerRadius(), 0);
         EXPECT_FALSE(s->showIntro());
         ox_Settings::destroyInstance();
         EXPECT_TRUE(QFileInfo(configFile()).isSymLink());
+        if (c.followed) {
+            QSettings kept(c.target, QSettings::IniFormat);
+            EXPECT_EQ(kept.value(QStringLiteral("/pickerRadius")).toInt(), 0);
+            EXPECT_EQ(kept.value(QStringLiteral("/showIntro")).toBool(), false);
+        } else {
+            EXPECT_EQ(fileBytes(c.target), before);
+        }
     }
-    EXPECT_EQ(fileBytes(outside + QStringLiteral("/shared.conf")), shared);
     EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/autostart")));
 }
 

@@ -502,6 +502,26 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>The work folder &quot;%1&quot; is a link to another place. The program works only in a folder of its own: remove the link and try again.</source>
         <translation>Der Arbeitsordner „%1“ ist eine Verknüpfung zu einem anderen Ort. Das Programm arbeitet nur in einem eigenen Ordner: Entfernen Sie die Verknüpfung und versuchen Sie es erneut.</translation>
     </message>
+    <message>
+        <source>The work folder &quot;%1&quot; belongs to another user of this computer, so the files for profile &apos;%2&apos; cannot be written there. Have that folder removed by its owner or an administrator, then try again.</source>
+        <translation>Der Arbeitsordner „%1“ gehört einem anderen Benutzer dieses Computers, daher können die Dateien für das Profil „%2“ dort nicht geschrieben werden. Lassen Sie den Ordner von seinem Besitzer oder einem Administrator entfernen und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The profile name &apos;%1&apos; is too long to be a file name, so its files cannot be written. Shorten the profile name, then try again.</source>
+        <translation>Der Profilname „%1“ ist zu lang für einen Dateinamen, daher können seine Dateien nicht geschrieben werden. Kürzen Sie den Profilnamen und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The disk of the work folder &quot;%1&quot; is full, so the files for profile &apos;%2&apos; could not be written. Make room on that disk, then try again.</source>
+        <translation>Der Datenträger des Arbeitsordners „%1“ ist voll, daher konnten die Dateien für das Profil „%2“ nicht geschrieben werden. Schaffen Sie Platz auf diesem Datenträger und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>The disk is full: the profile &apos;%1&apos; was not written.</source>
+        <translation>Der Datenträger ist voll: Das Profil „%1“ wurde nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>The profile written there before was kept as it was.</source>
+        <translation>Das zuvor dort geschriebene Profil blieb unverändert erhalten.</translation>
+    </message>
 </context>
 <context>
     <name>ExpertModeBar</name>
@@ -791,6 +811,10 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>SET SPEICHERN</translation>
     </message>
     <message>
+        <source>DUPLICATE SET</source>
+        <translation>SET DUPLIZIEREN</translation>
+    </message>
+    <message>
         <source>A set with the same name already exists!</source>
         <translation>Ein Set mit diesem Namen gibt es bereits!</translation>
     </message>
@@ -956,6 +980,10 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>The set &quot;%1&quot; cannot be read: its file is no set file, or it is far too large or nested too deep. The job&apos;s settings stay as they were.</source>
         <translation>Das Set „%1“ lässt sich nicht lesen: Seine Datei ist keine Set-Datei, oder sie ist viel zu groß oder zu tief verschachtelt. Die Einstellungen des Jobs bleiben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to &quot;%1&quot;: you have no permission to change that file or its folder. The change lasts until the program ends.</source>
+        <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben: Sie haben keine Berechtigung, diese Datei oder ihren Ordner zu ändern. Die Änderung gilt nur, bis das Programm endet.</translation>
     </message>
 </context>
 <context>
@@ -1339,6 +1367,14 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>Green must end below red: &quot;green until&quot; (%1) must be lower than &quot;red starting from&quot; (%2).</source>
         <translation>Grün muss unter Rot enden: „grün bis“ (%1) muss kleiner sein als „rot ab“ (%2).</translation>
+    </message>
+    <message>
+        <source>The changed language will not be kept: the settings file &quot;%1&quot; is a link that the program does not write through, so the next start keeps the former language.</source>
+        <translation>Die geänderte Sprache wird nicht gespeichert: Die Einstellungsdatei „%1“ ist eine Verknüpfung, durch die das Programm nicht schreibt. Beim nächsten Start bleibt die bisherige Sprache.</translation>
+    </message>
+    <message>
+        <source>The changed language will not be kept: the settings file &quot;%1&quot; could not be written, so the next start keeps the former language.</source>
+        <translation>Die geänderte Sprache wird nicht gespeichert: Die Einstellungsdatei „%1“ ließ sich nicht schreiben. Beim nächsten Start bleibt die bisherige Sprache.</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -346,6 +348,56 @@ TEST_F(Preferences, LanguagesWithATranslationFileAndTheNoteOnClosing)
     back.accept();
     QCoreApplication::processEvents();
     EXPECT_FALSE(noteShown);
+}
+
+// A settings file that is a link the program does not write through keeps
+// no change past the run: the note on closing says the new language will not
+// be kept instead of promising it for the next start.
+TEST_F(Preferences, LanguageNoteSaysWhenTheChangeIsNotKept)
+{
+    const QString translation = ox_Application::translationsDirPath() + QStringLiteral("/ostrel_de.qm");
+    if (!QFile::exists(translation)) {
+        ASSERT_TRUE(ctltest::writeFile(translation, QByteArray()));
+    }
+    const QString file = ox_Settings::instance()->fileName();
+    const QString dotfiles = ctltest::root() + QStringLiteral("/dotfiles");
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_TRUE(ctltest::writeFile(dotfiles + QStringLiteral("/own.conf"), QByteArray("[General]\n")));
+    struct Case {
+        const char* name;
+        QString target;
+        QString note;
+    };
+    const Case cases[] = {
+        { "link to a file of one's own", dotfiles + QStringLiteral("/own.conf"),
+          QString::fromUtf8("GERMAN: Die Spracheinstellungen werden beim n\xc3\xa4" "chsten Programmstart "
+                            "\xc3\xbc" "bernommen.") },
+        { "dangling link", dotfiles + QStringLiteral("/missing.conf"),
+          QStringLiteral("The changed language will not be kept: the settings file \"%1\" is a link that the "
+                         "program does not write through, so the next start keeps the former language.")
+              .arg(file) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ox_Settings::destroyInstance();
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(c.target, file));
+        ox_Settings::instance()->setLanguage(QStringLiteral("en"));
+        (void)ox_Settings::instance()->takeWriteProblem();
+        ox_PreferencesDialog dialog;
+        dialog.catchActivatedLanguage(dialog.form()->cbbLanguage->findData(QStringLiteral("de")));
+        QString note;
+        QTimer::singleShot(0, &dialog, [&note]() {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                note = box->text();
+                box->accept();
+            }
+        });
+        dialog.accept();
+        EXPECT_EQ(note, c.note);
+    }
+    ox_Settings::destroyInstance();
+    QFile::remove(file);
 }
 
 } // namespace

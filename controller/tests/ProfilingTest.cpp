@@ -5,8 +5,12 @@
 // of the new profile and the reveal of written files.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -31,6 +35,8 @@
 #include <lcms2.h>
 
 #include "CppImageWidget.h"
+#include "FileSizeLimit.h"
+#include "NoPermissionOverride.h"
 #include "OstrelQt.h"
 #include "PatchGridIF.h"
 #include "PlatformPaths.h"
@@ -58,6 +64,8 @@ struct NoSessionBus
 const NoSessionBus kNoSessionBus;
 
 const int kRunTimeoutMs = 180000;
+// Bytes a file may hold for a run whose input files fit and whose profile does not.
+const rlim_t kProfileFolderFullLimit = 5000;
 
 QString alert(const char* kind, const char* part)
 {
@@ -226,6 +234,15 @@ protected:
         QCoreApplication::processEvents();
         if (profile)
             *profile = OstrelSingleton.createdProfilePath;
+    }
+
+    // A run started from the workbench, waited for to its failure.
+    void runUntilError()
+    {
+        QSignalSpy failed(ox_ProfilingThreadMgrIF::instance(), &ox_ProfilingThreadMgrIF::signalProfileCreationError);
+        item->setAction(QStringLiteral("startProfiling"));
+        if (failed.wait(kRunTimeoutMs))
+            QCoreApplication::processEvents();
     }
 
     ox_Job* job() const { return OstrelSingleton.currentJobPtr(); }
@@ -788,6 +805,128 @@ TEST_F(Profiling, ProfileThatIsALinkIsNotReplaced)
     EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
 }
 
+// Files that cannot be written are said by their cause and name: a profile
+// name too long for a file name, a work folder of another user or on a full
+// disk, a full profile folder (the earlier profile kept), a settings file
+// that may not be changed. Full disks are files that may not grow.
+TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
+{
+    start();
+    dropShot();
+    const QString work = wbtest::root() + QStringLiteral("/run/tmpostrel");
+    const QString name = job()->profileName();
+    const QString profile = kvlr_ColorProfileDCPIF::dcpProfileBasePath() + name + QStringLiteral(".dcp");
+    const QByteArray earlier("an earlier profile");
+    const QString settingsFolder = QFileInfo(ox_Settings::instance()->fileName()).absolutePath();
+    const QString longName(240, QLatin1Char('x'));
+    const QString messageFile = wbtest::root() + QStringLiteral("/message.txt");
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> setUp; // false: the cause cannot be made here
+        rlim_t fileSizeLimit;        // 0: none
+        std::function<void()> act;
+        const char* alertKind;
+        QString expected;
+        std::function<void()> tearDown;
+    };
+    const auto startRun = [this]() { item->startProfiling(); };
+    const auto nothing = []() {};
+    const Case cases[] = {
+        { "profile name too long",
+          [&]() {
+              OstrelSingleton.setProfileName(longName, 3);
+              return true;
+          },
+          0, startRun, "Critical",
+          QStringLiteral("The profile name '%1.dcp' is too long to be a file name, so its files cannot be written. "
+                         "Shorten the profile name, then try again.")
+              .arg(longName),
+          [&]() { OstrelSingleton.setProfileName(name, 3); } },
+        { "work folder of another user",
+          [&]() { return ::geteuid() == 0 && ::chown(QFile::encodeName(work).constData(), 12345, 12345) == 0; }, 0,
+          startRun, "Critical",
+          QStringLiteral("The work folder \"%1\" belongs to another user of this computer, so the files for profile "
+                         "'%2.dcp' cannot be written there. Have that folder removed by its owner or an "
+                         "administrator, then try again.")
+              .arg(work, name),
+          [&]() { (void)::chown(QFile::encodeName(work).constData(), ::geteuid(), ::getegid()); } },
+        { "work folder on a full disk", []() { return true; }, 64, startRun, "Critical",
+          QStringLiteral("The disk of the work folder \"%1\" is full, so the files for profile '%2.dcp' could not be "
+                         "written. Make room on that disk, then try again.")
+              .arg(work, name),
+          nothing },
+        { "profile folder on a full disk",
+          [&]() { return wbtest::writeFile(profile, earlier); }, kProfileFolderFullLimit,
+          [this]() { runUntilError(); }, "Critical",
+          QStringLiteral("The disk is full: the profile '%1' was not written. The profile written there before was "
+                         "kept as it was.")
+              .arg(profile),
+          nothing },
+        { "settings file that may not be changed",
+          [&]() {
+              if (!QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+                  return false;
+              // A user who writes into a read-only folder all the same cannot be refused.
+              const testsupport::NoPermissionOverride asEveryUser;
+              QFile probe(settingsFolder + QStringLiteral("/probe"));
+              if (!probe.open(QIODevice::WriteOnly))
+                  return true;
+              probe.remove();
+              return false;
+          },
+          0,
+          []() {
+              const testsupport::NoPermissionOverride asEveryUser;
+              OstrelSingleton.setEnabledIntro(!ox_Settings::instance()->showIntro());
+          },
+          "Warning",
+          QStringLiteral("The settings could not be written to \"%1\": you have no permission to change that file or "
+                         "its folder. The change lasts until the program ends.")
+              .arg(ox_Settings::instance()->fileName()),
+          [&]() {
+              QFile::setPermissions(settingsFolder,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAlerts();
+        if (!c.setUp()) {
+            std::printf("[ SKIPPED  ] %s: the cause cannot be made by this user\n", c.name);
+            c.tearDown();
+            continue;
+        }
+        QString message;
+        if (c.fileSizeLimit == 0) {
+            c.act();
+            message = alert(c.alertKind, "Message");
+        } else {
+            QFile::remove(messageFile);
+            const int result = testsupport::runWithFileSizeLimit(c.fileSizeLimit, [&]() {
+                c.act();
+                // Back at full size to say what was shown.
+                struct rlimit limit;
+                if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                    limit.rlim_cur = limit.rlim_max;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                return wbtest::writeFile(messageFile, alert(c.alertKind, "Message").toUtf8()) ? 0 : 1;
+            });
+            EXPECT_EQ(result, 0);
+            QFile file(messageFile);
+            if (file.open(QIODevice::ReadOnly))
+                message = QString::fromUtf8(file.readAll());
+        }
+        c.tearDown();
+        EXPECT_EQ(message, c.expected);
+        EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    }
+    QFile kept(profile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier);
+}
+
 TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)
 {
     start();
@@ -976,6 +1115,7 @@ TEST_F(Profiling, ProfileNamesAndTag)
     OstrelSingleton.showProfileInFinder(QString());
     EXPECT_TRUE(catcher.urls.isEmpty());
 }
+
 
 } // namespace
 

@@ -34,13 +34,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
+#include "NoPermissionOverride.h"
 #include "OstrelQt.h"
 #include "UrlCatcher.h"
 #include "mainQuick.h"
@@ -98,36 +95,7 @@ double drawnContrast(const QImage& shot, const QRect& box)
     return best;
 }
 
-// While it lives, the calling thread (the GUI thread) has no power to
-// override file permissions (root's CAP_DAC_OVERRIDE): a read-only folder
-// stops root as it stops any user. Nothing changes for a user without it.
-class NoPermissionOverride
-{
-public:
-    NoPermissionOverride()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = { m_saved[0], m_saved[1] };
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~NoPermissionOverride()
-    {
-        if (m_lowered) {
-            m_header.version = _LINUX_CAPABILITY_VERSION_3;
-            syscall(SYS_capset, &m_header, m_saved);
-        }
-    }
-    NoPermissionOverride(const NoPermissionOverride&) = delete;
-    NoPermissionOverride& operator=(const NoPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct m_header{ _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
-};
+using testsupport::NoPermissionOverride;
 
 // While it lives, the desktop has no program to open files or addresses
 // with: no launcher on the search path and no browser named.
@@ -1272,6 +1240,64 @@ TEST_F(QmlWindow, CompareProfileNamesShowWholeOrInATip)
             EXPECT_EQ(listTip->property("message").toString(), c.name);
         }
     }
+}
+
+// DUPLICATE proposes "<set> Copy"; when a set of that name exists it asks as
+// saving does: RENAME goes back to the name and leaves the set as it was,
+// OVERWRITE replaces it.
+TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    ASSERT_TRUE(shown("manageJobs"));
+    pointAtTile(QStringLiteral("Alpha"));
+    click(visibleItem("tile_edit"));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    click(waitForItem("expertModeButton"));
+
+    const QDir sets(ox_Application::setsDirPath());
+    const auto bytes = [&sets](const char* name) {
+        QFile f(sets.filePath(QLatin1String(name) + QStringLiteral(".xml")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    click(waitForItem("saveSetButton"));
+    ASSERT_TRUE(shown("saveSetAlert"));
+    typeOver(QStringLiteral("Studio"));
+    click(visibleItem("AlertSaveSetSave"));
+    ASSERT_FALSE(bytes("Studio").isEmpty());
+
+    click(visibleItem("duplicateSetButton"));
+    ASSERT_TRUE(shown("duplicateSetAlert"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    ASSERT_EQ(bytes("Studio Copy"), bytes("Studio"));
+    // The copy tuned since.
+    QByteArray tuned = bytes("Studio Copy");
+    tuned.replace("</Set>", "<!-- tuned --></Set>");
+    ASSERT_TRUE(ctltest::writeFile(sets.filePath(QStringLiteral("Studio Copy.xml")), tuned));
+
+    click(visibleItem("duplicateSetButton"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    ASSERT_TRUE(shown("setExistsAlert"));
+    EXPECT_EQ(find("setExistsAlert")->property("titleText").toString(), QStringLiteral("DUPLICATE SET"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+    click(visibleItem("alertCancel"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    ASSERT_TRUE(shown("duplicateSetAlert"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+    typeOver(QStringLiteral("Studio Two"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    EXPECT_EQ(bytes("Studio Two"), bytes("Studio"));
+    EXPECT_EQ(bytes("Studio Copy"), tuned);
+
+    click(visibleItem("duplicateSetButton"));
+    click(visibleItem("AlertDuplicateSetSave"));
+    ASSERT_TRUE(shown("setExistsAlert"));
+    click(visibleItem("alertOK"));
+    EXPECT_FALSE(shown("setExistsAlert"));
+    EXPECT_EQ(bytes("Studio Copy"), bytes("Studio"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <QImage>
@@ -164,6 +165,14 @@ TEST(ImageWidget, FactorsAndPickingAtTheEdges)
     EXPECT_DOUBLE_EQ(rgb[1], 0.0);
     EXPECT_TRUE(view.relativeRGB(QPoint(100, 5), 2).isEmpty());
     EXPECT_EQ(view.relativeRGB(QPoint(5, 5), -1), (QVector<double>{ 0.0, 0.0, 0.0 }));
+    // A radius from a hand-edited settings file: the square is bounded, so any
+    // radius past the bound gives one mean (the red share would grow with the
+    // radius), and the largest int neither overflows nor takes for ever.
+    const QVector<double> wide = view.relativeRGB(QPoint(50, 50), 1000);
+    ASSERT_EQ(wide.size(), 3);
+    EXPECT_GT(wide[0], 0.0);
+    EXPECT_EQ(view.relativeRGB(QPoint(50, 50), 3000), wide);
+    EXPECT_EQ(view.relativeRGB(QPoint(50, 50), std::numeric_limits<int>::max()), wide);
     // No raw data: no camera values.
     EXPECT_TRUE(view.relativeRaw(QPoint(5, 5)).isEmpty());
 

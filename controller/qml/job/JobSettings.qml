@@ -78,9 +78,12 @@ Rectangle {
     QtObject {
         id: setHandler
         property string pendingName: ""
+        // The name asked about is a duplicate's, not a save's.
+        property bool pendingDuplicate: false
         function saveSet(name) {
             if (OstrelQt.doesSetExist(name)) {
                 pendingName = name
+                pendingDuplicate = false
                 setExistsAlert.visible = true
                 return
             }
@@ -92,17 +95,30 @@ Rectangle {
         }
         // RENAME: back to the name entry.
         function onCancel() {
-            saveSetAlert.nameText = pendingName
-            saveSetAlert.visible = true
+            var entry = pendingDuplicate ? duplicateSetAlert : saveSetAlert
+            entry.nameText = pendingName
+            entry.visible = true
+            entry.selectName()
         }
         // OVERWRITE.
         function onOK() {
+            if (pendingDuplicate) {
+                OstrelQt.duplicateSet(page.selectedSet, pendingName)
+                return
+            }
             if (OstrelQt.saveSet(pendingName) === false)
                 return
             setBar.init(pendingName)
             page.setJustSelected(pendingName)
         }
+        // A set of that name is replaced only when the user says so.
         function duplicateSet(newName) {
+            if (OstrelQt.doesSetExist(newName)) {
+                pendingName = newName
+                pendingDuplicate = true
+                setExistsAlert.visible = true
+                return
+            }
             OstrelQt.duplicateSet(page.selectedSet, newName)
         }
         function deleteSet() {
@@ -164,14 +180,16 @@ Rectangle {
     }
     AlertOKCancel {
         id: setExistsAlert
+        objectName: "setExistsAlert"
         superItem: setHandler
-        titleText: qsTr("SAVE SET")
+        titleText: setHandler.pendingDuplicate ? qsTr("DUPLICATE SET") : qsTr("SAVE SET")
         messageText: qsTr("A set with the same name already exists!")
         cancelText: qsTr("RENAME")
         okText: qsTr("OVERWRITE")
     }
     AlertDuplicateSet {
         id: duplicateSetAlert
+        objectName: "duplicateSetAlert"
         superItem: setHandler
     }
     AlertDeleteSet {
