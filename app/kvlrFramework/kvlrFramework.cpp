@@ -223,9 +223,8 @@ void kvlrFramework::kvlrSetPrefsValue(const QString& key, const QString& value, 
 
 void kvlrFramework::kvlrSplashPanel()
 {
-    SplashScreen* splash =
-        new SplashScreen(splashPixmap(m_vendor, m_product, kvlrFindStyleElement(QStringLiteral("version"))));
-    splash->show();
+    // Shown by its constructor, deleted when closed.
+    new SplashScreen(splashPixmap(m_vendor, m_product, kvlrFindStyleElement(QStringLiteral("version"))));
     kvlrUpdatePanel(nullptr, false);
 }
 
@@ -290,8 +289,10 @@ SplashScreen::SplashScreen(const QPixmap& pixmap, int milliseconds)
         setMask(pixmap.mask());
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &SplashScreen::finishSplash);
-    timer->start(milliseconds);
+    // show() runs events until the window is up: a time started before it
+    // could close and delete the splash inside show().
     show();
+    timer->start(milliseconds);
 }
 
 void SplashScreen::finishSplash() { close(); }

@@ -208,6 +208,19 @@ TEST_F(Panels, SplashClosesItselfAndImageLookup)
     }
 }
 
+TEST_F(Panels, SplashTimeCountsFromTheShownSplash)
+{
+    // Showing a splash runs events for a while; a time that ran out there
+    // would close and delete the splash inside its own show().
+    for (int milliseconds : { 0, 1 }) {
+        SCOPED_TRACE(milliseconds);
+        QPointer<SplashScreen> splash = new SplashScreen(QPixmap(), milliseconds);
+        ASSERT_FALSE(splash.isNull());
+        EXPECT_TRUE(splash->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&splash]() { return splash.isNull(); }, 5000));
+    }
+}
+
 TEST_F(Panels, SplashPanelShowsTheSplashForFourSeconds)
 {
     writeStyle();
