@@ -3,6 +3,7 @@
 // cancelled run, the result and prepare alerts, the progress texts, the run's
 // settings from the job, profile names and the comparison switch, the report
 // of the new profile and the reveal of written files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -592,6 +593,50 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     emit manager->signalProfileCreationDone(profile);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
     EXPECT_EQ(alert("Warning", "Title"), QString());
+}
+
+// Each run is judged on its own, and greys only by the grey-balance patches: a
+// good run after one that tinted a grey is a success, and so is a run whose
+// only miss beyond the neutral threshold is a saturated colour.
+TEST_F(Profiling, VerdictJudgesEachRunByItsOwnNeutralPatches)
+{
+    start();
+    struct Case {
+        const char* name;
+        const char* patch; // the patch the camera sees off, by (dL, da, db)
+        double dL, da, db;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "pink white", "D01", 0.0, 9.0, -3.0, "Poor profile" },
+        { "yellow seen darker", "C04", -10.0, 0.0, 0.0, "" },
+    };
+    const double neutralRed = ox_Settings::instance()->neutralDeltaEThreshold();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        const QString shot = wbtest::root() + QStringLiteral("/shots/%1.dng").arg(QLatin1String(c.name));
+        wbtest::writeColorCheckerShotWithPatchOff(shot, QLatin1String(c.patch), c.dL, c.da, c.db);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
+        double worstNeutral = 0.0;
+        double worstColour = 0.0;
+        for (const ox_ReportPatch& row : item->view()->reportRecord().patches)
+            (row.neutral ? worstNeutral : worstColour) = std::max(row.neutral ? worstNeutral : worstColour, row.deltaE);
+        std::printf("%s: worst neutral delta E %.2f, worst colour %.2f\n", c.name, worstNeutral, worstColour);
+        if (*c.title) {
+            ASSERT_GT(worstNeutral, neutralRed);
+            EXPECT_EQ(alert("Warning", "Title"), QLatin1String(c.title));
+        } else {
+            // The case holds only when a colour misses beyond the neutral threshold and no grey does.
+            ASSERT_GT(worstColour, neutralRed);
+            ASSERT_LE(worstNeutral, neutralRed);
+            EXPECT_EQ(alert("Warning", "Title"), QString()) << qPrintable(alert("Warning", "Message"));
+            EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        }
+        job()->m_targets.at(0)->clearShots();
+    }
 }
 
 // The success alert says what was made, for which converter, and where it was written.
