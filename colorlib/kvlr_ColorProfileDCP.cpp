@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include "PlatformLocale.h"
+#include "csPlanck.h"
 #include "kvlr_ColorImageIF.h"
 
 namespace {
@@ -776,6 +777,106 @@ unsigned readCameraSample(uint8_t const* p, bool byteEntry)
     return w;
 }
 
+// Temperatures a DNG converter gives the calibration illuminants (EXIF light
+// sources); 0 for the others.
+struct ConverterTemperature {
+    int code;
+    double kelvin;
+};
+const ConverterTemperature kConverterTemperatures[] = {
+    { kvlr_ColorimetryIF::eLS_StandardLightA, 2850.0 },
+    { kvlr_ColorimetryIF::eLS_D50, 5000.0 },
+    { kvlr_ColorimetryIF::eLS_D55, 5500.0 },
+    { kvlr_ColorimetryIF::eLS_D65, 6500.0 },
+    { kvlr_ColorimetryIF::eLS_D75, 7500.0 },
+};
+
+double converterTemperature(int code)
+{
+    for (const ConverterTemperature& row : kConverterTemperatures)
+        if (row.code == code)
+            return row.kelvin;
+    return 0.0;
+}
+
+// A DNG converter's search for the white of a camera neutral stops after this
+// many passes or when x + y move less than the tolerance.
+const int kWhiteSearchPasses = 30;
+const double kWhiteSearchTolerance = 1e-7;
+const double kD50xy[2] = { 0.3457, 0.3585 };
+
+// Weight of calibration 1 at temperature t (interpolated in inverse
+// temperature, held at the ends); t1, t2 the calibration temperatures.
+double weightAt(double t, double t1, double t2)
+{
+    if (!(t1 > 0.0) || !(t2 > 0.0) || t1 == t2)
+        return 1.0;
+    const double lo = std::min(t1, t2);
+    const double hi = std::max(t1, t2);
+    double f; // share of the lower temperature
+    if (!(t > lo))
+        f = 1.0;
+    else if (!(t < hi))
+        f = 0.0;
+    else
+        f = (1.0 / t - 1.0 / hi) / (1.0 / lo - 1.0 / hi);
+    return t1 < t2 ? f : 1.0 - f;
+}
+
+// A colour matrix scaled so that the largest camera value of the D50 white is 1.
+void normalizeColorMatrix(double const m[3][3], Matrix3x3& out)
+{
+    double camera[3];
+    kvlr_ColorimetryIF::mult(m, kD50, camera);
+    const double mx = kvlr_ColorimetryIF::maxV(camera);
+    kvlr_ColorimetryIF::mult(mx > 0.0 ? 1.0 / mx : 1.0, m, out);
+}
+
+void xyzToXy(double const xyz[3], double xy[2])
+{
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    if (sum > 0.0) {
+        xy[0] = xyz[0] / sum;
+        xy[1] = xyz[1] / sum;
+    } else {
+        xy[0] = kD50xy[0];
+        xy[1] = kD50xy[1];
+    }
+}
+
+// Correlated colour temperature of xy (Robertson).
+double temperatureOfXy(double const xy[2])
+{
+    if (!(xy[1] > 0.0))
+        return 0.0;
+    return correlatedColorTempFromXYZ(xy[0] / xy[1], 1.0, (1.0 - xy[0] - xy[1]) / xy[1]);
+}
+
+// The middle of three values follows the curve's end points, so that the
+// hue stays (a DNG converter's RGB tone curve).
+void toneRgb(ToneLookup const& tone, double rgb[3])
+{
+    int hi = 0;
+    int lo = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (rgb[k] > rgb[hi])
+            hi = k;
+        if (rgb[k] < rgb[lo])
+            lo = k;
+    }
+    if (hi == lo) {
+        const double v = tone.apply(rgb[0]);
+        rgb[0] = rgb[1] = rgb[2] = v;
+        return;
+    }
+    const int mid = 3 - hi - lo;
+    const double h = tone.apply(rgb[hi]);
+    const double l = tone.apply(rgb[lo]);
+    rgb[mid] = l + (h - l) * (rgb[mid] - rgb[lo]) / (rgb[hi] - rgb[lo]);
+    rgb[hi] = h;
+    rgb[lo] = l;
+}
+
 } // namespace
 
 double kvlr_ColorProfileDCP::getWeightFromTemperature() const
@@ -858,7 +959,120 @@ bool kvlr_ColorProfileDCP::getCam2xyz(double const* neutral, Matrix3x3& out) con
     return true;
 }
 
+bool kvlr_ColorProfileDCP::getConverterCam2xyz(double const* neutral, Matrix3x3& out, double* weight) const
+{
+    if (!neutral)
+        return false;
+    const double mx = kvlr_ColorimetryIF::maxV(neutral);
+    if (!(mx > 0.0) || !(kvlr_ColorimetryIF::minV(neutral) > 0.0))
+        return false;
+    const double n[3] = { neutral[0] / mx, neutral[1] / mx, neutral[2] / mx };
+    const bool has1 = !isZero(m_colorMatrix1);
+    const bool has2 = !isZero(m_colorMatrix2);
+    if (!has1 && !has2)
+        return false;
+    Matrix3x3 cm1;
+    Matrix3x3 cm2;
+    normalizeColorMatrix(has1 ? m_colorMatrix1 : m_colorMatrix2, cm1);
+    normalizeColorMatrix(has2 ? m_colorMatrix2 : m_colorMatrix1, cm2);
+    // Both calibrations take part only with two temperatures that differ.
+    const double t1 = has1 && has2 ? converterTemperature(m_calibrationIlluminant1) : 0.0;
+    const double t2 = has1 && has2 ? converterTemperature(m_calibrationIlluminant2) : 0.0;
+
+    // The white whose camera values are the neutral, through the colour matrix
+    // of that white's own temperature.
+    double xy[2] = { kD50xy[0], kD50xy[1] };
+    double w = 1.0;
+    Matrix3x3 cm;
+    for (int pass = 0; pass < kWhiteSearchPasses; ++pass) {
+        w = weightAt(temperatureOfXy(xy), t1, t2);
+        kvlr_ColorimetryIF::addWeighted(w, cm1, 1.0 - w, cm2, cm);
+        Matrix3x3 inverse;
+        if (!kvlr_ColorimetryIF::invert(cm, inverse))
+            return false;
+        double xyz[3];
+        kvlr_ColorimetryIF::mult(inverse, n, xyz);
+        double next[2];
+        xyzToXy(xyz, next);
+        const bool settled = std::fabs(next[0] - xy[0]) + std::fabs(next[1] - xy[1]) < kWhiteSearchTolerance;
+        if (!settled && pass == kWhiteSearchPasses - 1) {
+            // Two values in turn: their mean.
+            next[0] = (next[0] + xy[0]) / 2.0;
+            next[1] = (next[1] + xy[1]) / 2.0;
+        }
+        xy[0] = next[0];
+        xy[1] = next[1];
+        if (settled)
+            break;
+    }
+    w = weightAt(temperatureOfXy(xy), t1, t2);
+    if (!has2)
+        w = 1.0;
+    else if (!has1)
+        w = 0.0;
+    kvlr_ColorimetryIF::addWeighted(w, cm1, 1.0 - w, cm2, cm);
+
+    Matrix3x3 cameraToPcs;
+    Matrix3x3 fm;
+    Matrix3x3 diagInverse;
+    const double inverseNeutral[3] = { 1.0 / n[0], 1.0 / n[1], 1.0 / n[2] };
+    kvlr_ColorimetryIF::setDiag(inverseNeutral, diagInverse);
+    if (blend(m_forwardMatrix1, !isZero(m_forwardMatrix1), m_forwardMatrix2, !isZero(m_forwardMatrix2), w, fm)) {
+        // Rows scaled so that camera (1, 1, 1) gives the D50 white.
+        const double ones[3] = { 1.0, 1.0, 1.0 };
+        double white[3];
+        kvlr_ColorimetryIF::mult(fm, ones, white);
+        for (int r = 0; r < 3; ++r) {
+            if (!(white[r] != 0.0))
+                return false;
+            for (int c = 0; c < 3; ++c)
+                fm[r][c] *= kD50[r] / white[r];
+        }
+        kvlr_ColorimetryIF::mult(fm, diagInverse, cameraToPcs);
+    } else {
+        // D50 adapted to the white, into the camera; the neutral at its largest
+        // channel's full scale is the D50 white.
+        const double whiteXYZ[3] = { xy[0] / xy[1], 1.0, (1.0 - xy[0] - xy[1]) / xy[1] };
+        Matrix3x3 adapt;
+        kvlr_ColorimetryIF::getBradfordMapWhite(kD50, whiteXYZ, adapt);
+        Matrix3x3 pcsToCamera;
+        kvlr_ColorimetryIF::mult(cm, adapt, pcsToCamera);
+        double camera[3];
+        kvlr_ColorimetryIF::mult(pcsToCamera, kD50, camera);
+        const double scale = kvlr_ColorimetryIF::maxV(camera);
+        if (!(scale > 0.0))
+            return false;
+        kvlr_ColorimetryIF::mult(1.0 / scale, pcsToCamera, pcsToCamera);
+        if (!kvlr_ColorimetryIF::invert(pcsToCamera, cameraToPcs))
+            return false;
+    }
+
+    // Exposure: the neutral keeps the luminance that the profile's inverse
+    // colour matrices, as stored, give it.
+    Matrix3x3 i1;
+    Matrix3x3 i2;
+    const bool inv1 = kvlr_ColorimetryIF::invert(m_colorMatrix1, i1);
+    const bool inv2 = kvlr_ColorimetryIF::invert(m_colorMatrix2, i2);
+    Matrix3x3 stored;
+    if (!blend(i1, inv1, i2, inv2, w, stored))
+        return false;
+    double grey[3];
+    kvlr_ColorimetryIF::mult(stored, n, grey);
+    const double luminance = grey[1];
+    if (!(luminance > 0.0))
+        return false;
+    kvlr_ColorimetryIF::mult(luminance, cameraToPcs, out);
+    if (weight)
+        *weight = w;
+    return true;
+}
+
 double* kvlr_ColorProfileDCP::createHueSatMap() const
+{
+    return createHueSatMap(getWeightFromTemperature());
+}
+
+double* kvlr_ColorProfileDCP::createHueSatMap(double w) const
 {
     if (m_hueSatMapDims.size() != 3 || m_hueSatMapDims[0] < 1 || m_hueSatMapDims[1] < 2 || m_hueSatMapDims[2] < 1)
         return nullptr;
@@ -872,7 +1086,6 @@ double* kvlr_ColorProfileDCP::createHueSatMap() const
     double* map = new (std::nothrow) double[static_cast<size_t>(count)];
     if (!map)
         return nullptr;
-    const double w = getWeightFromTemperature();
     for (int i = 0; i < count; ++i) {
         if (!has1)
             map[i] = m_hueSatMap2[i];
@@ -953,7 +1166,7 @@ void kvlr_ColorProfileDCP::applyHueSatMap(int hueDivs, int satDivs, int valDivs,
     xyz = kvlr_ColorimetryIF::xyzColor(clamp01(x[0]), clamp01(x[1]), clamp01(x[2]));
 }
 
-bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorImageIF& dst, double const*) const
+bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorImageIF& dst, double const* wbGains) const
 {
     if (src.width() != dst.width() || src.height() != dst.height() || src.colorSpace() != dataColorSpace()
         || dst.colorSpace() != profileConnectionSpace() || !isValid())
@@ -961,13 +1174,21 @@ bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorIm
     // Three channels on both sides; the destination written through its own channel offset.
     if (src.channels() < 3 || dst.channels() < 3)
         return false;
+    // With the shot's white balance the image is rendered as a DNG converter
+    // does; without it through the inverse colour matrices alone.
+    double neutral[3] = { 0.0, 0.0, 0.0 };
+    const bool converter = wbGains && wbGains[0] > 0.0 && wbGains[1] > 0.0 && wbGains[2] > 0.0;
+    if (converter)
+        for (int k = 0; k < 3; ++k)
+            neutral[k] = 1.0 / wbGains[k];
     Matrix3x3 m;
-    if (!getCam2xyzOLD(m))
+    double weight = getWeightFromTemperature();
+    if (converter ? !getConverterCam2xyz(neutral, m, &weight) : !getCam2xyzOLD(m))
         return false;
     const bool srcByte = src.isByteEntry();
     if ((!srcByte && !src.isWordEntry()) || !dst.isWordEntry())
         return false;
-    std::unique_ptr<double[]> hsm(createHueSatMap());
+    std::unique_ptr<double[]> hsm(createHueSatMap(weight));
     const int hueDivs = hsm ? m_hueSatMapDims[0] : 0;
     const int satDivs = hsm ? m_hueSatMapDims[1] : 0;
     const int valDivs = hsm ? m_hueSatMapDims[2] : 0;
@@ -990,7 +1211,7 @@ bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorIm
                 const double b = readCameraSample(s + 2 * srcChannel, srcByte) / full;
                 double v[3] = { m[0][0] * r + m[0][1] * g + m[0][2] * b, m[1][0] * r + m[1][1] * g + m[1][2] * b,
                                 m[2][0] * r + m[2][1] * g + m[2][2] * b };
-                if (curve)
+                if (curve && !converter)
                     for (double& c : v)
                         c = tone.apply(c);
                 if (hsm) {
@@ -999,6 +1220,15 @@ bool kvlr_ColorProfileDCP::matchImage(kvlr_ColorImageIF const& src, kvlr_ColorIm
                     v[0] = xyz.x;
                     v[1] = xyz.y;
                     v[2] = xyz.z;
+                }
+                if (curve && converter) {
+                    // In linear ProPhoto RGB, after the hue/sat map.
+                    double rgb[3];
+                    kvlr_ColorimetryIF::mult(kXYZ2ProPhotoRGB, v, rgb);
+                    for (double& c : rgb)
+                        c = clamp01(c);
+                    toneRgb(tone, rgb);
+                    kvlr_ColorimetryIF::mult(proPhoto().toXYZ, rgb, v);
                 }
                 for (int c = 0; c < 3; ++c) {
                     const uint16_t w = toXyzWord(v[c]);

@@ -52,9 +52,11 @@ public:
     bool setProfileTag(unsigned int sig, unsigned int* size, void* data, int* err = nullptr) override;
 
     // Camera RGB (source, 'RGB ', three or more channels) to 16-bit XYZ (1.0 = 32768) through
-    // the colour matrices weighted by temperature, the tone curve and the hue/sat map. The gains
-    // take no part. False on mismatched sizes or spaces, an invalid profile, no invertible colour
-    // matrix or unsupported sample widths.
+    // the colour matrices weighted by temperature, the tone curve and the hue/sat map. With
+    // white-balance gains (three, all above 0: the reciprocal of the shot's As Shot neutral)
+    // as a DNG converter renders it (getConverterCam2xyz, the map at that white's weight, the
+    // tone curve in linear ProPhoto RGB). False on mismatched sizes or spaces, an invalid
+    // profile, no invertible colour matrix or unsupported sample widths.
     bool matchImage(kvlr_ColorImageIF const& src, kvlr_ColorImageIF& dst, double const* wbGains) const override;
 
     // Camera RGB to XYZ: the inverse colour matrices blended by the calibration weight.
@@ -62,6 +64,8 @@ public:
     // The hue/sat maps blended by the calibration weight, owned by the caller (delete[]); null
     // without a usable map.
     double* createHueSatMap() const;
+    // The same at a weight w of calibration 1.
+    double* createHueSatMap(double w) const;
     // Applies a hue/sat map (hue shift in degrees, saturation and value scales) to xyz in place.
     void applyHueSatMap(int hueDivs, int satDivs, int valDivs, double const* map,
                         kvlr_ColorimetryIF::xyzColor& xyz) const;
@@ -73,6 +77,13 @@ public:
     bool getForwardMatrix(Matrix3x3& out) const;
     // Camera RGB to D50 XYZ for a camera neutral (three doubles).
     bool getCam2xyz(double const* neutral, Matrix3x3& out) const;
+    // Camera RGB to D50 XYZ as a DNG converter renders a shot of that As Shot neutral (three
+    // doubles above 0): the white found from the neutral through the normalised colour
+    // matrices weighted by its own temperature, the forward matrices or the colour matrix
+    // with the white adapted to D50, scaled so that the neutral keeps the luminance the
+    // stored inverse colour matrices give it. *weight (may be null): calibration 1's weight
+    // at that white. False without an invertible colour matrix.
+    bool getConverterCam2xyz(double const* neutral, Matrix3x3& out, double* weight = nullptr) const;
 
     virtual void swap(kvlr_ColorProfileDCP& other);
 

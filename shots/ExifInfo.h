@@ -39,6 +39,9 @@ public:
     Rational shutterSpeedValue;
     Rational apertureValue;
     Rational focalLength;
+    // Camera values of the light's white as the raw file gives its white balance
+    // (As Shot neutral), the largest 1; zeros when it gives none.
+    double asShotNeutral[3] = { 0.0, 0.0, 0.0 };
 };
 
 #endif

@@ -1,7 +1,9 @@
 #include "dcraw_main.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +225,19 @@ bool ShotDecoder::write_ppm_tiff(RawImage* outImage, ExifInfo* exif, int extentG
         exif->focalLength.fromDouble(imgdata.other.focal_len);
         const float iso = imgdata.other.iso_speed;
         exif->isoSpeed = iso > 0 && iso < 2147483647.0f ? static_cast<int>(iso) : 0;
+        // The shot's white-balance multipliers are the reciprocal of its neutral.
+        const float* mul = imgdata.color.cam_mul;
+        double neutral[3] = { 0.0, 0.0, 0.0 };
+        double largest = 0.0;
+        if (colors == 3 && std::isfinite(mul[0]) && std::isfinite(mul[1]) && std::isfinite(mul[2]) &&
+            mul[0] > 0.0f && mul[1] > 0.0f && mul[2] > 0.0f) {
+            for (int c = 0; c < 3; ++c) {
+                neutral[c] = 1.0 / mul[c];
+                largest = std::max(largest, neutral[c]);
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            exif->asShotNeutral[c] = largest > 0.0 ? neutral[c] / largest : 0.0;
     }
 
     if (!outImage->setup(static_cast<unsigned int>(outWidth), static_cast<unsigned int>(outHeight),

@@ -292,6 +292,14 @@ void ox_ImagePatchGridWidget::setPixmap(const QPixmap* pixmap, const RawImageIF*
     PatchGridIF* grid = m_job ? m_job->patchGrid() : nullptr;
     if (grid)
         grid->setImageSize(pixmapSize());
+    // A camera profile renders the shot with its own white balance, as a raw converter does.
+    QVector<double> gains;
+    if (m_job && m_job->isRawImage()) {
+        const double* neutral = m_job->exifInfo().asShotNeutral;
+        if (neutral[0] > 0.0 && neutral[1] > 0.0 && neutral[2] > 0.0)
+            gains = { 1.0 / neutral[0], 1.0 / neutral[1], 1.0 / neutral[2] };
+    }
+    ox_ImageWidget::setImageRGBFactor(gains);
     updateStatistics();
 }
 

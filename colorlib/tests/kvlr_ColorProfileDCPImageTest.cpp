@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include "kvlr_ColorImage.h"
 
 namespace {
@@ -245,6 +247,96 @@ TEST(DcpImage, CalibrationWeight)
         EXPECT_DOUBLE_EQ(m[0][0], 0.5);
         EXPECT_DOUBLE_EQ(m[2][2], 0.2);
     }
+}
+
+// A two-illuminant profile of a camera seen exactly by its matrices under A
+// and under D65, rendered as a raw converter does with a shot's As Shot
+// neutral: the white found from the neutral is weighted by its own temperature
+// (whatever temperature was set on the profile), the neutral comes out as the
+// D50 white, and a colour under D65 as its Bradford adaptation to D50
+// (LittleCMS). The colour matrices' scales take no part.
+TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
+{
+    const M3 underD65{ { { 0.75, -0.25, -0.06 }, { -0.40, 1.20, 0.20 }, { -0.05, 0.15, 0.60 } } };
+    const M3 underA{ { { 0.95, -0.30, -0.10 }, { -0.35, 1.15, 0.25 }, { -0.02, 0.10, 0.95 } } };
+    M3 storedA = underA;
+    for (auto& row : storedA)
+        for (double& x : row)
+            x *= 0.6;
+    auto p = make(DcpBytes().matrix(50721, storedA).matrix(50722, underD65).short1(50778, 17).short1(50779, 21));
+    ASSERT_TRUE(p);
+    p->setTemperature(2856.0);
+
+    auto whiteOf = [](double kelvin) {
+        cmsCIExyY xyY;
+        EXPECT_TRUE(cmsWhitePointFromTemp(&xyY, kelvin));
+        return std::array<double, 3>{ xyY.x / xyY.y, 1.0, (1.0 - xyY.x - xyY.y) / xyY.y };
+    };
+    struct Case {
+        const char* name;
+        double kelvin; // of the light's white (daylight locus)
+    };
+    const Case cases[] = { { "D65", 6504.0 }, { "4500 K", 4500.0 }, { "5500 K", 5500.0 } };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<double, 3> white = whiteOf(c.kelvin);
+        // The camera matrix of that white, as the profile blends its matrices there
+        // (weight of A from the white's temperature by LittleCMS).
+        double kelvin = 0.0;
+        const cmsCIExyY xyY = { white[0] / (white[0] + 1 + white[2]), 1 / (white[0] + 1 + white[2]), 1 };
+        ASSERT_TRUE(cmsTempFromWhitePoint(&kelvin, &xyY));
+        const double w = weight(2850.0, 6500.0, kelvin);
+        // Each matrix scaled so that D50's largest camera value is 1, as a converter blends them.
+        auto scaled = [](M3 const& m) {
+            const std::array<double, 3> d50 = times(m, { cmsD50_XYZ()->X, 1.0, cmsD50_XYZ()->Z });
+            return 1.0 / std::max(d50[0], std::max(d50[1], d50[2]));
+        };
+        const double sa = scaled(underA), sd = scaled(underD65);
+        M3 camera;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                camera[i][j] = w * sa * underA[i][j] + (1 - w) * sd * underD65[i][j];
+        const std::array<double, 3> neutral = times(camera, white);
+
+        kvlr_ColorProfileDCP::Matrix3x3 m;
+        double got = -1.0;
+        ASSERT_TRUE(p->getConverterCam2xyz(neutral.data(), m, &got));
+        EXPECT_NEAR(got, w, 2e-3) << "light at " << kelvin << " K";
+        // The neutral gives the D50 white.
+        double out[3];
+        kvlr_ColorimetryIF::mult(m, neutral.data(), out);
+        EXPECT_NEAR(out[0] / out[1], cmsD50_XYZ()->X, 5e-4);
+        EXPECT_NEAR(out[2] / out[1], cmsD50_XYZ()->Z, 5e-4);
+
+        // A colour under that light through matchImage with the shot's gains.
+        const std::array<double, 3> colour = { 0.30, 0.25, 0.10 };
+        const std::array<double, 3> rgb = times(camera, colour);
+        auto src = image(1, 1, kRGB, 16);
+        auto dst = image(1, 1, kXYZ, 16);
+        for (int k = 0; k < 3; ++k)
+            put(src.get(), 0, k, unsigned(std::lround(rgb[k] * 65535.0)));
+        const double gains[3] = { 1.0 / neutral[0], 1.0 / neutral[1], 1.0 / neutral[2] };
+        ASSERT_TRUE(p->matchImage(*src, *dst, gains));
+        const cmsCIEXYZ source = { white[0], 1.0, white[2] };
+        const cmsCIEXYZ value = { colour[0], colour[1], colour[2] };
+        cmsCIEXYZ adapted;
+        ASSERT_TRUE(cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &value));
+        // At the neutral's luminance.
+        const double scale = out[1];
+        const double want[3] = { adapted.X * scale, adapted.Y * scale, adapted.Z * scale };
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(get(dst.get(), 0, k) / 32768.0, want[k], 2e-3) << k;
+    }
+    // The profile's own temperature does not change what the shot gives.
+    const std::array<double, 3> d65 = whiteOf(6504.0);
+    const std::array<double, 3> neutral = times(underD65, d65);
+    kvlr_ColorProfileDCP::Matrix3x3 a, b;
+    ASSERT_TRUE(p->getConverterCam2xyz(neutral.data(), a));
+    p->setTemperature(6504.0);
+    ASSERT_TRUE(p->getConverterCam2xyz(neutral.data(), b));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_DOUBLE_EQ(a[i][j], b[i][j]);
 }
 
 TEST(DcpImage, EncodingClampsAndFailures)

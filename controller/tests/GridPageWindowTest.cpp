@@ -55,7 +55,7 @@ protected:
         QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
         QDir(platform::userIccFolderPath()).removeRecursively();
         wbtest::writeColorCheckerTemplate();
-        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") }, m_dualIlluminant);
         wbtest::initController();
         registerQmlTypes();
         engine.reset(new QQmlApplicationEngine);
@@ -170,10 +170,74 @@ protected:
     // The current job's grid cells.
     QVector<wbtest::GridCell> cells() const { return wbtest::gridCells(OstrelSingleton.currentJobPtr()); }
 
+    // The shown drop zone of the job's card, else null (cards are made by
+    // their list: found through the item tree).
+    QQuickItem* dropZone(const QString& job) const
+    {
+        QList<QQuickItem*> items{ window->contentItem() };
+        while (!items.isEmpty()) {
+            QQuickItem* i = items.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (QLatin1String(i->metaObject()->className()).startsWith(QLatin1String("JobDropZone")) &&
+                i->property("jobName").toString() == job)
+                return i;
+            items += i->childItems();
+        }
+        return nullptr;
+    }
+
+    // The job of the window's set-up makes one profile from a daylight and a tungsten shot.
+    bool m_dualIlluminant = false;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
     CppImageWidget* item = nullptr;
 };
+
+class DualIlluminantWindow : public GridPageWindow
+{
+protected:
+    DualIlluminantWindow() { m_dualIlluminant = true; }
+};
+
+// A job for daylight and tungsten takes its two shots one after the other on
+// its card, as the window's own file route takes them: after the first the
+// card offers its drop zone for the second, after the second the grid page shows.
+TEST_F(DualIlluminantWindow, TakesBothShotsOnTheJobsCard)
+{
+    const double daylight[3] = { 0.95047, 1.0, 1.08883 };
+    const double tungsten[3] = { 1.09850, 1.0, 0.35585 };
+    const QString shots[2] = { shotPath(QStringLiteral("daylight.dng")), shotPath(QStringLiteral("tungsten.dng")) };
+    wbtest::writeColorCheckerShotUnder(shots[0], daylight, 0.0);
+    wbtest::writeColorCheckerShotUnder(shots[1], tungsten, 0.0);
+    // From the welcome page of a first start to the jobs.
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("skipIntro"); }, 5000));
+    click("skipIntro");
+    // The job list is read asynchronously (slowly on a loaded machine).
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return dropZone(QStringLiteral("Studio")) != nullptr; }, 20000));
+    screenshot(QStringLiteral("dual-before-first-shot"));
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        QQuickItem* zone = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return (zone = dropZone(QStringLiteral("Studio"))) != nullptr; }, 5000))
+            << "no place to drop shot " << s + 1;
+        QSignalSpy last(item, &CppImageWidget::signalIsLastShotChanged);
+        QMetaObject::invokeMethod(zone, "takeShot", Q_ARG(QVariant, QUrl::fromLocalFile(shots[s]).toString()));
+        ASSERT_TRUE(last.wait(120000));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("dual-after-shot-%1").arg(s + 1));
+        EXPECT_EQ(item->getIsLastShot(), s == 1);
+        if (s == 0) {
+            // The card counts the one shot still to come.
+            QQuickItem* next = dropZone(QStringLiteral("Studio"));
+            ASSERT_NE(next, nullptr) << "no place to drop the second shot";
+            ASSERT_NE(next->parentItem(), nullptr);
+            EXPECT_EQ(next->parentItem()->property("remaining").toInt(), 1);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+    EXPECT_EQ(item->shots().size(), 2);
+}
 
 // A grid whose corner the user dragged off the chart does not fit it any more:
 // the turn buttons do not carry it along as if it did, but place it anew for

@@ -3,11 +3,15 @@
 // cancelled run, the result and prepare alerts, the progress texts, the run's
 // settings from the job, profile names and the comparison switch, the report
 // of the new profile and the reveal of written files.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -488,6 +492,112 @@ TEST_F(Profiling, TurnedShotsOfATwoIlluminantJobKeepTheirQualityData)
     }
 }
 
+// The tags of a written DCP that a raw converter renders with, read from its
+// bytes (little-endian "IIRC" header, one directory).
+struct DcpTags {
+    double colorMatrix[2][9] = {};
+    bool hasColorMatrix[2] = { false, false };
+    int illuminant[2] = { 0, 0 };
+    std::vector<float> toneCurve; // x, y pairs
+};
+
+bool readDcpTags(const QString& path, DcpTags* tags)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray b = file.readAll();
+    auto u16 = [&](qint64 at) { return at + 2 <= b.size() ? quint16(uchar(b[int(at)]) | uchar(b[int(at) + 1]) << 8) : 0; };
+    auto u32 = [&](qint64 at) { return at + 4 <= b.size() ? quint32(u16(at)) | quint32(u16(at + 2)) << 16 : 0u; };
+    if (b.size() < 14 || !b.startsWith("IIRC"))
+        return false;
+    const qint64 dir = u32(4);
+    const int count = u16(dir);
+    for (int i = 0; i < count; ++i) {
+        const qint64 e = dir + 2 + 12 * i;
+        const int tag = u16(e);
+        const quint32 n = u32(e + 4);
+        const qint64 at = n * (tag == 50940 ? 4 : 8) > 4 ? qint64(u32(e + 8)) : e + 8;
+        if ((tag == 50721 || tag == 50722) && n == 9) {
+            const int k = tag - 50721;
+            for (int j = 0; j < 9; ++j)
+                tags->colorMatrix[k][j] = double(qint32(u32(at + 8 * j))) / double(qint32(u32(at + 8 * j + 4)));
+            tags->hasColorMatrix[k] = true;
+        } else if (tag == 50778 || tag == 50779) {
+            tags->illuminant[tag - 50778] = u16(e + 8);
+        } else if (tag == 50940) {
+            for (quint32 j = 0; j < n; ++j) {
+                const quint32 bits = u32(at + 4 * j);
+                float f;
+                std::memcpy(&f, &bits, 4);
+                tags->toneCurve.push_back(f);
+            }
+        }
+    }
+    return tags->hasColorMatrix[0];
+}
+
+// Lab of camera values through a one-illuminant DCP as the DNG specification
+// renders them with the shot's As Shot neutral, written out plainly: the
+// inverse colour matrix, Bradford from the neutral's white to D50 (LittleCMS),
+// the tone curve in linear ProPhoto RGB on the largest and smallest channel.
+void converterLab(const DcpTags& dcp, const double neutral[3], const double rgb[3], double lab[3])
+{
+    const double* m = dcp.colorMatrix[0];
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                       m[2] * (m[3] * m[7] - m[4] * m[6]);
+    const double inv[9] = { (m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                            (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                            (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                            (m[0] * m[4] - m[1] * m[3]) / det };
+    auto apply = [](const double* a, const double* v, double* out) {
+        for (int r = 0; r < 3; ++r)
+            out[r] = a[3 * r] * v[0] + a[3 * r + 1] * v[1] + a[3 * r + 2] * v[2];
+    };
+    const double biggest = std::max(neutral[0], std::max(neutral[1], neutral[2]));
+    const double n[3] = { neutral[0] / biggest, neutral[1] / biggest, neutral[2] / biggest };
+    double white[3], xyz[3];
+    apply(inv, n, white);
+    apply(inv, rgb, xyz);
+    const cmsCIEXYZ source = { white[0] / white[1], 1.0, white[2] / white[1] };
+    const cmsCIEXYZ value = { xyz[0], xyz[1], xyz[2] };
+    cmsCIEXYZ adapted;
+    cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &value);
+    double v[3] = { adapted.X, adapted.Y, adapted.Z };
+    if (dcp.toneCurve.size() >= 4) {
+        static const double toProPhoto[9] = { 1.3457530096, -0.25560312, -0.0510246682, -0.5444259963, 1.5080962194,
+                                              0.0204718467, 0.0, 0.0, 1.2119675456 };
+        static const double fromProPhoto[9] = { 0.7976749, 0.1351917, 0.0313534, 0.2880402, 0.7118741,
+                                                0.0000857, 0.0, 0.0, 0.8252100 };
+        auto curve = [&](double x) {
+            const std::vector<float>& t = dcp.toneCurve;
+            for (size_t i = 2; i + 1 < t.size(); i += 2)
+                if (x <= t[i])
+                    return t[i - 1] + (t[i + 1] - t[i - 1]) * (x - t[i - 2]) / (t[i] - t[i - 2]);
+            return double(t.back());
+        };
+        double p[3];
+        apply(toProPhoto, v, p);
+        for (double& c : p)
+            c = std::min(1.0, std::max(0.0, c));
+        const int hi = int(std::max_element(p, p + 3) - p);
+        const int lo = int(std::min_element(p, p + 3) - p);
+        double q[3] = { curve(p[0]), curve(p[1]), curve(p[2]) };
+        if (hi != lo) {
+            const int mid = 3 - hi - lo;
+            q[mid] = q[lo] + (q[hi] - q[lo]) * (p[mid] - p[lo]) / (p[hi] - p[lo]);
+        }
+        apply(fromProPhoto, q, v);
+    }
+    const cmsCIEXYZ out = { v[0], v[1], v[2] };
+    cmsCIELab l;
+    cmsXYZ2Lab(cmsD50_XYZ(), &l, &out);
+    lab[0] = l.L;
+    lab[1] = l.a;
+    lab[2] = l.b;
+}
+
 // Mean delta E of the shown profile over every statistics set; -1 without any.
 double profileMeanDeltaE(const CppImageWidget& item)
 {
@@ -654,6 +764,124 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     emit manager->signalProfileCreationDone(profile);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
     EXPECT_EQ(alert("Warning", "Title"), QString());
+}
+
+// Each run is judged on its own, and greys only by the grey-balance patches: a
+// good run after one that tinted a grey is a success, and so is a run whose
+// only miss beyond the neutral threshold is a saturated colour.
+TEST_F(Profiling, VerdictJudgesEachRunByItsOwnNeutralPatches)
+{
+    start();
+    struct Case {
+        const char* name;
+        const char* patch; // the patch the camera sees off, by (dL, da, db)
+        double dL, da, db;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "pink white", "D01", 0.0, 9.0, -3.0, "Poor profile" },
+        { "yellow seen darker", "C04", -10.0, 0.0, 0.0, "" },
+    };
+    const double neutralRed = ox_Settings::instance()->neutralDeltaEThreshold();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        const QString shot = wbtest::root() + QStringLiteral("/shots/%1.dng").arg(QLatin1String(c.name));
+        wbtest::writeColorCheckerShotWithPatchOff(shot, QLatin1String(c.patch), c.dL, c.da, c.db);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
+        double worstNeutral = 0.0;
+        double worstColour = 0.0;
+        for (const ox_ReportPatch& row : item->view()->reportRecord().patches)
+            (row.neutral ? worstNeutral : worstColour) = std::max(row.neutral ? worstNeutral : worstColour, row.deltaE);
+        std::printf("%s: worst neutral delta E %.2f, worst colour %.2f\n", c.name, worstNeutral, worstColour);
+        if (*c.title) {
+            ASSERT_GT(worstNeutral, neutralRed);
+            EXPECT_EQ(alert("Warning", "Title"), QLatin1String(c.title));
+        } else {
+            // The case holds only when a colour misses beyond the neutral threshold and no grey does.
+            ASSERT_GT(worstColour, neutralRed);
+            ASSERT_LE(worstNeutral, neutralRed);
+            EXPECT_EQ(alert("Warning", "Title"), QString()) << qPrintable(alert("Warning", "Message"));
+            EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        }
+        job()->m_targets.at(0)->clearShots();
+    }
+}
+
+// A camera profile is judged as a raw converter renders it: the shot's own
+// white balance, the colour matrix adapted from that white to D50. Shots of a
+// camera that no matrix models, under daylight and under tungsten, give good
+// profiles; the figures of quality control agree with a plain rendering of the
+// written profile; a grid one patch off still gives a poor one.
+TEST_F(Profiling, CameraProfileIsJudgedAsARawConverterRendersIt)
+{
+    start();
+    const double daylight[3] = { 0.95047, 1.0, 1.08883 };
+    const double tungsten[3] = { 1.09850, 1.0, 0.35585 };
+    const double hue = 0.09;
+    struct Case {
+        const char* name;
+        const double* light;
+        bool gridOff;
+    };
+    const Case cases[] = {
+        { "daylight", daylight, false },
+        { "tungsten", tungsten, false },
+        { "tungsten, grid one patch off", tungsten, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelSingleton.resetRuntime(false, true);
+        const QString shot = wbtest::root() + QStringLiteral("/shots/%1.dng").arg(QLatin1String(c.name));
+        double neutral[3];
+        wbtest::writeColorCheckerShotUnder(shot, c.light, hue, neutral);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        if (c.gridOff) {
+            PatchGridIF* grid = job()->patchGrid();
+            const QPoint step = (grid->pos(wbtest::kTopRight) - grid->pos(wbtest::kTopLeft)) / 5;
+            grid->setCorners(grid->pos(wbtest::kTopLeft) + step, grid->pos(wbtest::kTopRight) + step,
+                             grid->pos(wbtest::kBottomLeft) + step, grid->pos(wbtest::kBottomRight) + step);
+            item->view()->doMeasurement();
+        }
+        QString profile;
+        ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
+        ASSERT_TRUE(profile.endsWith(QStringLiteral(".dcp"))) << qPrintable(profile);
+        const double mean = profileMeanDeltaE(*item);
+        std::printf("%s: mean delta E %.2f, worst neutral %s %.2f\n", c.name, mean,
+                    qPrintable(item->worstNeutral().name), item->worstNeutral().deltaE);
+        if (c.gridOff) {
+            EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
+            EXPECT_EQ(alert("Information", "Title"), QString());
+        } else {
+            EXPECT_EQ(alert("Warning", "Title"), QString()) << qPrintable(alert("Warning", "Message"));
+            EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+            EXPECT_LT(mean, 2.0);
+        }
+
+        if (c.gridOff) {
+            job()->m_targets.at(0)->clearShots();
+            continue;
+        }
+        // Every row of the report is what the plain rendering gives.
+        DcpTags dcp;
+        ASSERT_TRUE(readDcpTags(profile, &dcp));
+        EXPECT_FALSE(dcp.hasColorMatrix[1]);
+        const QVector<ox_ReportPatch>& rows = item->view()->reportRecord().patches;
+        ASSERT_EQ(rows.size(), 24);
+        double worst = 0.0;
+        for (const ox_ReportPatch& row : rows) {
+            double lab[3];
+            converterLab(dcp, neutral, row.deviceColor, lab);
+            worst = std::max(worst, std::hypot(row.measuredLab[0] - lab[0],
+                                               std::hypot(row.measuredLab[1] - lab[1], row.measuredLab[2] - lab[2])));
+        }
+        std::printf("%s: largest difference from the plain rendering %.3f\n", c.name, worst);
+        EXPECT_LT(worst, 0.3);
+        job()->m_targets.at(0)->clearShots();
+    }
 }
 
 // The success alert says what was made, for which converter, and where it was written.

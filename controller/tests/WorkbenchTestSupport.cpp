@@ -211,6 +211,26 @@ void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch
     ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
 }
 
+void writeColorCheckerShotUnder(const QString& path, const double light[3], double hueTerm, double* neutral)
+{
+    ChartShotScene scene;
+    scene.width = 1500;
+    scene.height = 1000;
+    scene.chartWidth = 0.55;
+    scene.light = { light[0], light[1], light[2] };
+    scene.hueTerm = hueTerm;
+    scene.xyz = readReferenceXyz(kArgyllColorChecker);
+    ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
+    if (neutral) {
+        const DngFixture dng = chartShotDngSpec(scene);
+        for (int k = 0; k < 3; ++k)
+            neutral[k] = dng.asShotNeutral[size_t(k)];
+    }
+    std::string error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
+}
+
 void writeGreyShot(const QString& path)
 {
     ChartShotScene scene;

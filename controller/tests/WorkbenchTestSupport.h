@@ -59,6 +59,12 @@ void writeColorCheckerShot(const QString& path, double turn, int width = 1500, i
 // (dL, da, db) in Lab: a patch the camera sees otherwise than its reference.
 void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch, double dL, double da, double db);
 
+// The ColorChecker 24 under a light of that white (XYZ, Y 1) seen by a camera
+// with a hue term of that strength (0: a matrix camera); *neutral (when
+// given) receives the shot's As Shot neutral.
+void writeColorCheckerShotUnder(const QString& path, const double light[3], double hueTerm,
+                                double* neutral = nullptr);
+
 // A raw DNG of an even grey surface: a shot without a chart.
 void writeGreyShot(const QString& path);
 

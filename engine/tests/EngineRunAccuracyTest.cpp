@@ -2,7 +2,8 @@
 // exactly: the version 2 Lab and version 4 XYZ profiles, read by LittleCMS,
 // reproduce every chart patch, the white included. Runs as a raw converter's
 // ICC profile is made, on that camera and on one that no matrix fits: the
-// white stays the white and the greys stay grey, and in every profile kind
+// white stays the white and the greys stay grey, also with a transfer curve
+// and with a second patch of the white's lightness, and in every profile kind
 // neutrals brighter than the white stay neutral.
 #include <gtest/gtest.h>
 
@@ -203,6 +204,83 @@ TEST_F(RunFolder, NeutralsAboveTheWhiteStayNeutral)
                 EXPECT_LT(r.fall, 0.01);
             }
         }
+}
+
+// The white anchor of a raw converter's ICC profile where the white is harder
+// to find: a run with a transfer curve (the fit sees the values after the
+// curve, the profile the values before it), and a chart with a second patch
+// of the white's L* whose camera values miss its reference. The anchor and the
+// white normalisation take the same patch, the first of the greatest L*.
+TEST_F(RunFolder, ConverterWhiteAnchorHoldsWithACurveAndTwoWhitesOfOneLightness)
+{
+    // A gamma 2.2 encoding undone by the run's transfer curve (256 entries).
+    const double gamma = 2.2;
+    std::vector<unsigned short> table(256);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = (unsigned short)std::lround(65535.0 * std::pow(double(i) / 255.0, gamma));
+    unsigned short* curves[1] = {table.data()};
+    const transferFunction curve = {1, 256, curves};
+    struct Case {
+        const char* name;
+        const transferFunction* transfer;
+        bool secondWhite;
+    };
+    const Case cases[] = {
+        {"transfer curve", &curve, false},
+        {"second patch of the white's L*", nullptr, true},
+        {"both", &curve, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Patch> patches = ReadChart(kCharts[0]);
+        ASSERT_EQ(patches.size(), 24u) << "argyll-ref's ColorChecker.cie is missing";
+        ASSERT_TRUE(SeeChartBalanced(&patches, kHueTermStrength, kBalancedWhiteLevel));
+        const size_t white = WhiteOf(patches);
+        if (c.secondWhite) {
+            // Of the white's L*, a little warmer, seen by the camera much pinker.
+            Patch twin = patches[white];
+            twin.id = "W2";
+            twin.lab[1] += 4.0;
+            twin.lab[2] -= 4.0;
+            twin.rgb[0] *= 1.06;
+            twin.rgb[2] *= 0.94;
+            patches.push_back(twin);
+        }
+        ASSERT_EQ(WhiteOf(patches), white);
+        std::vector<Patch> shot = patches;
+        if (c.transfer)
+            for (Patch& p : shot)
+                for (double& v : p.rgb)
+                    v = 255.0 * std::pow(v / 255.0, 1.0 / gamma);
+        const std::string ref = work + "/chart.cie", meas = work + "/chart.pix", profile = root + "/Anchor.icc";
+        WriteReference(ref, shot);
+        std::vector<std::string> controls;
+        for (size_t i = 0; i < shot.size(); ++i)
+            controls.push_back(i == white                                           ? "GBW"
+                               : std::hypot(shot[i].lab[1], shot[i].lab[2]) < 4.0 ? "GB"
+                                                                                  : "N");
+        WriteMeasurement(meas, shot, controls);
+        TARGET_DEFINITIONS targets;
+        std::memset(&targets, 0, sizeof targets);
+        EXPERT_SETTINGS expert;
+        std::memset(&expert, 0, sizeof expert);
+        expert.method = kConverterProfileType;
+        testing::internal::CaptureStderr();
+        const int result = makeProfile(ref.c_str(), meas.c_str(), profile.c_str(), false, false, false, false, false,
+                                       false, false, 2, "Synthetic Cam", nullptr, nullptr, c.transfer, nullptr,
+                                       nullptr, &targets, &expert, work.c_str(), "Test copyright", nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, 0) << err.substr(0, 2000);
+
+        const Score s = ScoreProfile(profile, shot);
+        std::printf("[ figures  ] %s: white %.2f, greys |da| %.2f |db| %.2f, mean %.2f dE2000\n", c.name, s.white,
+                    s.greyA, s.greyB, s.mean);
+        ASSERT_GE(s.mean, 0.0) << "LittleCMS cannot use the profile";
+        EXPECT_LT(s.white, 0.5);
+        // The curve's table rounds the darkest greys a little.
+        EXPECT_LE(s.greyA, 1.5);
+        EXPECT_LE(s.greyB, 1.5);
+    }
 }
 
 std::string ChartName(const testing::TestParamInfo<int>& info)

@@ -26,6 +26,42 @@ std::array<double, 3> multiply(const double m[3][3], const std::array<double, 3>
              m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2] };
 }
 
+// Linear Bradford adaptation of XYZ under white `from` to XYZ under white `to`.
+std::array<double, 3> bradford(const std::array<double, 3>& xyz, const double from[3], const double to[3])
+{
+    static const double kCone[3][3] = { { 0.8951, 0.2664, -0.1614 },
+                                        { -0.7502, 1.7135, 0.0367 },
+                                        { 0.0389, -0.0685, 1.0296 } };
+    static const double kConeInverse[3][3] = { { 0.9869929, -0.1470543, 0.1599627 },
+                                               { 0.4323053, 0.5183603, 0.0492912 },
+                                               { -0.0085287, 0.0400428, 0.9684867 } };
+    const std::array<double, 3> a = multiply(kCone, { from[0], from[1], from[2] });
+    const std::array<double, 3> b = multiply(kCone, { to[0], to[1], to[2] });
+    std::array<double, 3> lms = multiply(kCone, xyz);
+    for (int k = 0; k < 3; ++k)
+        lms[size_t(k)] *= b[size_t(k)] / a[size_t(k)];
+    return multiply(kConeInverse, lms);
+}
+
+// Camera values gain a term that vanishes on greys and turns with twice the hue
+// of the values balanced on the light's white (b = c / white): channel k gains
+// white_k x strength x chroma x cos(2 hue - 120 k degrees).
+void addHueTerm(std::array<double, 3>& c, const std::array<double, 3>& white, double strength)
+{
+    double b[3];
+    for (int k = 0; k < 3; ++k)
+        b[k] = c[size_t(k)] / white[size_t(k)];
+    const double mean = (b[0] + b[1] + b[2]) / 3.0;
+    const double x = b[0] - mean;
+    const double y = (b[1] - b[2]) / std::sqrt(3.0);
+    const double chroma = std::hypot(x, y);
+    if (chroma == 0.0)
+        return;
+    const double hue = std::atan2(y, x);
+    for (int k = 0; k < 3; ++k)
+        c[size_t(k)] += white[size_t(k)] * strength * chroma * std::cos(2.0 * hue - 2.0 * kPi / 3.0 * k);
+}
+
 double labInverse(double t)
 {
     const double d = 6.0 / 29.0;
@@ -194,10 +230,15 @@ DngFixture chartShotDngSpec(const ChartShotScene& scene)
     // Camera values of every patch and of the two greys.
     const std::array<float, 9> m = dng.colorMatrix;
     const double m3[3][3] = { { m[0], m[1], m[2] }, { m[3], m[4], m[5] }, { m[6], m[7], m[8] } };
-    const double greenOfWhite = multiply(m3, { kWhiteD50[0], kWhiteD50[1], kWhiteD50[2] })[1];
-    const double scale = scene.exposure / greenOfWhite;
+    const double light[3] = { scene.light[0], scene.light[1], scene.light[2] };
+    const std::array<double, 3> lightCamera = multiply(m3, scene.light);
+    for (int k = 0; k < 3; ++k)
+        dng.asShotNeutral[size_t(k)] = float(lightCamera[size_t(k)] / lightCamera[1]);
+    const double scale = scene.exposure / lightCamera[1];
     auto camera = [&](const std::array<double, 3>& xyz) {
-        std::array<double, 3> c = multiply(m3, xyz);
+        std::array<double, 3> c = multiply(m3, bradford(xyz, kWhiteD50, light));
+        if (scene.hueTerm != 0.0)
+            addHueTerm(c, lightCamera, scene.hueTerm);
         for (double& v : c)
             v = std::max(0.0, v * scale);
         return c;

@@ -31,6 +31,12 @@ struct ChartShotScene
     double surround = 0.25;
     // Camera value of the perfect white's green channel.
     double exposure = 0.8;
+    // XYZ of the light's white (Y 1): the chart's D50 colours are adapted to it
+    // (Bradford), and the camera's As Shot neutral is that white's camera values.
+    std::array<double, 3> light = { 0.9642, 1.0, 0.8249 };
+    // Strength of a hue-dependent term that no matrix models (0: none), as a
+    // fraction of the colour's chroma in camera values balanced on the light.
+    double hueTerm = 0.0;
     // Brightness lost at the corners, falling off with the squared distance from the centre.
     double vignetting = 0.08;
     // Standard deviation of the noise as a share of the raw range.

@@ -105,8 +105,7 @@ bool writeDng(const std::string& path, const DngFixture& fixture, std::string* e
     TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white);
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, fixture.colorMatrix.data());
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, kIlluminantD65);
-    const float neutral[3] = { 0.5f, 1.0f, 0.7f };
-    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, fixture.asShotNeutral.data());
     TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
 
     std::vector<uint16_t> row(static_cast<size_t>(fixture.width) * static_cast<size_t>(samples));

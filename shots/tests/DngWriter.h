@@ -22,6 +22,8 @@ struct DngFixture
     std::string uniqueModel = "Ostrel TestCam 1 Unique";
     // XYZ to camera, row by row.
     std::array<float, 9> colorMatrix = { 0.75f, -0.25f, -0.06f, -0.40f, 1.20f, 0.20f, -0.05f, 0.15f, 0.60f };
+    // Camera values of the light's white (AsShotNeutral).
+    std::array<float, 3> asShotNeutral = { 0.5f, 1.0f, 0.7f };
     double exposureTime = 1.0 / 125.0;
     double fNumber = 5.6;
     int iso = 200;
