@@ -242,7 +242,8 @@ void kvlr_ColorCurve::load(QString const& path)
             qWarning().noquote() << "curve file" << path << "not read:" << platform::readFileResultText(read);
         return;
     }
-    kvlr_XmlFile file(path);
+    // Read from the bytes read through the gate, not from the path again.
+    kvlr_XmlFile file(bytes);
     file.beginGroup(kGroup);
     setType(file.value(kCurveType).toString());
     for (int i = 0; i < tables_.size(); ++i) {
@@ -277,13 +278,9 @@ bool kvlr_ColorCurve::save(QString const& path) const
             return false;
     }
 
-    QFile written(scratchPath);
-    if (!written.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (platform::readRegularFile(scratchPath, kMaxCurveFileSize, &bytes) != platform::ReadFileOk)
         return false;
-    const QByteArray bytes = written.readAll();
-    if (written.error() != QFileDevice::NoError)
-        return false;
-    written.close();
 
     return platform::saveFileAtomically(path, bytes);
 }

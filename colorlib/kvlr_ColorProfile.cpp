@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "kvlr_ColorProfile_OSX.h"
 
 namespace {
+
+// A profile copied by save(), at most.
+const qint64 kMaxCopiedProfileSize = qint64(512) << 20;
 
 const char kPrivateDataMarker[] = "Korvelmark";
 const int kPrivateDataMarkerSize = 10;
@@ -97,11 +101,8 @@ bool kvlr_ColorProfile::save(QString const& dest) const
         // Saving onto the profile's own file leaves it as it is.
         if (sameFile(p, dest))
             return true;
-        QFile in(p);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = in.readAll();
-        if (bytes.size() != in.size())
+        QByteArray bytes;
+        if (platform::readRegularFile(p, kMaxCopiedProfileSize, &bytes) != platform::ReadFileOk)
             return false;
         return platform::saveFileAtomically(dest, bytes);
     }

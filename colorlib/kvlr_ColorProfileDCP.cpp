@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include "PlatformLocale.h"
+#include "PlatformReadFile.h"
 #include "csPlanck.h"
 #include "kvlr_ColorImageIF.h"
 
@@ -293,11 +294,9 @@ kvlr_ColorProfileDCP::~kvlr_ColorProfileDCP() = default;
 
 void kvlr_ColorProfileDCP::readFile(QString const& path)
 {
-    // Regular files only: a device or a pipe never ends.
-    if (!QFileInfo(path).isFile())
-        return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Regular files only, through the read gate: a device or a pipe never ends.
+    QFile f;
+    if (platform::openRegularFile(path, kMaxDcpFileSize, &f) != platform::ReadFileOk)
         return;
     // Read in chunks up to the limit, so a huge file is refused without being read whole.
     QByteArray bytes;

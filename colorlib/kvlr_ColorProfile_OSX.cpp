@@ -295,10 +295,10 @@ kvlr_ColorProfileIF::eProfileClass kvlr_ColorProfile_OSX::profileClass() const
 QByteArray kvlr_ColorProfile_OSX::buffer() const
 {
     if (m_location.kind == eLoc_Path) {
-        QFile file(m_location.path);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (platform::readRegularFile(m_location.path, kMaxListedProfileBytes, &bytes) != platform::ReadFileOk)
             return QByteArray();
-        return file.readAll();
+        return bytes;
     }
     if (m_location.kind == eLoc_Buffer)
         return m_bytes;
@@ -579,10 +579,8 @@ namespace {
 bool readProfileSummary(const QString& path, unsigned long* profileClass, unsigned long* colorSpace,
                         QString* description)
 {
-    if (platform::checkRegularFile(path, kMaxListedProfileBytes) != platform::ReadFileOk)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(path, kMaxListedProfileBytes, &file) != platform::ReadFileOk)
         return false;
     const QByteArray head = file.read(qint64(kHeaderBytes + kTagCountBytes));
     if (head.size() != int(kHeaderBytes + kTagCountBytes))

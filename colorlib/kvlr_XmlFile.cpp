@@ -1,5 +1,6 @@
 #include "kvlr_XmlFile.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -23,6 +24,15 @@ kvlr_XmlFile::kvlr_XmlFile(QString const& path)
 {
 }
 
+kvlr_XmlFile::kvlr_XmlFile(QByteArray const& document)
+{
+    QBuffer buffer;
+    buffer.setData(document);
+    readOk_ = buffer.open(QIODevice::ReadOnly) && readXmlFile(buffer, values_);
+    if (!readOk_)
+        values_.clear();
+}
+
 kvlr_XmlFile::~kvlr_XmlFile()
 {
     delete settings_;
@@ -30,57 +40,77 @@ kvlr_XmlFile::~kvlr_XmlFile()
 
 void kvlr_XmlFile::beginGroup(QString const& prefix)
 {
+    if (!settings_) {
+        groups_.append(prefix);
+        return;
+    }
     settings_->beginGroup(prefix);
 }
 
 void kvlr_XmlFile::endGroup()
 {
+    if (!settings_) {
+        if (!groups_.isEmpty())
+            groups_.removeLast();
+        return;
+    }
     settings_->endGroup();
 }
 
 QString kvlr_XmlFile::group() const
 {
-    return settings_->group();
+    return settings_ ? settings_->group() : groups_.join(QLatin1Char('/'));
 }
 
 int kvlr_XmlFile::beginReadArray(QString const& prefix)
 {
-    return settings_->beginReadArray(prefix);
+    return settings_ ? settings_->beginReadArray(prefix) : 0;
 }
 
 void kvlr_XmlFile::beginWriteArray(QString const& prefix, int size)
 {
-    settings_->beginWriteArray(prefix, size);
+    if (settings_)
+        settings_->beginWriteArray(prefix, size);
 }
 
 void kvlr_XmlFile::endArray()
 {
-    settings_->endArray();
+    if (settings_)
+        settings_->endArray();
 }
 
 void kvlr_XmlFile::setArrayIndex(int i)
 {
-    settings_->setArrayIndex(i);
+    if (settings_)
+        settings_->setArrayIndex(i);
 }
 
 void kvlr_XmlFile::setValue(QString const& key, QVariant const& value)
 {
-    settings_->setValue(key, value);
+    if (settings_)
+        settings_->setValue(key, value);
 }
 
 QVariant kvlr_XmlFile::value(QString const& key, QVariant const& defaultValue) const
 {
-    return settings_->value(key, defaultValue);
+    if (settings_)
+        return settings_->value(key, defaultValue);
+    QStringList path = groups_;
+    path.append(key);
+    return values_.value(path.join(QLatin1Char('/')), defaultValue);
 }
 
 void kvlr_XmlFile::sync()
 {
-    settings_->sync();
+    if (settings_)
+        settings_->sync();
 }
 
 QSettings::Status kvlr_XmlFile::status() const
 {
-    return settings_->status();
+    if (settings_)
+        return settings_->status();
+    return readOk_ ? QSettings::NoError : QSettings::FormatError;
 }
 
 bool kvlr_XmlFile::readXmlFile(QIODevice& device, QMap<QString, QVariant>& map)

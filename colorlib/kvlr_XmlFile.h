@@ -3,6 +3,7 @@
 
 #include <QMap>
 #include <QSettings>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +16,9 @@ class kvlr_XmlFile
 {
 public:
     explicit kvlr_XmlFile(QString const& path);
+    // Read only, from a document already read (through the read gate): groups
+    // and values are served from it; writes and arrays do nothing.
+    explicit kvlr_XmlFile(QByteArray const& document);
     virtual ~kvlr_XmlFile();
 
     void beginGroup(QString const& prefix);
@@ -42,7 +46,11 @@ private:
     kvlr_XmlFile(kvlr_XmlFile const&) = delete;
     kvlr_XmlFile& operator=(kvlr_XmlFile const&) = delete;
 
-    QSettings* settings_;
+    QSettings* settings_ = nullptr;
+    // The read-only form: the document's keys and the open groups.
+    QMap<QString, QVariant> values_;
+    QStringList groups_;
+    bool readOk_ = true;
 };
 
 #endif // KVLR_XMLFILE_H

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "ox_Application.h"
+#include "PlatformReadFile.h"
 #include "ox_Settings.h"
 #include "TraceLog.h"
 
@@ -24,6 +25,7 @@ namespace {
 const char kManualPattern[] = "%1 - Korvelmark OstrelRAW.pdf";
 // Beside each manual, the build writes lines "<heading id> <page>".
 const char kManualPagesSuffix[] = ".pages";
+const qint64 kMaxManualPagesSize = 64 * 1024;
 const char kFilmCurveHeading[] = "film-curves";
 const char kFilmCurveHelpPath[] = "/ostrel5-film-curve-help";
 
@@ -156,12 +158,14 @@ QString manualPath()
 // The page on which the manual's heading was printed, 0 when its record does not say.
 int manualPage(const QString& manual, const char* heading)
 {
-    QFile record(QFileInfo(manual).path() + QLatin1Char('/') + QFileInfo(manual).completeBaseName() +
-                 QLatin1String(kManualPagesSuffix));
-    if (!record.open(QIODevice::ReadOnly))
+    QByteArray record;
+    if (platform::readRegularFile(QFileInfo(manual).path() + QLatin1Char('/') + QFileInfo(manual).completeBaseName()
+                                      + QLatin1String(kManualPagesSuffix),
+                                  kMaxManualPagesSize, &record)
+        != platform::ReadFileOk)
         return 0;
-    while (!record.atEnd()) {
-        const QList<QByteArray> fields = record.readLine(256).simplified().split(' ');
+    for (const QByteArray& line : record.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() == 2 && fields.at(0) == heading) {
             bool ok = false;
             const int page = fields.at(1).toInt(&ok);

@@ -252,11 +252,10 @@ bool ox_Job::isChartImageFileTxtForDCP() const
 {
     if (!isChartImageFileTxt())
         return false;
-    // A chart text that is no regular file is never opened (a FIFO would stop the window).
-    if (platform::checkRegularFile(chartImageFilePath(-1), ox_targetInfo::kMaxReferenceFileSize) != platform::ReadFileOk)
-        return false;
-    QFile file(chartImageFilePath(-1));
-    if (!file.open(QIODevice::ReadOnly))
+    // A chart text that is no regular file is never waited on (a FIFO would stop the window).
+    QFile file;
+    if (platform::openRegularFile(chartImageFilePath(-1), ox_targetInfo::kMaxReferenceFileSize, &file)
+        != platform::ReadFileOk)
         return false;
     ISO12642_QFile_Scanner scanner(&file);
     ISO12642_Parser parser(scanner);

@@ -57,8 +57,8 @@ ox_LoadImageWorker::Failure failureOf(const QString& path, bool cancelled)
     const QFileInfo info(path);
     if (!info.exists())
         return ox_LoadImageWorker::FailureMissing;
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(path, ox_LoadImageWorker::kMaxShotFileSize, &file) != platform::ReadFileOk)
         return ox_LoadImageWorker::FailureUnreadable;
     if (file.size() == 0)
         return ox_LoadImageWorker::FailureEmpty;

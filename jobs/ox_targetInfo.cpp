@@ -390,12 +390,9 @@ bool ox_targetInfo::referenceIsSpectral(bool& failed) const
 
 QString ox_targetInfo::readRefData() const
 {
-    if (!isReadableFile(referenceFilePath, kMaxReferenceFileSize))
+    QByteArray bytes;
+    if (platform::readRegularFile(referenceFilePath, kMaxReferenceFileSize, &bytes) != platform::ReadFileOk)
         return QString();
-    QFile file(referenceFilePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.read(kMaxReferenceFileSize);
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);

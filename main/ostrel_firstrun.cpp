@@ -26,6 +26,7 @@
 #include "ChartShot.h"
 #include "ConfigIF.h"
 #include "PlatformPaths.h"
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -289,13 +290,13 @@ bool installChart(const StarterChart& chart, const QString& templates)
         referenceName = QLatin1String(chart.part);
         const QString partPath = references + QLatin1Char('/') + referenceName;
         if (!taken(partPath)) {
-            QFile in(copy);
-            if (!in.open(QIODevice::ReadOnly)) {
+            QByteArray text;
+            if (platform::readRegularFile(copy, ox_targetInfo::kMaxReferenceFileSize, &text) != platform::ReadFileOk) {
                 say(QStringLiteral("cannot read %1").arg(copy));
                 return false;
             }
             int kept = 0;
-            if (!writeText(partPath, referencePart(in.readAll(), chart.partPrefix, &kept)))
+            if (!writeText(partPath, referencePart(text, chart.partPrefix, &kept)))
                 return false;
         }
     }

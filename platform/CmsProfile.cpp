@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <lcms2.h>
 
@@ -253,32 +253,19 @@ std::unique_ptr<CmsProfile> CmsProfile::fromBytes(const void* data, size_t size,
 
 std::unique_ptr<CmsProfile> CmsProfile::fromFile(const std::string& path, int* status)
 {
-    struct FileCloser {
-        void operator()(FILE* f) const
-        {
-            if (f)
-                std::fclose(f);
-        }
-    };
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    struct stat st;
-    if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-        setStatus(status, CmsErrFile);
-        return nullptr;
-    }
-    if (st.st_size <= 0 || uint64_t(st.st_size) > kMaxProfileBytes) {
-        setStatus(status, CmsErrBadProfile);
+    // Through the read gate: a FIFO or device at the path is refused, never waited on.
+    int fd = -1;
+    const int opened = platform::openRegularFile(path.c_str(), kMaxProfileBytes, &fd);
+    if (opened != platform::ReadFileOk) {
+        setStatus(status, opened == platform::ReadFileTooLarge ? CmsErrBadProfile : CmsErrFile);
         return nullptr;
     }
     std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(st.st_size));
-    } catch (const std::bad_alloc&) {
-        setStatus(status, CmsErrNoMemory);
-        return nullptr;
-    }
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        setStatus(status, CmsErrFile);
+    const int read = platform::readOpenFile(fd, kMaxProfileBytes, &bytes);
+    ::close(fd);
+    if (read != platform::ReadFileOk || bytes.empty()) {
+        setStatus(status, read == platform::ReadFileOk || read == platform::ReadFileTooLarge ? CmsErrBadProfile
+                                                                                              : CmsErrFile);
         return nullptr;
     }
     return fromBytes(bytes.data(), bytes.size(), status);

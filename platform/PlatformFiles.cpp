@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -37,6 +38,24 @@ std::mutex sFailureMutex;
 std::string sFailedPath;
 int sFailedErrno = 0;
 
+// Bytes asked of read() at a time.
+const size_t kReadChunk = size_t(1) << 16;
+
+int resultOfErrno(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ? ReadFileMissing
+                                                                                         : ReadFileFailed;
+}
+
+int checkStat(const struct stat& st, uint64_t maxBytes)
+{
+    if (!S_ISREG(st.st_mode))
+        return ReadFileNotRegular;
+    if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes)
+        return ReadFileTooLarge;
+    return ReadFileOk;
+}
+
 // errno is left at err for the caller.
 bool fail(std::string* error, const std::string& what, int err)
 {
@@ -48,12 +67,103 @@ bool fail(std::string* error, const std::string& what, int err)
 
 } // namespace
 
+int checkRegularFileAt(const char* path, uint64_t maxBytes)
+{
+    if (!path || !*path)
+        return ReadFileMissing;
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return resultOfErrno(errno);
+    return checkStat(st, maxBytes);
+}
+
+int openRegularFile(const char* path, uint64_t maxBytes, int* fd)
+{
+    *fd = -1;
+    const int named = checkRegularFileAt(path, maxBytes);
+    if (named != ReadFileOk)
+        return named;
+    const int opened = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        return resultOfErrno(errno);
+    struct stat st;
+    const int checked = ::fstat(opened, &st) != 0 ? ReadFileFailed : checkStat(st, maxBytes);
+    if (checked != ReadFileOk) {
+        ::close(opened);
+        return checked;
+    }
+    *fd = opened;
+    return ReadFileOk;
+}
+
+FILE* openRegularFileStream(const char* path, uint64_t maxBytes, int* result)
+{
+    int fd = -1;
+    int r = openRegularFile(path, maxBytes, &fd);
+    FILE* file = nullptr;
+    if (r == ReadFileOk) {
+        file = ::fdopen(fd, "rb");
+        if (!file) {
+            ::close(fd);
+            r = ReadFileFailed;
+        }
+    }
+    if (result)
+        *result = r;
+    return file;
+}
+
+int readOpenFile(int fd, uint64_t maxBytes, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    std::vector<uint8_t> data;
+    for (;;) {
+        if (data.size() > maxBytes)
+            return ReadFileTooLarge;
+        // One byte more than allowed shows a file that is too large.
+        const uint64_t room = maxBytes - data.size();
+        const size_t want = room < kReadChunk ? size_t(room) + 1 : kReadChunk;
+        const size_t old = data.size();
+        try {
+            data.resize(old + want);
+        } catch (const std::bad_alloc&) {
+            return ReadFileFailed;
+        }
+        const ssize_t got = ::read(fd, data.data() + old, want);
+        if (got < 0 && errno == EINTR) {
+            data.resize(old);
+            continue;
+        }
+        if (got < 0)
+            return ReadFileFailed;
+        data.resize(old + size_t(got));
+        if (got == 0)
+            break;
+    }
+    if (data.size() > maxBytes)
+        return ReadFileTooLarge;
+    bytes->swap(data);
+    return ReadFileOk;
+}
+
+int readRegularFileBytes(const char* path, uint64_t maxBytes, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    int fd = -1;
+    const int opened = openRegularFile(path, maxBytes, &fd);
+    if (opened != ReadFileOk)
+        return opened;
+    const int read = readOpenFile(fd, maxBytes, bytes);
+    ::close(fd);
+    return read;
+}
+
 std::string atomicTempName(const std::string& path, unsigned n)
 {
     return path + kTempMarker + std::to_string(::getpid()) + "." + std::to_string(n);
 }
 
-bool isAtomicTempName(const std::string& name, std::string* path)
+bool isAtomicTempName(const std::string& name, std::string* path, long* pid)
 {
     const size_t marker = name.rfind(kTempMarker);
     if (marker == std::string::npos)
@@ -64,6 +174,8 @@ bool isAtomicTempName(const std::string& name, std::string* path)
         return false;
     if (path)
         *path = name.substr(0, marker);
+    if (pid)
+        *pid = std::strtol(tail.c_str(), nullptr, 10);
     return true;
 }
 

@@ -1,9 +1,39 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+enum ReadFileResult : int {
+    ReadFileOk = 0,
+    ReadFileMissing = 1,     // nothing there, or a dangling link
+    ReadFileNotRegular = 2,  // a folder, FIFO, device or socket
+    ReadFileTooLarge = 3,    // more bytes than the bound of its kind
+    ReadFileFailed = 4,      // open or read refused (rights, I/O error)
+    ReadFileBadXml = 5,      // XML nested too deep or with a DTD
+    ReadFileMalformed = 6    // XML that is not well-formed (cut short, two roots, ...)
+};
+
+// The read gate for every file read by path. What path names, links
+// followed: ReadFileOk for a regular file of at most maxBytes. Opens nothing.
+int checkRegularFileAt(const char* path, uint64_t maxBytes);
+// Opens a regular file of at most maxBytes for reading. The name is checked
+// first (no device is ever opened), the open does not wait and the open
+// descriptor is checked again, so a FIFO put in its place is refused, never
+// waited on. *fd gets the descriptor (the caller closes it) or -1.
+int openRegularFile(const char* path, uint64_t maxBytes, int* fd);
+// openRegularFile as a stdio stream ("rb", the caller closes it); null on any
+// failure, with the ReadFileResult in result (optional).
+FILE* openRegularFileStream(const char* path, uint64_t maxBytes, int* result = nullptr);
+// Reads the whole file from an open descriptor, refusing more than maxBytes
+// (a file that grows while it is read is cut at maxBytes + 1 and refused).
+int readOpenFile(int fd, uint64_t maxBytes, std::vector<uint8_t>* bytes);
+// openRegularFile, then readOpenFile; bytes is left empty on any failure.
+int readRegularFileBytes(const char* path, uint64_t maxBytes, std::vector<uint8_t>* bytes);
 
 // Writes data to a temporary file in the target's folder, syncs it and
 // renames it over path. A failure removes the temporary file, leaves any old
@@ -16,7 +46,8 @@ int lastAtomicWriteError(const std::string& path);
 // The temporary file an atomic write of path uses: <path>.tmp<pid>.<n>.
 std::string atomicTempName(const std::string& path, unsigned n);
 // Whether name has the form of atomicTempName's result (any pid and n);
-// path (optional) gets the path it was made for.
-bool isAtomicTempName(const std::string& name, std::string* path = nullptr);
+// path (optional) gets the path it was made for, pid (optional) the pid of
+// the process that made it.
+bool isAtomicTempName(const std::string& name, std::string* path = nullptr, long* pid = nullptr);
 
 } // namespace platform

@@ -38,6 +38,9 @@ const char kLockSuffix[] = ".lock";
 // Profiles written through writeFileAtomic: their temporary files are ours.
 const char* const kProfileSuffixes[] = { ".dcp", ".icc", ".icm" };
 const size_t kMaxPidDigits = 10;
+// A copy of the program with the same pid in another PID namespace holds
+// run-<pid>.lock: this process then takes run-<pid>-<n>, n from 1 up to this.
+const int kMaxProcessFolderTries = 64;
 // Field of /proc/<pid>/stat that holds the process's start in clock ticks since boot.
 const int kStatStartField = 22;
 
@@ -109,7 +112,8 @@ bool removeFolderAt(int parentFd, const char* name)
 void removeProcessFolder()
 {
     std::lock_guard<std::mutex> lock(sProcessFolderMutex);
-    if (!sProcessFolder[0])
+    // Only a folder whose lock this process holds is its own.
+    if (!sProcessFolder[0] || sProcessLock < 0)
         return;
     removeFolderAt(AT_FDCWD, sProcessFolder);
     ::unlink((std::string(sProcessFolder) + kLockSuffix).c_str());
@@ -160,23 +164,45 @@ std::string processStart(long pid)
 
 bool processAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
-void lockProcessFolder(const std::string& folder)
+// Takes the lock of a process folder: the open lock file, or -1 when
+// another process holds it or it cannot be made (a link is never followed).
+int lockProcessFolder(const std::string& folder)
 {
-    if (sProcessLock >= 0) {
-        ::close(sProcessLock);
-        sProcessLock = -1;
-    }
     const std::string path = folder + kLockSuffix;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return;
+        return -1;
+    struct stat st;
     const std::string text = std::to_string(long(getpid())) + " " + processStart(long(getpid())) + "\n";
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0
-        || ::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || ::ftruncate(fd, 0) != 0 || ::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
         ::close(fd);
-        return;
+        return -1;
     }
-    sProcessLock = fd;
+    return fd;
+}
+
+// run-<pid>, or run-<pid>-<n> for n > 0.
+std::string processFolderCandidate(const std::string& work, int n)
+{
+    std::string folder = work + kProcessFolderPrefix + std::to_string(long(getpid()));
+    if (n > 0)
+        folder += "-" + std::to_string(n);
+    return folder;
+}
+
+// The pid in a process folder's name (run-<pid> or run-<pid>-<n>); 0 for any other name.
+long processFolderPid(const std::string& name)
+{
+    const size_t prefix = std::strlen(kProcessFolderName);
+    if (name.compare(0, prefix, kProcessFolderName) != 0)
+        return 0;
+    const std::string rest = name.substr(prefix);
+    const size_t dash = rest.find('-');
+    const std::string pid = rest.substr(0, dash);
+    if (!allDigits(pid, kMaxPidDigits) || (dash != std::string::npos && !allDigits(rest.substr(dash + 1), kMaxPidDigits)))
+        return 0;
+    return std::strtol(pid.c_str(), nullptr, 10);
 }
 
 // Whether run-<pid> in the work folder is left from a process that is gone:
@@ -219,19 +245,14 @@ int removeStaleProcessFolders()
         return 0;
     const int workFd = ::dirfd(dir);
     int removed = 0;
-    const size_t prefix = std::strlen(kProcessFolderName);
     const size_t suffix = std::strlen(kLockSuffix);
     while (const struct dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.compare(0, prefix, kProcessFolderName) != 0)
-            continue;
         // A lock left without its folder is judged as the folder would be.
         const bool lockOnly = name.size() > suffix && name.compare(name.size() - suffix, suffix, kLockSuffix) == 0;
         if (lockOnly)
             name.resize(name.size() - suffix);
-        if (!allDigits(name.substr(prefix), kMaxPidDigits))
-            continue;
-        const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
+        const long pid = processFolderPid(name);
         if (pid <= 0 || pid == long(getpid()))
             continue;
         const int found = ::fstatat(workFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
@@ -254,11 +275,12 @@ int removeStaleProcessFolders()
     return removed;
 }
 
-// Whether name is <profile>.<dcp|icc|icm>.tmp<pid>.<n>, as writeFileAtomic names its files.
-bool isProfileTempName(const std::string& name)
+// Whether name is <profile>.<dcp|icc|icm>.tmp<pid>.<n>, as writeFileAtomic
+// names its files; pid gets the writer's pid.
+bool isProfileTempName(const std::string& name, long* pid)
 {
     std::string profile;
-    if (!isAtomicTempName(name, &profile))
+    if (!isAtomicTempName(name, &profile, pid))
         return false;
     for (const char* suffix : kProfileSuffixes) {
         const size_t n = std::strlen(suffix);
@@ -279,10 +301,13 @@ int removeProfileTempFiles(const std::string& folder, time_t startedAt)
     int removed = 0;
     struct stat st;
     while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isProfileTempName(entry->d_name))
+        long pid = 0;
+        if (!isProfileTempName(entry->d_name, &pid))
             continue;
+        // The writer may still be at work: its pid runs, or the file is recent
+        // (a copy of the program in another PID namespace).
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != geteuid() || st.st_mtime >= startedAt)
+            || st.st_uid != geteuid() || st.st_mtime >= startedAt || pid <= 0 || processAlive(pid))
             continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
@@ -376,31 +401,58 @@ bool preparePrivateWorkFolder(std::string* path, std::string* error)
 
 std::string processWorkFolderPath()
 {
-    return workFolderPath() + kProcessFolderPrefix + std::to_string(long(getpid()));
+    const std::string work = workFolderPath();
+    {
+        std::lock_guard<std::mutex> lock(sProcessFolderMutex);
+        const std::string taken = sProcessFolder;
+        if (sProcessLock >= 0 && taken.compare(0, work.size() + 1, work + "/") == 0)
+            return taken;
+    }
+    return processFolderCandidate(work, 0);
 }
 
 bool prepareProcessWorkFolder(std::string* path, std::string* error)
 {
     if (!preparePrivateWorkFolder(nullptr, error))
         return false;
-    const std::string folder = processWorkFolderPath();
-    if (folder.size() >= sizeof sProcessFolder)
-        return fail(error, folder + " is too long");
-    if (!preparePrivateFolder(folder, error))
-        return false;
-    {
-        std::lock_guard<std::mutex> lock(sProcessFolderMutex);
-        if (folder != sProcessFolder || sProcessLock < 0)
-            lockProcessFolder(folder);
-        if (folder != sProcessFolder) {
-            static const bool registered = std::atexit(removeProcessFolder) == 0;
-            (void)registered;
-            std::memcpy(sProcessFolder, folder.c_str(), folder.size() + 1);
-        }
+    const std::string work = workFolderPath();
+    std::lock_guard<std::mutex> lock(sProcessFolderMutex);
+    const std::string taken = sProcessFolder;
+    if (sProcessLock >= 0 && taken.compare(0, work.size() + 1, work + "/") == 0) {
+        if (!preparePrivateFolder(taken, error))
+            return false;
+        if (path)
+            *path = taken + "/";
+        return true;
     }
-    if (path)
-        *path = folder + "/";
-    return true;
+    // A folder of another work folder (the environment changed) is left to
+    // the start clean-up; its lock is let go.
+    if (sProcessLock >= 0) {
+        ::close(sProcessLock);
+        sProcessLock = -1;
+    }
+    sProcessFolder[0] = '\0';
+    for (int n = 0; n <= kMaxProcessFolderTries; ++n) {
+        const std::string folder = processFolderCandidate(work, n);
+        if (folder.size() + std::strlen(kLockSuffix) >= sizeof sProcessFolder)
+            return fail(error, folder + " is too long");
+        // A folder whose lock another process holds is that process's.
+        const int held = lockProcessFolder(folder);
+        if (held < 0)
+            continue;
+        if (!preparePrivateFolder(folder, error)) {
+            ::close(held);
+            return false;
+        }
+        static const bool registered = std::atexit(removeProcessFolder) == 0;
+        (void)registered;
+        sProcessLock = held;
+        std::memcpy(sProcessFolder, folder.c_str(), folder.size() + 1);
+        if (path)
+            *path = folder + "/";
+        return true;
+    }
+    return fail(error, "no free process folder in " + work);
 }
 
 int removeLeftovers(time_t startedAt)

@@ -34,17 +34,21 @@ bool preparePrivateWorkFolder(std::string* path, std::string* error = nullptr);
 
 // This process's own folder in the work folder, <work folder>/run-<pid>, for
 // the files that two copies of the program would otherwise write under the
-// same names. The path only; nothing is created.
+// same names; run-<pid>-<n> when another process (the same pid in another PID
+// namespace) holds the lock of run-<pid>. The path only; nothing is created.
 std::string processWorkFolderPath();
-// Prepares the work folder, then creates this process's folder in it with
-// mode 0700 and checks it the same way. The folder made last, with the files
-// in it, is removed when the process exits.
+// Prepares the work folder, then takes the first process folder whose lock
+// (run-<pid>.lock beside it, never a link) no other process holds, creates
+// it with mode 0700 and checks it the same way. The folder taken last, with
+// the files in it, is removed when the process exits, as long as this
+// process holds its lock.
 bool prepareProcessWorkFolder(std::string* path, std::string* error = nullptr);
 
 // Start-up clean-up of what crashed runs left: the process folders
-// (run-<pid>) in the work folder whose process is gone, and the temporary
-// files of atomic writes (<name>.dcp.tmp<pid>.<n>, also .icc and .icm) in the
-// profile folders that are older than startedAt (seconds since the epoch).
+// (run-<pid>, run-<pid>-<n>) in the work folder whose process is gone, and the
+// temporary files of atomic writes (<name>.dcp.tmp<pid>.<n>, also .icc and
+// .icm) in the profile folders whose pid is gone and that are older than
+// startedAt (seconds since the epoch).
 // Nothing else is touched and no link is followed. Returns what was removed.
 int removeLeftovers(time_t startedAt);
 

@@ -6,12 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
 
 #include <tiffio.h>
 
+#include "PlatformReadFile.h"
 #include "dcraw_main.h"
 #include "TraceLog.h"
 
@@ -163,13 +166,26 @@ void Image::cleanNames()
     }
 }
 
+TIFF* Image::openTiff(const QString& path)
+{
+    int fd = -1;
+    const QByteArray name = QFile::encodeName(path);
+    if (platform::openRegularFile(name.constData(), uint64_t(kMaxImageFileSize), &fd) != platform::ReadFileOk)
+        return nullptr;
+    // TIFFClose closes the descriptor; a failed open leaves it to us.
+    TIFF* tif = TIFFFdOpen(fd, name.constData(), "r");
+    if (!tif)
+        ::close(fd);
+    return tif;
+}
+
 int Image::loadImage(const QString& path, bool autoExposure)
 {
     reset();
     bool ok = false;
     if (hasImageExtension(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (platform::openRegularFile(path, kMaxImageFileSize, &file) != platform::ReadFileOk)
             return LoadNotOpened;
         const QByteArray head = file.read(kSignatureBytes);
         file.close();
@@ -177,7 +193,7 @@ int Image::loadImage(const QString& path, bool autoExposure)
             return LoadNotOpened;
 
         if (head.startsWith("II") || head.startsWith("MM")) {
-            TIFF* tif = TIFFOpen(path.toUtf8().constData(), "r");
+            TIFF* tif = openTiff(path);
             if (tif) {
                 ok = loadTiffImage(tif, kExtentGoal, &path);
                 if (ok && autoExposure)
@@ -221,7 +237,10 @@ int Image::loadImage(const QString& path, bool autoExposure)
 
 bool Image::loadOtherImage(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (platform::openRegularFile(path, kMaxImageFileSize, &file) != platform::ReadFileOk)
+        return false;
+    QImageReader reader(&file);
     QImage image = reader.read();
     if (image.isNull()) {
         qCDebug(lcTrace, "Image::loadImage(): image not loaded!");
@@ -262,8 +281,8 @@ bool Image::loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsi
     std::vector<bool> filled;
     size_t filledCount = 0;
 
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (platform::openRegularFile(path, kMaxImageFileSize, &file) == platform::ReadFileOk) {
         const QByteArray soi = file.read(2);
         if (soi.size() == 2 && static_cast<unsigned char>(soi[0]) == kMarkerPrefix
             && static_cast<unsigned char>(soi[1]) == kMarkerSOI) {

@@ -37,6 +37,11 @@ public:
     // Exchanges everything but the callbacks and callback data.
     void swap(Image& other) noexcept;
 
+    // Shot files are read through the read gate up to this size.
+    static const qint64 kMaxImageFileSize = qint64(4) << 30;
+    // Opens a regular file of at most kMaxImageFileSize for reading with libtiff; null when refused.
+    static TIFF* openTiff(const QString& path);
+
     // 0: an image-named file that cannot be read, 1: nothing usable (failed or cancelled), 2: loaded.
     int loadImage(const QString& path, bool autoExposure);
     // Reads an open TIFF (closed here on every path); extentGoal <= 0 keeps the full size.

@@ -11,6 +11,7 @@
 #include <tiffio.h>
 
 #include "kvlr_ColorImageIF.h"
+#include "PlatformReadFile.h"
 #include "TraceLog.h"
 
 namespace {
@@ -242,8 +243,8 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
 
         toff_t exifOffset = 0;
         if (path && TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset)) {
-            QFile file(*path);
-            if (file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (platform::openRegularFile(*path, kMaxImageFileSize, &file) == platform::ReadFileOk)
                 loadExifFromTiffFile(&exif, &file, static_cast<unsigned long>(exifOffset), TIFFIsBigEndian(tif));
         }
     }
@@ -254,14 +255,14 @@ bool Image::loadTiffImage(TIFF* tif, int extentGoal, const QString* path)
 
 TransferFunction* Image::createTransferFunction(const QString& path, QString* make, QString* model, QSize* size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(path, kMaxImageFileSize, &file) != platform::ReadFileOk)
         return nullptr;
     const QByteArray head = file.read(10);
     file.close();
     if (head.size() < 10 || !(head.startsWith("II") || head.startsWith("MM")))
         return nullptr;
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.toUtf8().constData(), "r"));
+    std::unique_ptr<TIFF, TiffCloser> tif(openTiff(path));
     if (!tif)
         return nullptr;
 
@@ -295,14 +296,14 @@ void Image::getUniqueModel(const QString& path)
 {
     make.clear();
     model.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(path, kMaxImageFileSize, &file) != platform::ReadFileOk)
         return;
     const QByteArray head = file.read(2);
     file.close();
     if (head != "II" && head != "MM")
         return;
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.toUtf8().constData(), "r"));
+    std::unique_ptr<TIFF, TiffCloser> tif(openTiff(path));
     if (!tif)
         return;
     const QString tagMake = tagText(tif.get(), TIFFTAG_MAKE);

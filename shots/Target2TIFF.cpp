@@ -21,6 +21,7 @@
 #include "CollectData.h"
 #include "ColorRecords.h"
 #include "Curves.h"
+#include "PlatformFiles.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const int kOldFormColumns = 39;
 const int kCurveEntries = 256;         // 8-bit samples index the curve tables
 const int kNotEightBits = -32763;
 const float kOldFormDefaultResolution = 72.0f;
+// A chart TIFF read back, at most.
+const uint64_t kMaxChartTiffBytes = uint64_t(1) << 30;
 
 const char kKeyDataRange[] = "DataRange=";
 const char kKeyMaxValue[] = "MaxValue=";
@@ -186,7 +189,13 @@ int readSet(const char* path, std::unique_ptr<CollectData>& set)
 
 TIFF* TIFF_Init_Read(const char* path)
 {
-    return path ? TIFFOpen(path, "r") : nullptr;
+    int fd = -1;
+    if (!path || platform::openRegularFile(path, kMaxChartTiffBytes, &fd) != platform::ReadFileOk)
+        return nullptr;
+    TIFF* tif = TIFFFdOpen(fd, path, "r");
+    if (!tif)
+        ::close(fd);
+    return tif;
 }
 
 TIFF* TIFF_Init_Write(const char* path)

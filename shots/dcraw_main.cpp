@@ -12,9 +12,12 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <libraw/libraw.h>
 
 #include "ExifInfo.h"
+#include "PlatformFiles.h"
 #include "RawImage.h"
 
 namespace {
@@ -30,6 +33,8 @@ const double kInterpolateEnd = 0.90;
 const double kFinishEnd = 0.92;
 
 const char kOutputName[] = "memory output";
+// Raw files are read through the read gate up to this size.
+const uint64_t kMaxRawFileBytes = uint64_t(4) << 30;
 
 std::mutex sDecodeMutex;
 
@@ -131,17 +136,55 @@ int progressTrampoline(void* data, LibRaw_progress stage, int iteration, int exp
 }
 
 // File stream that reports reading progress while the raw data is loaded.
-class ProgressStream : public LibRaw_file_datastream
+// A LibRaw stream over a file opened through the read gate: a FIFO or device
+// at the path is refused, never waited on.
+class GatedFileStream : public LibRaw_abstract_datastream
+{
+public:
+    explicit GatedFileStream(const char* path) : _path(path ? path : "")
+    {
+        _file = platform::openRegularFileStream(_path.c_str(), kMaxRawFileBytes);
+        struct stat st;
+        if (_file && ::fstat(fileno(_file), &st) == 0)
+            _size = st.st_size;
+    }
+    ~GatedFileStream() override
+    {
+        if (_file)
+            std::fclose(_file);
+    }
+    GatedFileStream(const GatedFileStream&) = delete;
+    GatedFileStream& operator=(const GatedFileStream&) = delete;
+
+    int valid() override { return _file ? 1 : 0; }
+    int read(void* ptr, size_t size, size_t nmemb) override { return int(std::fread(ptr, size, nmemb, _file)); }
+    int seek(INT64 offset, int whence) override { return ::fseeko(_file, off_t(offset), whence); }
+    INT64 tell() override { return ::ftello(_file); }
+    INT64 size() override { return _size; }
+    int get_char() override { return getc_unlocked(_file); }
+    char* gets(char* text, int size) override { return std::fgets(text, size, _file); }
+    int scanf_one(const char* format, void* value) override { return std::fscanf(_file, format, value); }
+    int eof() override { return std::feof(_file); }
+    void* make_jas_stream() override { return nullptr; }
+    const char* fname() override { return _path.c_str(); }
+
+private:
+    std::string _path;
+    FILE* _file = nullptr;
+    INT64 _size = 0;
+};
+
+class ProgressStream : public GatedFileStream
 {
 public:
     ProgressStream(const char* path, DecodeContext* context, LibRaw* decoder)
-        : LibRaw_file_datastream(path), _context(context), _decoder(decoder)
+        : GatedFileStream(path), _context(context), _decoder(decoder)
     {
     }
 
     int read(void* ptr, size_t size, size_t nmemb) override
     {
-        const int result = LibRaw_file_datastream::read(ptr, size, nmemb);
+        const int result = GatedFileStream::read(ptr, size, nmemb);
         if (_context->loadingRaw && ++_reads % 64 == 0) {
             const INT64 total = this->size();
             const double fraction = total > 0 ? static_cast<double>(tell()) / static_cast<double>(total) : 0.0;

@@ -9,6 +9,7 @@
 
 #include "ISO12642_QFile_Scanner.h"
 #include "KorvelmarkFile_Parser.h"
+#include "PlatformReadFile.h"
 #include "TraceLog.h"
 
 namespace {
@@ -18,6 +19,8 @@ const char* const kSpectralPrefixes[] = { "R_", "nm", "SPECTRAL_" };
 
 // Starting values of the grid search: above any plausible wavelength.
 const int kSearchStart = 1000;
+// An illuminant spectrum file, at most.
+const qint64 kMaxIlluminantFileSize = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -97,8 +100,8 @@ void Illuminant::setName(const QString& name)
 
 int Illuminant::loadFromFile(const QString& path, QString& message)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (platform::openRegularFile(path, kMaxIlluminantFileSize, &file) != platform::ReadFileOk)
         return 1;
 
     ISO12642_QFile_Scanner scanner(&file);

@@ -26,12 +26,16 @@
 #include <QWebSettings>
 
 #include "PlatformPaths.h"
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 #include "ox_Application.h"
 #include "ox_ShownNumber.h"
 #include "TraceLog.h"
 
 namespace {
+
+// A printed report read back from the work folder, at most.
+const qint64 kMaxPrintedReportSize = qint64(256) << 20;
 
 // The document is built from these parts; header, rows and tail have their
 // symbols replaced, head and end are copied as they are.
@@ -637,14 +641,9 @@ bool ox_Report::save(const QString& path, QString* error) const
     printer.setOutputFileName(pdf.fileName());
     page.mainFrame()->print(&printer);
 
-    QFile printed(pdf.fileName());
-    if (!printed.open(QIODevice::ReadOnly)) {
-        setError(error, tr("The PDF could not be printed."));
-        return false;
-    }
-    const QByteArray out = printed.readAll();
-    printed.close();
-    if (!out.startsWith("%PDF-")) {
+    QByteArray out;
+    if (platform::readRegularFile(pdf.fileName(), kMaxPrintedReportSize, &out) != platform::ReadFileOk
+        || !out.startsWith("%PDF-")) {
         setError(error, tr("The PDF could not be printed."));
         return false;
     }

@@ -53,6 +53,7 @@
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
 #include "ox_Settings.h"
+#include "ox_ShownNumber.h"
 #include "ox_Statistics.h"
 #include "ox_jobExpertSettings.h"
 #include "ox_targetInfo.h"
@@ -708,7 +709,7 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
     const QString message = alert("Warning", "Message");
     EXPECT_TRUE(message.contains(QFileInfo(profile).fileName())) << qPrintable(message);
-    EXPECT_TRUE(message.contains(QString::fromUtf8("mean \xce\x94" "E of %1").arg(mean, 0, 'f', 1)))
+    EXPECT_TRUE(message.contains(QString::fromUtf8("mean \xce\x94" "E of %1").arg(ox_shownNumber(mean, 1))))
         << qPrintable(message);
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
@@ -754,7 +755,7 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     const QString message = alert("Warning", "Message");
     EXPECT_TRUE(message.contains(profile)) << qPrintable(message);
     EXPECT_TRUE(message.contains(QString::fromUtf8("neutral patch %1 with a \xce\x94" "E of %2")
-                                     .arg(worst, QString::number(worstDeltaE, 'f', 1))))
+                                     .arg(worst, ox_shownNumber(worstDeltaE, 1))))
         << qPrintable(message);
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 

@@ -954,7 +954,9 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     QTest::qWait(200);
     EXPECT_FALSE(card->isVisible());
     EXPECT_FALSE(controller->qaPatchInfo.value(QStringLiteral("visible")).toBool());
-    QTest::keyClick(menu, Qt::Key_Escape);
+    // The press alone: it closes the menu, and a release sent to the closed popup's window would reach a
+    // window on its way out.
+    QTest::keyPress(menu, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return menuDown() == nullptr; }, 5000));
 }
 

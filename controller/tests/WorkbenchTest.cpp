@@ -34,6 +34,7 @@
 #include "WorkbenchTestSupport.h"
 #include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
+#include "ox_ShownNumber.h"
 #include "ox_Job.h"
 #include "ox_JobListIF.h"
 #include "ox_Statistics.h"
@@ -604,9 +605,9 @@ TEST_F(Workbench, ProfileStatisticsPerCameraIlluminant)
         }
         // With the slider at its ends, the value shown is the smallest and the largest delta E.
         item->qaSliderChanged(0.0);
-        EXPECT_EQ(item->getDeltaEValue(), QString::number(item->currentStatistics()->minimum(), 'f', 1));
+        EXPECT_EQ(item->getDeltaEValue(), ox_shownNumber(item->currentStatistics()->minimum(), 1));
         item->qaSliderChanged(1.0);
-        EXPECT_EQ(item->getDeltaEValue(), QString::number(item->currentStatistics()->maximum(), 'f', 1));
+        EXPECT_EQ(item->getDeltaEValue(), ox_shownNumber(item->currentStatistics()->maximum(), 1));
 
         // An empty name clears the image profile and still rebuilds the statistics over all targets.
         item->setImageProfile(QString());
@@ -749,7 +750,8 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
         int cutTo;
         const char* text;
         const char* why;
-        // "fifo": a named pipe; another text: a link to that file; null: neither.
+        // "fifo": a named pipe; "sparse": a file one byte over 4 GB that takes no room on disk;
+        // another text: a link to that file; null: neither.
         const char* special;
     };
     const Case cases[] = {
@@ -760,6 +762,7 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
         { "gone", "gone.NEF", -1, nullptr, "cannot be found", nullptr },
         { "a FIFO named like a shot", "x.dng", -1, nullptr, "is not a regular file", "fifo" },
         { "a link to a device", "zero.dng", -1, nullptr, "is not a regular file", "/dev/zero" },
+        { "over the size bound", "huge.dng", -1, nullptr, "is far too large for a shot", "sparse" },
         { "a whole shot dropped next loads", "whole.dng", -1, nullptr, nullptr, nullptr },
     };
     wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
@@ -772,6 +775,10 @@ TEST_F(Workbench, ShotsThatDoNotLoadSayWhy)
         const bool fifo = c.special && QLatin1String(c.special) == QLatin1String("fifo");
         if (fifo) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (c.special && QLatin1String(c.special) == QLatin1String("sparse")) {
+            QFile sparse(path);
+            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(sparse.resize((qint64(4) << 30) + 1));
         } else if (c.special) {
             ASSERT_TRUE(QFile::link(QLatin1String(c.special), path));
         } else if (c.text) {

@@ -15,6 +15,7 @@
 #include "ColorConversions.h"
 #include "ICC_CameraProfile.h"
 #include "ICC_Bytes.h"
+#include "PlatformFiles.h"
 #include "PolyDataTables.h"
 #include "Spectral.h"
 #include "WorkFiles.h"
@@ -112,7 +113,7 @@ bool IsLineEnd(char c)
 // The whole file, refused above the size limit.
 short ReadSmallFile(const std::string& path, std::string* text)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = platform::openRegularFileStream(path.c_str(), kMaxMatrixFileBytes);
     if (!f)
         return kFileError;
     std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "PlatformFiles.h"
+
 DATA_FLAGS fLin_Prefs;
 
 namespace {
@@ -112,7 +114,7 @@ void ApplySetting(const char* line, const char* end)
 
 void CMB_ReadLin_Prefs()
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(kPrefsFileName, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(platform::openRegularFileStream(kPrefsFileName, kMaxPrefsFileSize));
     if (!file)
         return;
     if (std::fseek(file.get(), 0, SEEK_END) != 0)

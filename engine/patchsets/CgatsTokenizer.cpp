@@ -5,11 +5,16 @@
 #include <cstring>
 #include <memory>
 
+#include "PlatformFiles.h"
+
 namespace {
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
+
+// Chart, reference and measurement texts are far smaller.
+const uint64_t kMaxCgatsFileBytes = uint64_t(256) << 20;
 
 bool isBlank(char c)
 {
@@ -127,7 +132,7 @@ int LoadCgatsText(const char* path, CgatsText* text, bool allowEmpty, long maxBy
     failedOpen = true;
     if (!path || !text)
         return -1;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(platform::openRegularFileStream(path, kMaxCgatsFileBytes));
     if (!file)
         return -1;
     if (std::fseek(file.get(), 0, SEEK_END) != 0)

@@ -419,7 +419,7 @@ short CS_ReadProfileIntoHandle(const char* path, CS_Handle** handle)
     *handle = nullptr;
     if (!path)
         return kFileError;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = platform::openRegularFileStream(path, kCSMaxProfileBytes);
     if (!f)
         return kFileError;
     std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);

@@ -145,6 +145,16 @@ TEST(ProfileFolders, FilesReplaceTheTargetOnlyWhenKept)
     // A folder that does not exist cannot take the file.
     EXPECT_EQ(1, Create_ICC_File(&f, (home.root() + "/none/x.icc").c_str(), 0, true, 3));
     EXPECT_EQ(nullptr, f);
+
+    // The rename onto the name fails (a folder took the name while the profile was written): the
+    // close says so and leaves nothing beside it.
+    const std::string taken = home.root() + "/taken.icc";
+    ASSERT_EQ(0, Create_ICC_File(&f, taken.c_str(), 0, true, kProfileFolderCamera));
+    ASSERT_EQ(9u, std::fwrite("new bytes", 1, 9, f));
+    ASSERT_EQ(0, ::mkdir(taken.c_str(), 0700));
+    EXPECT_EQ(1, Close_ICC_File(f, true));
+    for (const std::string& name : icctest::listFolder(home.root()))
+        EXPECT_EQ(std::string::npos, name.find("taken.icc.tmp")) << name;
 }
 
 TEST(ProfileFolders, Utf16FromUtf8OrLatin1)

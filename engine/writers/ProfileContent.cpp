@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PlatformFiles.h"
+
 namespace {
 
 const uint32_t kTypeLut16 = FourCharCode('m', 'f', 't', '2');
 const uint32_t kTypeLut8 = FourCharCode('m', 'f', 't', '1');
 
 const int kDefaultGridPoints = 32;
+// A chart text kept in a profile's 'targ' tag, at most.
+const uint64_t kMaxTargetTextBytes = 16u * 1024u * 1024u;
 const int kXyzGridPoints = 2;
 const int kCurveBytes = 512; // 256 16-bit entries
 const int kLut8TableBytes = 256;
@@ -195,7 +199,7 @@ short readWholeText(const char* path, char** text)
 {
     if (!path)
         return 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = platform::openRegularFileStream(path, kMaxTargetTextBytes);
     if (!f)
         return 0;
     long size = -1;

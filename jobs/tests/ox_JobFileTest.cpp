@@ -1,12 +1,18 @@
+// The test's own image format is a static plug-in of this program.
+#define QT_STATICPLUGIN
+
 #include <algorithm>
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageIOPlugin>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QtPlugin>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +21,50 @@
 #include "ox_Application.h"
 #include "ox_Job.h"
 #include "ox_targetInfo.h"
+
+// A picture format whose header tells no size (as some plug-in formats): the
+// handler reads "NOSIZE" pictures of 10 x 10 pixels and cannot say their size.
+class NoSizeHandler : public QImageIOHandler
+{
+public:
+    static bool canRead(QIODevice* device) { return device && device->peek(6) == "NOSIZE"; }
+    bool canRead() const override
+    {
+        if (!canRead(device()))
+            return false;
+        setFormat("nosize");
+        return true;
+    }
+    bool read(QImage* image) override
+    {
+        device()->readAll();
+        *image = QImage(10, 10, QImage::Format_RGB32);
+        image->fill(Qt::gray);
+        return true;
+    }
+};
+
+class NoSizePlugin : public QImageIOPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid)
+
+public:
+    Capabilities capabilities(QIODevice* device, const QByteArray& format) const override
+    {
+        return format == "nosize" || (format.isEmpty() && NoSizeHandler::canRead(device)) ? CanRead
+                                                                                           : Capabilities();
+    }
+    QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override
+    {
+        QImageIOHandler* handler = new NoSizeHandler;
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler;
+    }
+};
+
+Q_IMPORT_PLUGIN(NoSizePlugin)
 
 namespace {
 
@@ -305,6 +355,12 @@ TEST_F(JobFile, ChartPicturesAreDecodedWithinThePixelLimit)
         { "stored picture, file missing", "Targets/none.png", small, QSize(1000, 600) },
         { "picture file over the limit", "Targets/bomb.png", QByteArray(), QSize() },
         { "stored picture over the limit", "Targets/none.png", bomb, QSize() },
+        // 2.5 gigapixels: past the int range when width and height are multiplied as ints.
+        { "stored picture of 50000 x 50000", "Targets/none.png",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50000\" height=\"50000\"><rect width=\"9\" "
+          "height=\"9\"/></svg>",
+          QSize() },
+        { "stored picture whose header tells no size", "Targets/none.png", "NOSIZE picture", QSize() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,3 +424,5 @@ TEST(ImageInfo, RationalTexts)
 }
 
 } // namespace
+
+#include "ox_JobFileTest.moc"

@@ -1,3 +1,12 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -315,6 +324,10 @@ TEST(TargetLoading, ResultCodes)
     QString fewerSets = reference;
     fewerSets.replace(QStringLiteral("NUMBER_OF_SETS 24"), QStringLiteral("NUMBER_OF_SETS 23"));
     fewerSets.replace(QRegularExpression(QStringLiteral("D06[^\n]*\n")), QString());
+    // One data set more than the chart has patches (a reference of another chart).
+    QString moreSets = reference;
+    moreSets.replace(QStringLiteral("NUMBER_OF_SETS 24"), QStringLiteral("NUMBER_OF_SETS 25"));
+    moreSets.replace(QRegularExpression(QStringLiteral("(D06[^\n]*\n)")), QStringLiteral("\\1E01 50.00 0.00 0.00\n"));
     QString noColours = reference;
     noColours.replace(QStringLiteral("LAB_L LAB_A LAB_B"), QStringLiteral("FOO_1 FOO_2 FOO_3"));
 
@@ -334,6 +347,7 @@ TEST(TargetLoading, ResultCodes)
         { "definition does not parse", reference, QStringLiteral("BEGIN_DATA\n"), 7 },
         { "definition empty", reference, QStringLiteral("-"), 7 },
         { "set counts differ", fewerSets, QString(), 9 },
+        { "more sets than patches", moreSets, QString(), 9 },
         { "no colour columns", noColours, QString(), 10 },
     };
     for (const Case& c : cases) {
@@ -404,6 +418,9 @@ TEST(TargetLoading, ChartFileKinds)
     ASSERT_TRUE(jobtest::writeFile(
         lowerChart, cgatsText(format, rows, QStringLiteral("DESCRIPTOR \"made for a dcp profile run\"\n")).toUtf8()));
     ASSERT_TRUE(jobtest::writeFile(plainChart, cgatsText(format, rows).toUtf8()));
+    // A FIFO named like a chart text is never waited on.
+    const QString fifoChart = folder + QStringLiteral("/fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoChart).constData(), 0600), 0);
 
     struct Case
     {
@@ -414,6 +431,7 @@ TEST(TargetLoading, ChartFileKinds)
         { lowerChart, false, true, false },
         { plainChart, false, true, false },
         { folder + QStringLiteral("/missing.txt"), false, true, false },
+        { fifoChart, false, true, false },
         { folder + QStringLiteral("/chart.ICC"), true, false, false },
         { folder + QStringLiteral("/shot.NEF"), false, false, false },
         { QString(), false, false, false },
@@ -425,7 +443,22 @@ TEST(TargetLoading, ChartFileKinds)
         job.setChartImageFilePath(c.path);
         EXPECT_EQ(job.isChartImageFileICC(), c.icc);
         EXPECT_EQ(job.isChartImageFileTxt(), c.txt);
+        // A reader that waits in open() is let go, after 3 s, by a writer that comes and goes.
+        std::atomic<bool> asked{ false };
+        std::thread writer([&] {
+            for (int i = 0; i < 100 && !asked; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const int fd = i < 30 ? -1 : ::open(QFile::encodeName(fifoChart).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
         EXPECT_EQ(job.isChartImageFileTxtForDCP(), c.txtForDCP);
+        EXPECT_LT(timer.elapsed(), 2000);
+        asked = true;
+        writer.join();
     }
 }
 

@@ -9,9 +9,12 @@
 #     the program ends at once with a message and a non-zero code.
 #   start_test.sh hostile <OstrelRAW>
 #     with a job, set, template and film curve nested 30 000 to 60 000 deep, a
-#     template cut short and the settings file a FIFO, the program starts to
-#     its first frame and ends with code 0; the hostile files are named in the
-#     log and kept byte for byte, the FIFO is set aside.
+#     template cut short, the settings file and the cached standard profiles
+#     FIFOs, the program starts to its first frame and ends with code 0; the
+#     hostile files are named in the log and kept byte for byte, the FIFOs are
+#     set aside (the cached sRGB profile's when the shot view first needs it,
+#     after which it is made anew). Of the temporary profile files in the profile folder only the
+#     one older than a minute whose writer is gone is removed.
 set -uo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -72,6 +75,20 @@ hostile)
         >"$data/Templates/Film Curves/Deep.xml"
     cp -a "$data" "$home/kept/" || fail "cannot copy the data folder"
     mkfifo "$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf" || fail "cannot make a FIFO"
+    icc="$XDG_CACHE_HOME/OstrelRAW/icc"
+    mkdir -p "$icc"
+    for name in "sRGB Profile" AdobeRGB1998 "Generic RGB Profile" "Generic Lab Profile" "Generic XYZ Profile"; do
+        mkfifo "$icc/$name.icc" || fail "cannot make a FIFO"
+    done
+    # Temporary files of profile writers: one gone long ago, one gone a moment
+    # ago (another copy may still write it), one whose writer (this script) runs.
+    dcp="$XDG_DATA_HOME/OstrelRAW/CameraProfiles"
+    mkdir -p "$dcp"
+    sh -c 'exit 0' & gone=$!
+    wait "$gone"
+    echo x >"$dcp/Old.dcp.tmp$gone.0" && touch -d '2 hours ago' "$dcp/Old.dcp.tmp$gone.0"
+    echo x >"$dcp/Recent.dcp.tmp$gone.1" && touch -d '10 seconds ago' "$dcp/Recent.dcp.tmp$gone.1"
+    echo x >"$dcp/Live.dcp.tmp$$.0" && touch -d '2 hours ago' "$dcp/Live.dcp.tmp$$.0"
 
     QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software OSTREL_STARTUP_PROBE=1 timeout 120 "$program" \
         >"$home/out.log" 2>&1
@@ -86,6 +103,23 @@ hostile)
         cmp -s "$home/kept/Jobs OstrelRAW/$file" "$data/$file" || fail "$file was changed"
     done
     [ -p "$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf.set-aside" ] || fail "the settings FIFO was not set aside"
+    [ ! -e "$dcp/Old.dcp.tmp$gone.0" ] || fail "an old temporary profile file of a gone writer was kept"
+    [ -e "$dcp/Recent.dcp.tmp$gone.1" ] || fail "a temporary profile file of the last minute was removed"
+    [ -e "$dcp/Live.dcp.tmp$$.0" ] || fail "a temporary profile file of a running writer was removed"
+    # The shot view reads the cached sRGB profile once the window is up: the
+    # FIFO there is set aside and the profile made anew, never waited on.
+    QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$program" >"$home/out2.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1200); do
+        [ -f "$icc/sRGB Profile.icc" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    made=no
+    [ -f "$icc/sRGB Profile.icc" ] && [ -p "$icc/sRGB Profile.icc.set-aside" ] && made=yes
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    [ "$made" = yes ] || { tail -n 20 "$home/out2.log"; fail "the cached sRGB profile FIFO was not set aside and made anew"; }
     echo "started with hostile files present"
     ;;
 window)

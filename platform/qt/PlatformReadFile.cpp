@@ -43,20 +43,6 @@ QStringList& asideList()
 // Added to the name of a file set aside.
 const char kAsideSuffix[] = ".set-aside";
 
-int resultOfErrno(int error)
-{
-    return error == ENOENT || error == ENOTDIR || error == ELOOP ? ReadFileMissing : ReadFileFailed;
-}
-
-int checkStat(const struct stat& st, qint64 maxBytes)
-{
-    if (!S_ISREG(st.st_mode))
-        return ReadFileNotRegular;
-    if (st.st_size > maxBytes)
-        return ReadFileTooLarge;
-    return ReadFileOk;
-}
-
 class FdCloser {
 public:
     explicit FdCloser(int fd) : mFd(fd) {}
@@ -91,31 +77,17 @@ QStringList settingsFilePaths(const QString& organization, const QString& applic
 
 int checkRegularFile(const QString& path, qint64 maxBytes)
 {
-    if (path.isEmpty())
-        return ReadFileMissing;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return resultOfErrno(errno);
-    return checkStat(st, maxBytes);
+    return checkRegularFileAt(QFile::encodeName(path).constData(), maxBytes < 0 ? 0 : uint64_t(maxBytes));
 }
 
 int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
 {
     bytes->clear();
-    // The name is checked first so that no device is ever opened.
-    const int named = checkRegularFile(path, maxBytes);
-    if (named != ReadFileOk)
-        return named;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return resultOfErrno(errno);
-    FdCloser closer(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return ReadFileFailed;
-    const int opened = checkStat(st, maxBytes);
+    int fd = -1;
+    const int opened = openRegularFile(QFile::encodeName(path).constData(), maxBytes < 0 ? 0 : uint64_t(maxBytes), &fd);
     if (opened != ReadFileOk)
         return opened;
+    FdCloser closer(fd);
 
     // A file that grows while it is read is cut at maxBytes + 1 and refused.
     QByteArray data;
@@ -140,6 +112,20 @@ int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
     if (data.size() > maxBytes)
         return ReadFileTooLarge;
     *bytes = data;
+    return ReadFileOk;
+}
+
+int openRegularFile(const QString& path, qint64 maxBytes, QFile* file)
+{
+    int fd = -1;
+    const int opened = openRegularFile(QFile::encodeName(path).constData(), maxBytes < 0 ? 0 : uint64_t(maxBytes), &fd);
+    if (opened != ReadFileOk)
+        return opened;
+    file->setFileName(path);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ReadFileFailed;
+    }
     return ReadFileOk;
 }
 

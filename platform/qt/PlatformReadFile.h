@@ -4,20 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "PlatformFiles.h"
+
+class QFile;
+
 // The one gate for files read from the user's folders: only a regular file
 // (links followed) within the bound of its kind is opened, and XML is checked
 // by a streaming pass before any DOM is built from it.
 namespace platform {
-
-enum ReadFileResult : int {
-    ReadFileOk = 0,
-    ReadFileMissing = 1,     // nothing there, or a dangling link
-    ReadFileNotRegular = 2,  // a folder, FIFO, device or socket
-    ReadFileTooLarge = 3,    // more bytes than the bound of its kind
-    ReadFileFailed = 4,      // open or read refused (rights, I/O error)
-    ReadFileBadXml = 5,      // XML nested too deep or with a DTD
-    ReadFileMalformed = 6    // XML that is not well-formed (cut short, two roots, ...)
-};
 
 // Deepest element nesting taken in an XML file; the program's files need
 // about ten levels.
@@ -31,6 +25,9 @@ int checkRegularFile(const QString& path, qint64 maxBytes);
 // opened without waiting and checked again on the open descriptor, so a FIFO
 // or device put in its place is refused, never waited on.
 int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
+// Opens a regular file of at most maxBytes through the same checks into file
+// (read only; the file owns the descriptor), for readers that stream.
+int openRegularFile(const QString& path, qint64 maxBytes, QFile* file);
 
 // The streaming check: ReadFileOk for a document well-formed to its end
 // with no DTD (and so no entity declarations) and elements nested at most

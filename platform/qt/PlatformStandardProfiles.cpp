@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -9,6 +10,7 @@
 
 #include "CmsProfile.h"
 #include "PlatformFolders.h"
+#include "PlatformReadFile.h"
 #include "PlatformSaveFile.h"
 
 namespace platform {
@@ -19,6 +21,8 @@ const char* const kFileNames[] = {"sRGB Profile.icc", "AdobeRGB1998.icc", "Gener
                                   "Generic Lab Profile.icc", "Generic XYZ Profile.icc"};
 const int kProfileCount = 5;
 const int kLabVersion = 4;
+// The standard profiles are a few kilobytes.
+const qint64 kMaxCachedProfileSize = 1024 * 1024;
 
 std::unique_ptr<CmsProfile> make(StandardProfile which)
 {
@@ -69,6 +73,11 @@ QString standardProfilePath(StandardProfile which)
     if (checked[int(which)])
         return path;
     if (!CmsProfile::fromFile(QFile::encodeName(path).toStdString())) {
+        // A FIFO, device or folder in the cache is set aside, so that a fresh
+        // profile can be made in its place.
+        QString aside;
+        if (setAsideUnreadableFile(path, kMaxCachedProfileSize, &aside))
+            qWarning().noquote() << "cached profile" << path << "set aside as" << aside << "(no regular file)";
         std::unique_ptr<CmsProfile> p = make(which);
         if (!p || !QDir().mkpath(folder))
             return path;

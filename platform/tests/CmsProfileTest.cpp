@@ -1,16 +1,19 @@
 #include "CmsProfile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include "BoundedProbe.h"
 #include "CmsStatus.h"
 #include "CmsTags.h"
 
@@ -187,6 +190,45 @@ TEST_F(platform_CmsProfile, MalformedBytesAreRefused)
     EXPECT_EQ(status, CmsErrBadArgument);
     EXPECT_FALSE(CmsProfile::fromFile("/nonexistent/x.icc", &status));
     EXPECT_EQ(status, CmsErrFile);
+}
+
+// A profile is read only from a regular file: a FIFO in its place is refused
+// at once, never waited on (a reader at start-up would stop the window).
+TEST_F(platform_CmsProfile, ProfilesAreReadOnlyFromRegularFiles)
+{
+    char tmpl[] = "/tmp/cmsfileXXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = tmpl;
+    ASSERT_EQ(mkfifo((dir + "/fifo.icc").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.icc").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir + "/fifo.icc").c_str(), (dir + "/fifo-link.icc").c_str()), 0);
+    FILE* empty = std::fopen((dir + "/empty.icc").c_str(), "wb");
+    ASSERT_TRUE(empty);
+    std::fclose(empty);
+    struct Case {
+        const char* name;
+        int status;
+    };
+    const Case cases[] = {
+        {"fifo.icc", CmsErrFile},
+        {"fifo-link.icc", CmsErrFile},
+        {"folder.icc", CmsErrFile},
+        {"empty.icc", CmsErrBadProfile},
+        {"missing.icc", CmsErrFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        // The status (negative) as the child's exit code; -1 when it waited.
+        const int code = testsupport::exitCodeWithin(
+            [&path] {
+                int s = 0;
+                return CmsProfile::fromFile(path, &s) ? 0 : -s;
+            },
+            10);
+        EXPECT_EQ(code, -c.status);
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST_F(platform_CmsProfile, TagsAreReadAsStoredAndTooSmallBuffersReportTheSize)

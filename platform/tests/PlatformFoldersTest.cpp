@@ -1,9 +1,11 @@
 #include "PlatformFolders.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -38,6 +40,21 @@ protected:
     }
     std::string mRoot;
 };
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void writeText(const std::string& path, const std::string& text, time_t mtime = 0)
+{
+    std::ofstream(path) << text;
+    if (mtime) {
+        struct utimbuf times = { mtime, mtime };
+        utime(path.c_str(), &times);
+    }
+}
 
 TEST_F(platform_Folders, FoldersFollowHomeAndXdg)
 {
@@ -143,6 +160,72 @@ TEST_F(platform_Folders, ProcessFolderIsPrivateInsideTheWorkFolder)
     EXPECT_FALSE(platform::prepareProcessWorkFolder(&path, &error));
 }
 
+// Two copies with one pid (two PID namespaces sharing the runtime folder):
+// the second takes a folder of its own and, at its exit, removes only that.
+TEST_F(platform_Folders, ProcessFolderWhoseLockIsHeldElsewhereIsLeftAlone)
+{
+    std::string work;
+    ASSERT_TRUE(platform::preparePrivateWorkFolder(&work));
+    int go[2], answer[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    std::fflush(nullptr);
+    const pid_t copy = fork();
+    if (copy == 0) {
+        char c = 0;
+        if (read(go[0], &c, 1) != 1)
+            _exit(2);
+        std::string path, error;
+        const std::string told = platform::prepareProcessWorkFolder(&path, &error) ? path : "failed: " + error;
+        if (write(answer[1], told.data(), told.size()) != ssize_t(told.size()))
+            _exit(3);
+        // A normal exit, so that the exit handler removes what this copy holds.
+        std::exit(0);
+    }
+    ASSERT_GT(copy, 0);
+    // The first copy: run-<pid> with its files, its lock held by this process.
+    const std::string first = work + "run-" + std::to_string(copy);
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    writeText(first + "/CamData.CIE", "first copy's run");
+    writeText(first + ".lock", std::to_string(copy) + " 1\n");
+    const int held = open((first + ".lock").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    char buf[4096] = {};
+    const ssize_t n = read(answer[0], buf, sizeof buf - 1);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(waitpid(copy, nullptr, 0), copy);
+    const std::string second(buf, size_t(n));
+
+    EXPECT_EQ(second, first + "-1/");
+    EXPECT_TRUE(exists(first + "/CamData.CIE"));
+    EXPECT_TRUE(exists(first + ".lock"));
+    EXPECT_FALSE(exists(first + "-1"));
+    EXPECT_FALSE(exists(first + "-1.lock"));
+    close(held);
+    for (int fd : { go[0], go[1], answer[0], answer[1] })
+        close(fd);
+}
+
+// A link at run-<pid>.lock is never followed: the file it names keeps its bytes.
+TEST_F(platform_Folders, ProcessFolderLockIsNeverALink)
+{
+    std::string work;
+    ASSERT_TRUE(platform::preparePrivateWorkFolder(&work));
+    const std::string victim = mRoot + "/victim.txt";
+    writeText(victim, "the user's notes");
+    const std::string own = work + "run-" + std::to_string(getpid());
+    ASSERT_EQ(symlink(victim.c_str(), (own + ".lock").c_str()), 0);
+    std::string path, error;
+    ASSERT_TRUE(platform::prepareProcessWorkFolder(&path, &error)) << error;
+    EXPECT_NE(path, own + "/");
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's notes");
+}
+
 TEST_F(platform_Folders, AtomicWriteReplacesOrLeavesTheOldFile)
 {
     const std::string file = mRoot + "/f.txt";
@@ -156,21 +239,17 @@ TEST_F(platform_Folders, AtomicWriteReplacesOrLeavesTheOldFile)
     EXPECT_FALSE(platform::writeFileAtomic(mRoot + "/nope/f.txt", "x", 1, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(platform::writeFileAtomic(mRoot + "/", "x", 1));
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-void writeText(const std::string& path, const std::string& text, time_t mtime = 0)
-{
-    std::ofstream(path) << text;
-    if (mtime) {
-        struct utimbuf times = { mtime, mtime };
-        utime(path.c_str(), &times);
-    }
+    // The rename onto the name fails (a folder has it): no save is reported, nothing is left beside it.
+    const std::string taken = mRoot + "/taken.dcp";
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    error.clear();
+    EXPECT_FALSE(platform::writeFileAtomic(taken, "x", 1, &error));
+    EXPECT_NE(error.find("rename"), std::string::npos) << error;
+    DIR* dir = opendir(mRoot.c_str());
+    ASSERT_TRUE(dir);
+    while (const struct dirent* entry = readdir(dir))
+        EXPECT_FALSE(platform::isAtomicTempName(entry->d_name)) << entry->d_name;
+    closedir(dir);
 }
 
 // At start, the process folders of processes that are gone and old temporary
@@ -219,31 +298,39 @@ TEST_F(platform_Folders, LeftoversOfGoneProcessesAreRemovedAtStart)
     writeText(work + "notes.txt", "keep");
     ASSERT_EQ(symlink(outside.c_str(), (work + "run-999999998").c_str()), 0);
 
+    // The start removes temporary files older than a minute, and only those
+    // whose writer is gone.
     const time_t now = time(nullptr);
+    const time_t startedAt = now - 60;
     const time_t old = now - 3600;
     const std::string dcp = platform::dcpFolder();
     const std::string icc = platform::cameraIccProfileFolder();
     ASSERT_EQ(std::system(("mkdir -p '" + dcp + "' '" + icc + "'").c_str()), 0);
+    const std::string goneTmp = ".tmp" + std::to_string(gone);
     struct Case {
         std::string path;
+        time_t mtime;
         bool removed;
     };
     const Case files[] = {
-        { dcp + "Cam.dcp.tmp" + std::to_string(gone) + ".3", true },
-        { icc + "Cam Studio.icc.tmp12.0", true },
-        { dcp + "Cam.dcp", false },
-        { dcp + "Cam.dcp.tmp12", false },
-        { dcp + "notes.tmp12.1", false },
-        { dcp + "Cam.dcp.tmp12.1.bak", false },
-        { outside + "/Cam.dcp.tmp12.1", false },
+        { dcp + "Cam.dcp" + goneTmp + ".3", old, true },
+        { icc + "Cam Studio.icc" + goneTmp + ".0", old, true },
+        { dcp + "Cam.dcp", old, false },
+        { dcp + "Cam.dcp" + goneTmp, old, false },
+        { dcp + "notes" + goneTmp + ".1", old, false },
+        { dcp + "Cam.dcp" + goneTmp + ".1.bak", old, false },
+        { outside + "/Cam.dcp" + goneTmp + ".1", old, false },
+        // Its writer still runs (another copy writing a profile slowly).
+        { dcp + "Live.dcp.tmp" + std::to_string(running) + ".0", old, false },
+        // Written within the last minute: a copy in another PID namespace may be writing it now.
+        { dcp + "Recent.icc" + goneTmp + ".4", now - 10, false },
+        { dcp + "New.dcp" + goneTmp + ".2", now, false },
     };
     for (const Case& c : files)
-        writeText(c.path, "x", old);
-    // Written during this run: another copy may be writing it now.
-    writeText(dcp + "New.dcp.tmp12.2", "x");
-    ASSERT_EQ(symlink((outside + "/Cam.dcp.tmp12.1").c_str(), (dcp + "Link.dcp.tmp12.1").c_str()), 0);
+        writeText(c.path, "x", c.mtime);
+    ASSERT_EQ(symlink((outside + "/Cam.dcp" + goneTmp + ".1").c_str(), (dcp + "Link.dcp" + goneTmp + ".1").c_str()), 0);
 
-    EXPECT_EQ(platform::removeLeftovers(now), 4);
+    EXPECT_EQ(platform::removeLeftovers(startedAt), 4);
 
     EXPECT_FALSE(exists(goneFolder));
     EXPECT_FALSE(exists(goneFolder + ".lock"));
@@ -251,8 +338,7 @@ TEST_F(platform_Folders, LeftoversOfGoneProcessesAreRemovedAtStart)
     EXPECT_FALSE(exists(reusedFolder + ".lock"));
     for (const std::string& kept : { runningFolder + "/CamData.CIE", heldFolder, heldFolder + ".lock",
                                      work + "run-12x/CamData.CIE", work + "notes.txt", work + "run-999999998",
-                                     outside + "/CamData.CIE", own, dcp + "New.dcp.tmp12.2",
-                                     dcp + "Link.dcp.tmp12.1" }) {
+                                     outside + "/CamData.CIE", own, dcp + "Link.dcp" + goneTmp + ".1" }) {
         SCOPED_TRACE(kept);
         EXPECT_TRUE(exists(kept));
     }

@@ -113,6 +113,17 @@ TEST_F(platform_Qt, SaveFileKeepsTheOldFileOnFailure)
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.xml")});
     EXPECT_FALSE(platform::saveFileAtomically(mDir.path() + "/missing/f.xml", QByteArray("x"), &error));
+
+    // The last step, the rename onto the name, fails: a folder took the name while the file was written.
+    const QString taken = mDir.path() + "/taken.xml";
+    error.clear();
+    EXPECT_FALSE(platform::saveFileAtomically(
+        taken,
+        [&taken](QIODevice& out) { return out.write("written") == 7 && QDir().mkdir(taken); },
+        &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.xml")});
 }
 
 QByteArray fileBytes(const QString& path)

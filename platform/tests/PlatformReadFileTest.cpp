@@ -1,5 +1,8 @@
 #include "PlatformReadFile.h"
 
+#include <cstdio>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -75,6 +78,20 @@ TEST_F(platform_ReadFile, OnlyRegularFilesWithinTheirBoundAreRead)
         QByteArray bytes("old");
         EXPECT_EQ(platform::readRegularFile(path(c.name), bound, &bytes), c.result);
         EXPECT_EQ(bytes.size(), c.bytes);
+        // The same gate for readers that stream: a QFile, a stdio stream, plain bytes.
+        QFile file;
+        EXPECT_EQ(platform::openRegularFile(path(c.name), bound, &file), c.result);
+        EXPECT_EQ(file.isOpen() ? file.readAll().size() : 0, c.bytes);
+        const QByteArray name = QFile::encodeName(path(c.name));
+        int result = -1;
+        FILE* stream = platform::openRegularFileStream(name.constData(), uint64_t(bound), &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stream != nullptr, c.result == platform::ReadFileOk);
+        if (stream)
+            std::fclose(stream);
+        std::vector<uint8_t> plain(3, 'x');
+        EXPECT_EQ(platform::readRegularFileBytes(name.constData(), uint64_t(bound), &plain), c.result);
+        EXPECT_EQ(int(plain.size()), c.bytes);
     }
 }
 

@@ -287,6 +287,8 @@ TEST_F(SyntheticChart, EveryFailureHasItsCodeAndLeavesNoFile)
         {"Lab patch set", lab, 1, 1, 100, "chart.tif", kTarget2TIFFNotRGB},
         {"CMYK patch set", cmyk, 1, 1, 100, "chart.tif", kTarget2TIFFNotRGB},
         {"TIFF folder missing", good, 6, 4, 100, "missing/chart.tif", kTarget2TIFFCannotCreate},
+        // The last step, the rename onto the name, fails.
+        {"TIFF name taken by a folder", good, 6, 4, 100, "taken.tif", kTarget2TIFFCannotCreate},
         {"no columns", good, 0, 4, 100, "chart.tif", kTarget2TIFFBadLayout},
         {"negative columns", good, -6, 4, 100, "chart.tif", kTarget2TIFFBadLayout},
         {"no patch size", good, 6, 4, 0, "chart.tif", kTarget2TIFFBadLayout},
@@ -301,6 +303,7 @@ TEST_F(SyntheticChart, EveryFailureHasItsCodeAndLeavesNoFile)
         {"data range negative", chartText(firstPatches(24), "DataRange=-5\n"), 6, 4, 100, "chart.tif",
          kTarget2TIFFBadRange},
     };
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("taken.tif")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(file("chart.txt"));

@@ -20,6 +20,7 @@
 #include "ReportTestSupport.h"
 #include "TestTools.h"
 #include "ox_Report.h"
+#include "ox_ShownNumber.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ TEST(Report, PrintsOneA4PageWithEveryPatch)
         const QRegularExpression line(QStringLiteral("\\n\\s*%1\\s+Q%2\\s[^\\n]*\\s%3\\s")
                                           .arg(i)
                                           .arg(i, 2, 10, QLatin1Char('0'))
-                                          .arg(QString::number(i / 10.0, 'f', 2)));
+                                          .arg(QRegularExpression::escape(ox_shownNumber(i / 10.0, 2))));
         EXPECT_TRUE(text.contains(line)) << qPrintable(text);
         EXPECT_EQ(text.count(QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0'))), 1);
     }
