@@ -59,6 +59,8 @@ void writeColorCheckerShotWithPatchOff(const QString& path, const QString& patch
 
 // A raw DNG of an even grey surface: a shot without a chart.
 void writeGreyShot(const QString& path);
+// A ColorChecker whose patches are shifted along by five: a chart the reference does not fit.
+void writeShiftedColorCheckerShot(const QString& path);
 
 // Debug messages since the last call.
 QStringList takeDebugMessages();
