@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
@@ -169,37 +170,69 @@ void ox_PreferencesDialog::reject()
 
 namespace {
 
-// Shows the stored value with one decimal, in the chosen language's notation.
+// A threshold in the chosen language's notation: one decimal, or as many as the value needs, so
+// that the text read back is the value itself.
+QString shownThreshold(double value)
+{
+    const QString oneDecimal = ox_shownNumber(value, 1);
+    bool ok = false;
+    if (ox_typedNumber(oneDecimal, &ok) == value && ok)
+        return oneDecimal;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Whether text is written in the chosen language's own notation.
+bool inShownNotation(const QString& text)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    locale.toDouble(text, &ok);
+    return ok;
+}
+
+// Shows the stored value.
 void showThreshold(Ui_ox_PreferencesDialog* ui, int row)
 {
     const ThresholdRow& r = kThresholds[row];
-    (ui->*r.edit)->setText(ox_shownNumber((ox_Settings::instance()->*r.get)(), 1));
+    (ui->*r.edit)->setText(shownThreshold((ox_Settings::instance()->*r.get)()));
 }
 
 } // namespace
 
 // A positive finite number, in the chosen language's or C notation, is stored and signalled when it
-// differs from the stored value; the colour patches' green limit must stay
-// below their red one. Anything else is refused with a word, the text kept.
+// differs from the stored value; the colour patches' green limit must stay below their red one, as
+// the two fields hold them. Anything else is refused with a word, the text kept.
 bool ox_PreferencesDialog::finishThreshold(int row)
 {
     const ThresholdRow& r = kThresholds[row];
     ox_Settings* settings = ox_Settings::instance();
-    const QString text = (ui->*r.edit)->text().trimmed();
+    QLineEdit* edit = ui->*r.edit;
+    const QString text = edit->text().trimmed();
     bool ok = false;
     const double value = ox_typedNumber(text, &ok);
     QString problem;
     if (!ok || !std::isfinite(value) || !(value > 0.0)) {
         problem = tr("\"%1\" is not a number above 0. Type a value such as %2.").arg(text, ox_shownNumber(0.8, 1));
     } else if (row == kColorLower || row == kColorUpper) {
-        const double lower = row == kColorLower ? value : settings->colorDeltaEThresholdLower();
-        const double upper = row == kColorUpper ? value : settings->colorDeltaEThresholdUpper();
-        if (!(lower < upper))
+        // Judged against what the other field holds; a field that holds no number is refused on its own.
+        const int otherRow = row == kColorLower ? kColorUpper : kColorLower;
+        const QString otherText = (ui->*kThresholds[otherRow].edit)->text().trimmed();
+        bool otherOk = false;
+        const double other = ox_typedNumber(otherText, &otherOk);
+        const double lower = row == kColorLower ? value : other;
+        const double upper = row == kColorUpper ? value : other;
+        if (otherOk && std::isfinite(other) && other > 0.0 && !(lower < upper))
             problem = tr("Green must end below red: \"green until\" (%1) must be lower than \"red starting from\" "
                          "(%2).")
-                          .arg(ox_shownSignificant(lower, 6), ox_shownSignificant(upper, 6));
+                          .arg(row == kColorLower ? text : otherText, row == kColorUpper ? text : otherText);
     }
     if (!problem.isEmpty()) {
+        // The height without the word, to go back to when it goes.
+        if (ui->lblThresholdProblem->isHidden() && heightBeforeProblem == 0)
+            heightBeforeProblem = height();
         ui->lblThresholdProblem->setText(problem);
         ui->lblThresholdProblem->show();
         // Tall enough for the word at this width.
@@ -211,6 +244,17 @@ bool ox_PreferencesDialog::finishThreshold(int row)
     }
     ui->lblThresholdProblem->clear();
     ui->lblThresholdProblem->hide();
+    // The room grown for the word goes with it.
+    if (heightBeforeProblem > 0) {
+        layout()->invalidate();
+        layout()->activate();
+        if (height() > heightBeforeProblem)
+            resize(width(), heightBeforeProblem);
+        heightBeforeProblem = 0;
+    }
+    // A value typed in C notation is shown back in the window's own.
+    if (!inShownNotation(text))
+        edit->setText(shownThreshold(value));
     if (value != (settings->*r.get)()) {
         (settings->*r.set)(value);
         emit(this->*r.edited)();

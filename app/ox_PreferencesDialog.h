@@ -81,6 +81,8 @@ private:
     int pickerRadiusAtOpening;
     // One per threshold row, in the order of the signals.
     double thresholdsAtOpening[6];
+    // The height before a refusal's word was shown; 0 while none is shown.
+    int heightBeforeProblem = 0;
 };
 
 #endif // OX_PREFERENCESDIALOG_H

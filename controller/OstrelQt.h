@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QQmlPropertyMap>
@@ -102,6 +103,8 @@ public:
     const std::vector<ox_targetInfo*>& availableTargets() const { return m_availableTargets; }
     // Installed profiles for comparison with the current job's output.
     void makeCompareProfilesList();
+    // qaPatchInfo.comparedProfile: the compared profile's name while the comparison is on, else empty.
+    void publishComparedProfile();
     // The profile just created: shown when the comparison is off, preselected for comparison.
     void setCreatedProfile(const QString& path);
     // The first available target of that name, or null.
@@ -165,6 +168,9 @@ public slots:
     QString versionStr(int decimals);
     bool isIntroEnabled();
     void setEnabledIntro(bool show);
+    // The window shows (true) or has left (false) the intro; a shot from the
+    // command line waits until the intro is left.
+    void setIntroShown(bool shown);
     void menuAction_Preferences();
     void menuAction_switchIntro();
     void menuAction_CheckForUpdates();
@@ -216,7 +222,7 @@ public slots:
     QString settingsFilesSetAside();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
-    void duplicateJob(QString name, QString newName);
+    bool duplicateJob(QString name, QString newName);
     void deleteJob(QString name);
     void reloadJob(QString name);
     void setSortingJobsAuto(bool isAuto);
@@ -287,6 +293,9 @@ public:
     int movedJobFrom;
     int movedJobTo;
     bool commandLineProcessed;
+    bool introShown = false;
+    // The command line's shot waits for the intro to be left.
+    bool commandLineWaiting = false;
     double ratio;
     double fontRatio;
     double dpi;
@@ -325,6 +334,8 @@ public:
 private:
     QMutex m_mutex;
     std::vector<ox_targetInfo*> m_availableTargets;
+    // The reference file each available target's template names, by target name.
+    QHash<QString, QString> m_templateReferences;
     QStringList m_unlistedTemplateFiles;
 
 public:

@@ -101,6 +101,7 @@ void OstrelQt::parseAvailableTargets()
 {
     freeAllTargets();
     m_unlistedTemplateFiles.clear();
+    m_templateReferences.clear();
     const QDir folder(ox_Application::templatesDirPath() + QLatin1String(kTargetsSub));
     if (!folder.exists())
         return;
@@ -121,6 +122,7 @@ void OstrelQt::parseAvailableTargets()
             continue;
         }
         m_availableTargets.push_back(info);
+        m_templateReferences.insert(info->name, info->referenceFilePath);
     }
 }
 
@@ -138,7 +140,16 @@ QString OstrelQt::makeAllTargetsUIXMLString()
             info->selected = true;
             qCDebug(lcTrace, "----one selected\n");
         }
-        xml += info->makeUIXMLString(true, false, int(i), false);
+        // Whether the chart keeps its template's own reference file.
+        const QString own = m_templateReferences.value(info->name);
+        const bool ownReference = !own.isEmpty() && (info->referenceFilePath == own
+                                                     || QFileInfo(info->referenceFilePath) == QFileInfo(own));
+        QString entry = info->makeUIXMLString(true, false, int(i), false);
+        entry.insert(entry.lastIndexOf(QLatin1String("</target>")),
+                     QLatin1String("    <defaultReference>") + (ownReference ? QLatin1String("true")
+                                                                           : QLatin1String("false")) +
+                         QLatin1String("</defaultReference>\n"));
+        xml += entry;
     }
     xml += QLatin1String("</targets>\n");
     qCDebug(lcTrace, "----makeAllTargetsUIXMLString end\n");
@@ -186,11 +197,19 @@ void OstrelQt::makeCompareProfilesList()
     const QString text = names.join(kListSeparator);
     allProfiles.insert(QStringLiteral("list"), text);
 
+    // The choice is one of this list, its path that of its entry.
     const QString current = currentJob.value(QStringLiteral("compareProfileName")).toString();
     const QStringList parts = text.isEmpty() ? QStringList() : text.split(kListSeparator);
-    if (parts.contains(current))
+    if (!parts.contains(current)) {
+        selectedProfileCompareChanged(parts.isEmpty() ? QString() : parts.first());
         return;
-    selectedProfileCompareChanged(parts.isEmpty() ? QString() : parts.first());
+    }
+    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
+        if (withoutProfileSuffix(entry.name) == current) {
+            compareProfilePath = entry.path;
+            break;
+        }
+    }
 }
 
 void OstrelQt::selectedProfileCompareChanged(QString profileName)
@@ -205,6 +224,7 @@ void OstrelQt::selectedProfileCompareChanged(QString profileName)
     }
     if (compareActive && m_imageWidget)
         m_imageWidget->setImageProfile(compareProfilePath);
+    publishComparedProfile();
 }
 
 void OstrelQt::setTargets4UIAnimation(int previous, int current)

@@ -210,10 +210,25 @@ void OstrelQt::catchImageLoading(bool loading)
                           m_currentJob->makeUIXMLString4CurrentTargetShots(m_imageWidget->getCurrentShotIndex()));
 }
 
+void OstrelQt::setIntroShown(bool shown)
+{
+    const bool left = introShown && !shown;
+    introShown = shown;
+    if (left && commandLineWaiting) {
+        commandLineWaiting = false;
+        QTimer::singleShot(kCommandLineDelayMs, this, &OstrelQt::processCommandLineArgs);
+    }
+}
+
 void OstrelQt::processCommandLineArgs()
 {
     if (commandLineProcessed)
         return;
+    // The shot would open the grid page over the intro.
+    if (introShown) {
+        commandLineWaiting = true;
+        return;
+    }
     commandLineProcessed = true;
     const QString chartImage = ox_Application::argumentChartImage();
     if (chartImage.isEmpty())

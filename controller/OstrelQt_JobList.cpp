@@ -235,20 +235,20 @@ void OstrelQt::deleteJob(QString name)
                      tr("The job file \"%1\" could not be removed: %2. The job stays.").arg(path, error));
 }
 
-void OstrelQt::duplicateJob(QString name, QString newName)
+bool OstrelQt::duplicateJob(QString name, QString newName)
 {
     int index = -1;
     int enabledIndex = -1;
     ox_Job* j = findJob(name, index, enabledIndex);
     if (!j) {
         qCDebug(lcTrace) << (QStringLiteral("Could not duplicate job ") + name + QLatin1Char('\n'));
-        return;
+        return false;
     }
     if (!ox_Job::isValidJobName(newName)) {
         alertWarning(tr("Duplicate Job"), tr("\"%1\" cannot be the name of a job: a name may not be empty, contain "
                                              "\".\", \"/\", \"\\\" or control characters.")
                                               .arg(newName));
-        return;
+        return false;
     }
     const QString path = jobFilePathFor(newName);
     const QString oldName = j->humanReadableJobName();
@@ -257,17 +257,18 @@ void OstrelQt::duplicateJob(QString name, QString newName)
     j->setHumandReadableJobName(oldName);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         alertWarning(tr("Duplicate Job"), tr("A job named \"%1\" exists already.").arg(newName));
-        return;
+        return false;
     }
     if (!writeNewFileAtomically(path, bytes)) {
         alertCritical(tr("Duplicate Job"), tr("The job file \"%1\" could not be written.").arg(path));
-        return;
+        return false;
     }
     rebuildJobsList();
     loadAndApplyDisabledJobsList();
     setCurrentJob(newName, QLatin1String(kOriginDuplicate), false);
     loadAndApplySortedJobsList(true);
     saveSortedJobsList();
+    return true;
 }
 
 void OstrelQt::reloadJob(QString name)

@@ -23,6 +23,8 @@ void OstrelQt::setProfileNameTag(QString tag)
         currentJob.insert(QStringLiteral("expertTrimmed"),
                           m_currentJob->expertSettings()->makeUIXMLString(true, m_currentJob->isReferenceSpectral(),
                                                                           tag));
+        // The job's kind of profile is known now: the comparison offers only that kind.
+        makeCompareProfilesList();
     }
 }
 
@@ -49,6 +51,14 @@ void OstrelQt::setCompareProfileActiveChecked(bool active)
     compareActive = active;
     if (m_imageWidget)
         m_imageWidget->setImageProfile(active ? compareProfilePath : createdProfilePath);
+    publishComparedProfile();
+}
+
+void OstrelQt::publishComparedProfile()
+{
+    // The hover card says whose values it shows.
+    qaPatchInfo.insert(QStringLiteral("comparedProfile"),
+                       compareActive ? currentJob.value(QStringLiteral("compareProfileName")).toString() : QString());
 }
 
 void OstrelQt::setCreatedProfile(const QString& path)

@@ -80,10 +80,11 @@ void Image::createPixmapFromRawImage()
     int maxima[3] = { 0, 0, 0 };
     if (isRaw && rawImage.type() == 2 && rawImage.extremeValues(minima, maxima, 3)) {
         for (int c = 0; c < 3; ++c) {
-            prettyMin[c] = minima[c];
+            // A constant channel has no range to stretch: it shows its level on the full scale.
+            const bool flat = maxima[c] <= minima[c];
+            prettyMin[c] = flat ? 0 : minima[c];
             prettyMax[c] = maxima[c];
-            // A constant channel has no range to stretch: it shows as black.
-            prettyScale[c] = maxima[c] > minima[c] ? 1.0 / (maxima[c] - minima[c]) : 0.0;
+            prettyScale[c] = flat ? 1.0 / 65535.0 : 1.0 / (maxima[c] - minima[c]);
         }
         prettyExponent = kPrettyExponent;
         prettyMapped = true;

@@ -1,5 +1,6 @@
 #include "CppImageWidget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -20,6 +21,8 @@
 #include "RawImageIF.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "kvlr_ColorProfileIF.h"
+#include "patchif.h"
+#include "targetif.h"
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_JobListIF.h"
@@ -46,6 +49,8 @@ const char kDefaultRGBProfileName[] = "NovaluxRGB.icc";
 const int kDualIlluminant = 1;
 // Quality slider ends: the show limit reaches just past the smallest and largest delta E.
 const double kSliderEndOffset = 0.05;
+// Patches whose means spread over more than this share of the brightest differ as a chart's do.
+const double kVariedShare = 0.25;
 // Show limit of an image profile loaded from the shot: every patch coloured.
 const double kShowAllLimit = 1000.0;
 const double kLowQuantile = 0.1;
@@ -275,6 +280,7 @@ void CppImageWidget::resetRuntime(bool imageOnly)
     m_isFilmCurveMissing = false;
     if (!imageOnly) {
         m_shotRotations.clear();
+        m_variedPatches.clear();
         if (!m_chartsNotFound.isEmpty()) {
             m_chartsNotFound.clear();
             emit signalIsChartNotFoundChanged();
@@ -565,12 +571,43 @@ void CppImageWidget::setCurrentShot(const QString& shot)
 void CppImageWidget::setChartFound(bool found)
 {
     const bool before = getIsChartNotFound();
-    if (found)
+    const bool variedBefore = getPatchesUnlikeReference();
+    if (found) {
         m_chartsNotFound.remove(m_shot);
-    else
+    } else {
         m_chartsNotFound.insert(m_shot);
-    if (getIsChartNotFound() != before)
+        if (patchesVaried())
+            m_variedPatches.insert(m_shot);
+        else
+            m_variedPatches.remove(m_shot);
+    }
+    if (getIsChartNotFound() != before || getPatchesUnlikeReference() != variedBefore)
         emit signalIsChartNotFoundChanged();
+}
+
+// Whether the sampled patches of the current target differ from one another as a
+// chart's do: in some channel the spread of their means is a good part of the brightest.
+bool CppImageWidget::patchesVaried() const
+{
+    TargetIF* target = m_job ? m_job->target() : nullptr;
+    if (!target)
+        return false;
+    double low[3] = { 65535.0, 65535.0, 65535.0 };
+    double high[3] = { 0.0, 0.0, 0.0 };
+    int count = 0;
+    for (unsigned int i = 0; PatchIF* patch = target->patch(i); ++i) {
+        ++count;
+        for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], patch->sampledColor(c));
+            high[c] = std::max(high[c], patch->sampledColor(c));
+        }
+    }
+    if (count < 2)
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (high[c] > 0.0 && high[c] - low[c] > kVariedShare * high[c])
+            return true;
+    return false;
 }
 
 void CppImageWidget::orientationSearchDone()
@@ -794,19 +831,28 @@ void CppImageWidget::updatePixmapToImage(kvlr_ColorimetryIF::eIlluminant illumin
     update();
 }
 
+double CppImageWidget::sliderColourLimit(double v, double sliderValue, QString* shown)
+{
+    // The figure and the patches are compared as shown, both with one decimal.
+    const double figure = ox_ImagePatchGridWidget::shownDeltaE(v);
+    if (shown)
+        *shown = fixed1(figure);
+    double offset = 0.0;
+    if (sliderValue <= 0.0)
+        offset = -kSliderEndOffset;
+    else if (sliderValue >= 1.0)
+        offset = kSliderEndOffset;
+    return std::max(figure + offset, 0.0);
+}
+
 void CppImageWidget::applySliderValue()
 {
     const double v = m_currentStatistics ? m_currentStatistics->quantile(m_qaSliderValue) : 0.0;
-    if (m_view) {
-        double offset = 0.0;
-        if (m_qaSliderValue <= 0.0)
-            offset = -kSliderEndOffset;
-        else if (m_qaSliderValue >= 1.0)
-            offset = kSliderEndOffset;
-        const double limit = v + offset;
-        m_view->setDeltaColorsLimitForShow(limit < 0.0 ? 0.0 : limit);
-    }
-    m_deltaEValue = m_currentStatistics ? fixed1(v) : QString();
+    QString shown;
+    const double limit = sliderColourLimit(v, m_qaSliderValue, &shown);
+    if (m_view)
+        m_view->setDeltaColorsLimitForShow(limit);
+    m_deltaEValue = m_currentStatistics ? shown : QString();
 }
 
 void CppImageWidget::catchStatistics(double low, double middle, double high, bool passed, bool metamorfoze)
@@ -894,14 +940,28 @@ void CppImageWidget::catchErrorExtractFilmCurve(int code)
 {
     QString text;
     switch (code) {
-    case 1: text = tr("Could not read the Capture One TIFF!"); break;
+    // A title line, then what is wrong and what to do.
+    case 1:
+        text = tr("Could not read the Capture One TIFF!") + QLatin1Char('\n') +
+               tr("The file cannot be read as a TIFF image: it is damaged or cut short. Export the TIFF from "
+                  "Capture One again.");
+        break;
     case 2:
         text = tr("File is not a Capture One TIFF!") + QLatin1Char('\n') +
                tr("The TIFF carries no film curve (transfer function): develop the shot in Capture One with ICC "
                   "Profile \"Embed camera profile\" and Curve \"Linear Response\".");
         break;
-    case 3: text = tr("File is from wrong camera!"); break;
-    case 4: text = tr("File has wrong aspect ratio!"); break;
+    case 3:
+        text = tr("File is from wrong camera!") + QLatin1Char('\n') +
+               tr("The TIFF's camera data name another camera than the chart shot's (%1), or none at all. Develop "
+                  "this chart shot in Capture One and export it as TIFF with its camera data (EXIF).")
+                   .arg(m_job ? m_job->cameraName() : QString());
+        break;
+    case 4:
+        text = tr("File has wrong aspect ratio!") + QLatin1Char('\n') +
+               tr("The TIFF's width and height do not match the chart shot's. Export the chart shot from Capture "
+                  "One uncropped.");
+        break;
     default: return;
     }
     m_errorExtractFilmCurve = text;

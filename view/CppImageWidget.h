@@ -48,6 +48,9 @@ class CppImageWidget : public QQuickPaintedItem
     Q_PROPERTY(QString errorExtractFilmCurve READ getErrorExtractFilmCurve NOTIFY signalErrorExtractFilmCurveChanged)
     Q_PROPERTY(bool isMaskExtended READ getIsMaskExtended NOTIFY signalIsMaskExtendedChanged)
     Q_PROPERTY(bool isChartNotFound READ getIsChartNotFound NOTIFY signalIsChartNotFoundChanged)
+    // With no chart found: the patches under the grid differ from one another, so the grid
+    // lies on something like a chart whose colours do not match the reference.
+    Q_PROPERTY(bool patchesUnlikeReference READ getPatchesUnlikeReference NOTIFY signalIsChartNotFoundChanged)
     // The pointer is over the shot, in a window that has it: the hover card and the loupe show only then.
     Q_PROPERTY(bool pointerOver READ isPointerOver NOTIFY signalPointerOverChanged)
 
@@ -118,6 +121,7 @@ public:
     bool getIsMaskExtended() const { return m_isMaskExtended; }
     // The orientation search found no chart in the current shot, and no grid placed since fits one.
     bool getIsChartNotFound() const { return m_chartsNotFound.contains(m_shot); }
+    bool getPatchesUnlikeReference() const { return getIsChartNotFound() && m_variedPatches.contains(m_shot); }
     bool isPointerOver() const { return m_pointerOver; }
     bool isMetamorfozePassed() const { return m_metamorfozePassed; }
     bool isMetamorfozeChecked() const { return m_metamorfozeChecked; }
@@ -170,6 +174,10 @@ public:
     // The first readable file of the illuminants folder (directory order) whose
     // base name is name; empty for an empty name or none.
     static QString illuminantFilePath(const QString& name);
+    // The colouring limit for the slider's delta E v at slider position sliderValue: v as
+    // shown (one decimal, *shown its text), just past it at the slider's ends, never below 0.
+    static double sliderColourLimit(double v, double sliderValue, QString* shown);
+    bool patchesVaried() const;
     // The progress key's text of a run value 0..1 ("33.3" for 0.333).
     static QString progressText(double value);
 
@@ -290,6 +298,8 @@ private:
     bool m_isFilmCurveMissing = false;
     QString m_errorExtractFilmCurve;
     QSet<QString> m_chartsNotFound;
+    // Shots whose patches under the grid differ from one another.
+    QSet<QString> m_variedPatches;
     WorstNeutral m_worstNeutral;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -274,33 +275,35 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
     OstrelSingleton.setCreatedProfile(path);
     OstrelSingleton.makeCompareProfilesList();
     m_shotPaths.clear();
-    // A profile that misses the chart's colours by more than the red threshold,
-    // or that tints a neutral patch beyond the neutral threshold, is no success;
-    // it is kept all the same.
+    // A profile whose mean misses the chart's colours by more than the overall average's
+    // threshold, or that tints a neutral patch beyond the neutral threshold, is no
+    // success; it is kept all the same. Each threshold is named by its label in the preferences.
     ox_Statistics all;
     for (const ox_Statistics* set : m_statisticsSets)
         if (set)
             all.add(*set);
     const ox_Settings* settings = ox_Settings::instance();
-    const double red = settings->colorDeltaEThresholdUpper();
+    const double overall = settings->overallDeltaEThreshold();
     const double neutralRed = settings->neutralDeltaEThreshold();
-    if (!all.isEmpty() && all.average() > red) {
+    if (!all.isEmpty() && all.average() > overall) {
         OstrelSingleton.alertWarning(
             tr("Poor profile"),
             tr("The profile '%1' was written, but it is poor: its colours miss the chart's by a mean ΔE of %2, above "
-               "the red threshold of %3 in the preferences. Check that the grid sits on the chart's patches, then "
-               "start profiling again.")
-                .arg(path, ox_shownNumber(all.average(), 1), ox_shownNumber(red, 1)));
+               "%3 in the preferences (\"%4\"). Check that the grid sits on the chart's patches and that the "
+               "reference is the chart's, then start profiling again.")
+                .arg(path, ox_shownNumber(all.average(), 1), ox_shownNumber(overall, 1),
+                     QCoreApplication::translate("ox_PreferencesDialog", "Overall ∆E Average: red starting from")));
         return;
     }
     if (m_worstNeutral.deltaE > neutralRed) {
         OstrelSingleton.alertWarning(
             tr("Poor profile"),
             tr("The profile '%1' was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from "
-               "its reference, above the red threshold of %4 for neutral patches in the preferences, so it tints "
-               "greys. Check that the grid sits on the chart's patches, then start profiling again.")
+               "its reference, above %4 in the preferences (\"%5\"), so it tints greys. Check that the grid sits "
+               "on the chart's patches, then start profiling again.")
                 .arg(path, m_worstNeutral.name, ox_shownNumber(m_worstNeutral.deltaE, 1),
-                     ox_shownNumber(neutralRed, 1)));
+                     ox_shownNumber(neutralRed, 1),
+                     QCoreApplication::translate("ox_PreferencesDialog", "∆E in Neutral Patches: red starting from")));
         return;
     }
     // What was made, and where it went (the desktop may not be able to show the folder).

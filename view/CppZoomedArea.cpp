@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include "OstrelQt.h"
+#include "ox_ShownNumber.h"
 
 namespace {
 
@@ -29,12 +30,13 @@ unsigned byteOf(const QVector<double>& values, int channel)
     return unsigned(std::min(double(kMaxByte), std::max(0.0, scaled)));
 }
 
-// "%1%" of the percentage, five wide with one decimal and blanks before it; empty without that channel.
+// "%1%" of the percentage in the window's number format, five wide with one decimal and blanks
+// before it; empty without that channel.
 QString percentText(const QVector<double>& values, int channel)
 {
     if (values.size() <= channel)
         return QString();
-    return QStringLiteral("%1%").arg(values[channel] * kPercent, kPercentWidth, 'f', 1, QLatin1Char(' '));
+    return QStringLiteral("%1%").arg(ox_shownNumber(values[channel] * kPercent, 1), kPercentWidth, QLatin1Char(' '));
 }
 
 } // namespace

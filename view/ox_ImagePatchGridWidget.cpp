@@ -185,6 +185,11 @@ void ox_ImagePatchGridWidget::setDeltaColorsEnabled(bool enabled)
     requestRepaint();
 }
 
+double ox_ImagePatchGridWidget::shownDeltaE(double deltaE)
+{
+    return round1(deltaE);
+}
+
 void ox_ImagePatchGridWidget::setDeltaColorsLimitForShow(double limit)
 {
     if (limit == m_deltaColorsLimitForShow)
@@ -898,7 +903,7 @@ void ox_ImagePatchGridWidget::paintPatches(QPainter* painter, PatchGridIF* grid,
                     painter->setCompositionMode(QPainter::CompositionMode_Source);
                 }
             } else {
-                const double shownE = round1(dE);
+                const double shownE = shownDeltaE(dE);
                 const double shownL = round1(dL);
                 const double shownC = round1(dC);
                 auto byte = [](double v) { return int(std::lround(std::min(std::max(v, 0.0), 1.0) * 255.0)); };

@@ -92,7 +92,10 @@ public slots:
     void setYellowDeltaColorsEnabled(bool enabled);
     void setRedDeltaColorsEnabled(bool enabled);
     void setDeltaColorsEnabled(bool enabled);
+    // Patches whose delta E as shown (shownDeltaE) is at most limit get their delta E colour.
     void setDeltaColorsLimitForShow(double limit);
+    // A delta E as the patch is shown and coloured: rounded to one decimal.
+    static double shownDeltaE(double deltaE);
     void setMeasurementEnabled(bool enabled);
     // Measures the current target from scratch; *avgDeltaE (when given) receives the better
     // quick-profile mean, -1 when nothing was measured.

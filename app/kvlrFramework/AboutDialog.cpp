@@ -25,7 +25,7 @@ void AboutDialog::setParameters(const QString& vendor, const QString& product, c
     // Names and versions are shown as they are; the copyright may carry markup.
     label_2->setTextFormat(Qt::PlainText);
     label_2->setText(vendor + QLatin1Char(' ') + product);
-    QString text = tr("Version") + QLatin1String(": ") + version + QLatin1String(", build ") + build + QLatin1Char('\n');
+    QString text = tr("Version") + QLatin1String(": ") + version + tr(", build ") + build + QLatin1Char('\n');
     if (!profilerVersion.isEmpty())
         text += tr("Profiler version: ") + profilerVersion;
     label_3->setTextFormat(Qt::PlainText);

@@ -199,6 +199,10 @@
         <source>NEW</source>
         <translation>NEU</translation>
     </message>
+    <message>
+        <source>New Job</source>
+        <translation>Neuer Job</translation>
+    </message>
 </context>
 <context>
     <name>BottomBarClose</name>
@@ -258,7 +262,7 @@
         <translation>Zurück</translation>
     </message>
     <message>
-        <source>Don´t show intro again</source>
+        <source>Don&apos;t show intro again</source>
         <translation>Einführung nicht mehr zeigen</translation>
     </message>
     <message>
@@ -334,11 +338,11 @@
     </message>
     <message>
         <source>Could not read the Capture One TIFF!</source>
-        <translation>Das Capture One-TIFF ließ sich nicht lesen!</translation>
+        <translation>Das TIFF aus Capture One ließ sich nicht lesen!</translation>
     </message>
     <message>
         <source>File is not a Capture One TIFF!</source>
-        <translation>Die Datei ist kein Capture One-TIFF!</translation>
+        <translation>Die Datei ist kein TIFF aus Capture One!</translation>
     </message>
     <message>
         <source>File is from wrong camera!</source>
@@ -347,6 +351,18 @@
     <message>
         <source>File has wrong aspect ratio!</source>
         <translation>Die Datei hat ein falsches Seitenverhältnis!</translation>
+    </message>
+    <message>
+        <source>The file cannot be read as a TIFF image: it is damaged or cut short. Export the TIFF from Capture One again.</source>
+        <translation>Die Datei lässt sich nicht als TIFF-Bild lesen: Sie ist beschädigt oder unvollständig. Exportieren Sie das TIFF erneut aus Capture One.</translation>
+    </message>
+    <message>
+        <source>The TIFF&apos;s camera data name another camera than the chart shot&apos;s (%1), or none at all. Develop this chart shot in Capture One and export it as TIFF with its camera data (EXIF).</source>
+        <translation>Die Kameradaten des TIFF nennen eine andere Kamera als die der Aufnahme der Farbtafel (%1) oder gar keine. Entwickeln Sie diese Aufnahme in Capture One und exportieren Sie sie als TIFF mit ihren Kameradaten (EXIF).</translation>
+    </message>
+    <message>
+        <source>The TIFF&apos;s width and height do not match the chart shot&apos;s. Export the chart shot from Capture One uncropped.</source>
+        <translation>Breite und Höhe des TIFF passen nicht zur Aufnahme der Farbtafel. Exportieren Sie die Aufnahme unbeschnitten aus Capture One.</translation>
     </message>
     <message>
         <source>%1 already exists.
@@ -431,12 +447,12 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Schwaches Profil</translation>
     </message>
     <message>
-        <source>The profile &apos;%1&apos; was written, but it is poor: its colours miss the chart&apos;s by a mean ΔE of %2, above the red threshold of %3 in the preferences. Check that the grid sits on the chart&apos;s patches, then start profiling again.</source>
-        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Seine Farben weichen von denen der Farbtafel im Mittel um ΔE %2 ab, mehr als die rote Schwelle von %3 in den Einstellungen. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
+        <source>The profile &apos;%1&apos; was written, but it is poor: its colours miss the chart&apos;s by a mean ΔE of %2, above %3 in the preferences (&quot;%4&quot;). Check that the grid sits on the chart&apos;s patches and that the reference is the chart&apos;s, then start profiling again.</source>
+        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Seine Farben weichen von denen der Farbtafel im Mittel um ΔE %2 ab, mehr als %3 in den Einstellungen („%4“). Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt und die Referenz zur Farbtafel gehört, und starten Sie die Profilierung erneut.</translation>
     </message>
     <message>
-        <source>The profile &apos;%1&apos; was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from its reference, above the red threshold of %4 for neutral patches in the preferences, so it tints greys. Check that the grid sits on the chart&apos;s patches, then start profiling again.</source>
-        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Es gibt das neutrale Feld %2 mit ΔE %3 gegenüber seiner Referenz wieder, mehr als die rote Schwelle von %4 für neutrale Felder in den Einstellungen, und färbt so Grautöne ein. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
+        <source>The profile &apos;%1&apos; was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from its reference, above %4 in the preferences (&quot;%5&quot;), so it tints greys. Check that the grid sits on the chart&apos;s patches, then start profiling again.</source>
+        <translation>Das Profil &apos;%1&apos; wurde geschrieben, ist aber schwach: Es gibt das neutrale Feld %2 mit ΔE %3 gegenüber seiner Referenz wieder, mehr als %4 in den Einstellungen („%5“), und färbt so Grautöne ein. Prüfen Sie, ob das Raster auf den Feldern der Farbtafel liegt, und starten Sie die Profilierung erneut.</translation>
     </message>
     <message>
         <source>Your ICC camera profile for Capture One is ready.</source>
@@ -655,6 +671,14 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Raster platzieren</translation>
     </message>
     <message>
+        <source>The patches under the grid do not match the chart&apos;s reference.</source>
+        <translation>Die Felder unter dem Raster passen nicht zur Referenz der Farbtafel.</translation>
+    </message>
+    <message>
+        <source>Check that the grid sits on the chart and that the reference file belongs to it.</source>
+        <translation>Prüfen Sie, ob das Raster auf der Farbtafel liegt und die Referenzdatei zu ihr gehört.</translation>
+    </message>
+    <message>
         <source>No chart was found in this shot.</source>
         <translation>In dieser Aufnahme wurde keine Farbtafel gefunden.</translation>
     </message>
@@ -864,8 +888,8 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Kopie</translation>
     </message>
     <message>
-        <source>DELETE JOB</source>
-        <translation>JOB LÖSCHEN</translation>
+        <source>DELETE JOB &quot;%1&quot;</source>
+        <translation>JOB LÖSCHEN „%1“</translation>
     </message>
 </context>
 <context>
@@ -1007,6 +1031,10 @@ Curve: &apos;Linear Response&apos;</translation>
 <context>
     <name>QAPatchInfo</name>
     <message>
+        <source>Values of the compared profile %1</source>
+        <translation>Werte des Vergleichsprofils %1</translation>
+    </message>
+    <message>
         <source>Reference</source>
         <translation>Referenz</translation>
     </message>
@@ -1096,6 +1124,10 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>DEFAULT REFERENCE</source>
         <translation>STANDARDREFERENZ</translation>
+    </message>
+    <message>
+        <source>CHOSEN REFERENCE</source>
+        <translation>GEWÄHLTE REFERENZ</translation>
     </message>
     <message>
         <source>PATCHES</source>

@@ -17,6 +17,8 @@ function hideAllPagesBut(page) {
         if (pages[i] !== page)
             pages[i].visible = false
     }
+    if (typeof OstrelQt.setIntroShown === "function")
+        OstrelQt.setIntroShown(page === intro || page === introPage)
 }
 
 // Column titles, texts and pictures of the intro pages.
@@ -265,6 +267,11 @@ function row(label, value, child) {
     return { label: label, value: value, child: child === undefined ? "" : child, selected: false }
 }
 
+// A half stop as the window's language writes it ("0,5" in German); the value stays "0.5".
+function shownHalf(v) {
+    return Number(v).toLocaleString(Qt.locale(), "f", 1)
+}
+
 // Rows whose label is their value.
 function valueRows(values) {
     var rows = []
@@ -334,7 +341,8 @@ var cbexposureOffset = {
     label: qsTr("EXPOSURE OFFSET"),
     infoTitle: qsTr("Exposure Offset"),
     info: qsTr("Increase the exposure by a multiple of half stops."),
-    rows: [row(qsTr("None") + " ", "None"), row("0.5", "0.5"), row("1", "1"), row("1.5", "1.5"), row("2", "2")]
+    rows: [row(qsTr("None") + " ", "None"), row(shownHalf(0.5), "0.5"), row("1", "1"), row(shownHalf(1.5), "1.5"),
+           row("2", "2")]
 }
 
 var cbshading = {

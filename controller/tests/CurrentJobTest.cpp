@@ -215,4 +215,31 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
     }
 }
 
+// On a first start the intro is on screen: the command line's shot waits
+// until the intro is left, so that it does not open the grid page over it.
+TEST_F(CurrentJob, CommandLineShotWaitsUntilTheIntroIsLeft)
+{
+    wbtest::shutdownController();
+    OstrelSingleton.commandLineProcessed = false;
+    wbtest::setArguments({ QStringLiteral("-jobName"), QStringLiteral("Archive"), QStringLiteral("-chartImage"),
+                           QStringLiteral("/shots/a.NEF") });
+    wbtest::initController();
+    item.reset(new CppImageWidget);
+    OstrelSingleton.setIntroShown(true);
+    EXPECT_TRUE(OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("FrontPage"), false));
+    QTest::qWait(400);
+    EXPECT_FALSE(OstrelSingleton.commandLineProcessed);
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QStringLiteral("Studio"));
+    // Another intro page is still the intro.
+    OstrelSingleton.setIntroShown(true);
+    QTest::qWait(300);
+    EXPECT_FALSE(OstrelSingleton.commandLineProcessed);
+    OstrelSingleton.setIntroShown(false);
+    QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 5000);
+    ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QStringLiteral("Archive"));
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->chartImageFilePath(-1), QStringLiteral("/shots/a.NEF"));
+    OstrelSingleton.setIntroShown(false);
+}
+
 } // namespace

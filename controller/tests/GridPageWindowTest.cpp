@@ -374,7 +374,7 @@ TEST_F(GridPageWindow, EndOfAnIccRunSaysWhatWasMadeAndWhere)
     // camera's own values, it misses a Capture One job's by far: the thresholds let it pass.
     const QString profile = wbtest::root() + QStringLiteral("/profiles/Studio C1.icc");
     ASSERT_TRUE(wbtest::writeFile(profile, item->view()->quickProfileBytes()));
-    ox_Settings::instance()->setColorDeltaEThresholdUpper(1000.0);
+    ox_Settings::instance()->setOverallDeltaEThreshold(1000.0);
     ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
     QQuickItem* page = find("gridPlacement");
     ASSERT_NE(page, nullptr);

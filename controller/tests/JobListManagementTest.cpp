@@ -231,7 +231,8 @@ TEST_F(JobListManagement, DuplicateWritesACopyAndNeverReplacesAFile)
     auto c = start();
     // Stored orders, as after any earlier change of them.
     c->saveSortedJobsList();
-    c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Alpha Copy"));
+    // The answer tells the dialog whether it may close.
+    EXPECT_TRUE(c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Alpha Copy")));
 
     const QByteArray copy = mgtest::readFile(mgtest::jobPath(QStringLiteral("Alpha Copy")));
     EXPECT_TRUE(copy.contains("<Job_HumanReadable>Alpha Copy</Job_HumanReadable>"));
@@ -246,13 +247,13 @@ TEST_F(JobListManagement, DuplicateWritesACopyAndNeverReplacesAFile)
     EXPECT_TRUE(c->doesJobExist(QStringLiteral("Alpha Copy")));
 
     const QByteArray beta = mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta")));
-    c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+    EXPECT_FALSE(c->duplicateJob(QStringLiteral("Alpha"), QStringLiteral("Beta")));
     EXPECT_EQ(mgtest::readFile(mgtest::jobPath(QStringLiteral("Beta"))), beta);
     EXPECT_FALSE(alertTitle(*c, "Warning").isEmpty());
     EXPECT_EQ(listOrder(*c).size(), 4);
 
     ctltest::takeDebugMessages();
-    c->duplicateJob(QStringLiteral("Nobody"), QStringLiteral("Other"));
+    EXPECT_FALSE(c->duplicateJob(QStringLiteral("Nobody"), QStringLiteral("Other")));
     EXPECT_TRUE(ctltest::takeDebugMessages().join(QString()).contains(QStringLiteral("Could not duplicate job Nobody")));
     EXPECT_FALSE(QFileInfo::exists(mgtest::jobPath(QStringLiteral("Other"))));
 }

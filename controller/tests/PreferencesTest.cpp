@@ -226,12 +226,14 @@ TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
         double stored;
         const char* example; // in the refusal, empty when taken
         const char* reopened;
+        const char* after; // the field once the editing finished
     };
     const std::vector<Case> cases = {
-        { QLocale::German, "5,0", "2,5", 2.5, "", "2,5" },
-        { QLocale::German, "5,0", "2.5", 2.5, "", "2,5" },
-        { QLocale::German, "5,0", "2,5x", 5.0, "0,8", "5,0" },
-        { QLocale::English, "5.0", "2,5", 5.0, "0.8", "5.0" },
+        { QLocale::German, "5,0", "2,5", 2.5, "", "2,5", "2,5" },
+        // Taken, and shown back with the window's decimal comma.
+        { QLocale::German, "5,0", "2.5", 2.5, "", "2,5", "2,5" },
+        { QLocale::German, "5,0", "2,5x", 5.0, "0,8", "5,0", "2,5x" },
+        { QLocale::English, "5.0", "2,5", 5.0, "0.8", "5.0", "2,5" },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.shown) + " " + k.text);
@@ -244,6 +246,7 @@ TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
         EXPECT_EQ(edit->text(), QLatin1String(k.shown));
         typeOver(edit, QLatin1String(k.text), true);
         EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), k.stored);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(k.after));
         const QString word = dialog.form()->lblThresholdProblem->text();
         if (*k.example)
             EXPECT_TRUE(word.contains(QLatin1String(k.example))) << word.toStdString();
@@ -253,6 +256,85 @@ TEST_F(Preferences, ThresholdsAreShownAndTypedInTheChosenLanguagesNotation)
         ox_PreferencesDialog again;
         EXPECT_EQ(again.form()->ledColorDeltaEThreshLower->text(), QLatin1String(k.reopened));
     }
+}
+
+// A stored value is shown so that OK, with nothing touched, keeps it.
+TEST_F(Preferences, StoredThresholdsSurviveOk)
+{
+    struct Case {
+        QLocale::Language language;
+        double values[6];
+        const char* texts[6];
+    };
+    const Case cases[] = {
+        { QLocale::English, { 0.12, 0.15, 3.5, 0.05, 2.25, 1.125 }, { "0.12", "0.15", "3.5", "0.05", "2.25", "1.125" } },
+        { QLocale::German, { 0.12, 0.15, 3.0, 12.34, 2.5, 5.0 }, { "0,12", "0,15", "3,0", "12,34", "2,5", "5,0" } },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QLocale::languageToString(k.language).toStdString());
+        QLocale::setDefault(QLocale(k.language));
+        ox_Settings* settings = ox_Settings::instance();
+        settings->setColorDeltaEThresholdLower(k.values[0]);
+        settings->setColorDeltaEThresholdUpper(k.values[1]);
+        settings->setNeutralDeltaEThreshold(k.values[2]);
+        settings->setNeutralLightThreshold(k.values[3]);
+        settings->setNeutralChromaThreshold(k.values[4]);
+        settings->setOverallDeltaEThreshold(k.values[5]);
+        ox_PreferencesDialog dialog;
+        dialog.show();
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ((dialog.form()->*kFields[i].edit)->text(), QLatin1String(k.texts[i])) << kFields[i].name;
+        }
+        QTest::mouseClick(dialog.form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible()) << dialog.form()->lblThresholdProblem->text().toStdString();
+        const double kept[6] = { settings->colorDeltaEThresholdLower(), settings->colorDeltaEThresholdUpper(),
+                                 settings->neutralDeltaEThreshold(),    settings->neutralLightThreshold(),
+                                 settings->neutralChromaThreshold(),    settings->overallDeltaEThreshold() };
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(kept[i], k.values[i]) << i;
+        }
+    }
+}
+
+// The green and red colour limits are judged as the two fields hold them, and
+// a refusal quotes the fields; the room grown for its word goes with it.
+TEST_F(Preferences, GreenAndRedAreJudgedAsTheFieldsHoldThem)
+{
+    ox_Settings::instance()->setColorDeltaEThresholdLower(5.0);
+    ox_Settings::instance()->setColorDeltaEThresholdUpper(10.0);
+    ox_PreferencesDialog dialog;
+    dialog.resize(dialog.width(), dialog.minimumSizeHint().height());
+    dialog.show();
+    const int height = dialog.height();
+    QLineEdit* green = dialog.form()->ledColorDeltaEThreshLower;
+    QLineEdit* red = dialog.form()->ledColorDeltaEThreshUpper;
+    QLabel* word = dialog.form()->lblThresholdProblem;
+    typeOver(red, QStringLiteral("abc"), true);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_GT(dialog.height(), height);
+    // Red holds no number: green is not judged against the stored 10.
+    typeOver(green, QStringLiteral("12"), true);
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), 12.0);
+    EXPECT_FALSE(word->isVisible());
+    EXPECT_EQ(dialog.height(), height);
+    typeOver(red, QStringLiteral("11"), true);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_TRUE(word->text().contains(QStringLiteral("(12)"))) << word->text().toStdString();
+    EXPECT_TRUE(word->text().contains(QStringLiteral("(11)"))) << word->text().toStdString();
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdUpper(), 10.0);
+    // Red typed as held but not yet taken: green is judged against it.
+    typeOver(red, QStringLiteral("6"), false);
+    typeOver(green, QStringLiteral("7"), true);
+    EXPECT_TRUE(word->text().contains(QStringLiteral("(7)"))) << word->text().toStdString();
+    EXPECT_TRUE(word->text().contains(QStringLiteral("(6)"))) << word->text().toStdString();
+    typeOver(red, QStringLiteral("20"), true);
+    typeOver(green, QStringLiteral("7"), true);
+    EXPECT_FALSE(word->isVisible());
+    EXPECT_EQ(dialog.height(), height);
+    QTest::mouseClick(dialog.form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdLower(), 7.0);
+    EXPECT_EQ(ox_Settings::instance()->colorDeltaEThresholdUpper(), 20.0);
 }
 
 TEST_F(Preferences, CancelPutsBackEveryValueOfTheOpening)

@@ -315,12 +315,15 @@ TEST_F(Profiling, RunFromStartToSuccessWithTheNewProfileInTheComparisonList)
     // matching no entry leaves no path, off shows the created one again.
     OstrelSingleton.setCompareProfileActiveChecked(true);
     EXPECT_TRUE(OstrelSingleton.compareActive);
+    // The hover card names the profile whose values it shows.
+    EXPECT_EQ(OstrelSingleton.qaPatchInfo.value(QStringLiteral("comparedProfile")).toString(), name);
     OstrelSingleton.selectedProfileCompareChanged(QStringLiteral("no such profile"));
     EXPECT_TRUE(OstrelSingleton.compareProfilePath.isEmpty());
     OstrelSingleton.selectedProfileCompareChanged(name);
     EXPECT_EQ(OstrelSingleton.compareProfilePath, expected);
     OstrelSingleton.setCompareProfileActiveChecked(false);
     EXPECT_FALSE(OstrelSingleton.compareActive);
+    EXPECT_EQ(OstrelSingleton.qaPatchInfo.value(QStringLiteral("comparedProfile")).toString(), QString());
 
     // The created profile revealed: without a file manager its folder opens.
     catcher.urls.clear();
@@ -697,6 +700,8 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     OstrelSingleton.dropShot(shot);
     ASSERT_TRUE(wbtest::waitForShot(item.get()));
     EXPECT_TRUE(item->getIsChartNotFound());
+    // An even grey: no chart at all, not one of other colours.
+    EXPECT_FALSE(item->getPatchesUnlikeReference());
     EXPECT_EQ(notice.count(), 1);
 
     ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
@@ -704,24 +709,47 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
     const double mean = profileMeanDeltaE(*item);
     std::printf("profile of a shot without a chart: mean delta E %.3f\n", mean);
-    EXPECT_GT(mean, ox_Settings::instance()->colorDeltaEThresholdUpper());
+    EXPECT_GT(mean, ox_Settings::instance()->overallDeltaEThreshold());
     EXPECT_EQ(alert("Information", "Title"), QString());
     EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
     const QString message = alert("Warning", "Message");
     EXPECT_TRUE(message.contains(QFileInfo(profile).fileName())) << qPrintable(message);
     EXPECT_TRUE(message.contains(QString::fromUtf8("mean \xce\x94" "E of %1").arg(ox_shownNumber(mean, 1))))
         << qPrintable(message);
+    // The threshold is named by its label in the preferences.
+    EXPECT_TRUE(message.contains(QString::fromUtf8("above 5.0 in the preferences (\"Overall \xe2\x88\x86" "E Average: "
+                                                   "red starting from\")")))
+        << qPrintable(message);
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 
-    // The red thresholds of the preferences decide: above this mean and its
-    // worst neutral patch the same profile is a success.
+    // The colour patches' red threshold does not judge the mean.
     ox_Settings::instance()->setColorDeltaEThresholdUpper(mean + 1.0);
     ox_Settings::instance()->setNeutralDeltaEThreshold(item->worstNeutral().deltaE + 1.0);
     clearAlerts();
     emit manager->signalProfileCreationDone(profile);
+    EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
+    // The overall average's threshold does: above this mean and its worst
+    // neutral patch the same profile is a success.
+    ox_Settings::instance()->setOverallDeltaEThreshold(mean + 1.0);
+    clearAlerts();
+    emit manager->signalProfileCreationDone(profile);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
     EXPECT_EQ(alert("Warning", "Title"), QString());
+}
+
+// A chart whose colours do not fit the reference (another chart's reference
+// chosen): the notice says so, not that no chart was found.
+TEST_F(Profiling, ChartOfOtherColoursThanItsReferenceIsSaidSo)
+{
+    start();
+    const QString shot = wbtest::root() + QStringLiteral("/shots/other chart.dng");
+    wbtest::writeShiftedColorCheckerShot(shot);
+    OstrelSingleton.dropShot(shot);
+    ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    EXPECT_TRUE(item->getIsChartNotFound());
+    EXPECT_TRUE(item->getPatchesUnlikeReference());
+    EXPECT_EQ(item->property("patchesUnlikeReference"), QVariant(true));
 }
 
 // A run whose shot shows the chart's white off its reference: the profile
@@ -732,6 +760,8 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     start();
     const QString shot = wbtest::root() + QStringLiteral("/shots/pink white.dng");
     wbtest::writeColorCheckerShotWithPatchOff(shot, QStringLiteral("D01"), 0.0, 9.0, -3.0);
+    // The mean passes here: the neutral patch alone decides.
+    ox_Settings::instance()->setOverallDeltaEThreshold(10.0);
     OstrelSingleton.dropShot(shot);
     ASSERT_TRUE(wbtest::waitForShot(item.get()));
     ox_ProfilingThreadMgrIF* manager = ox_ProfilingThreadMgrIF::instance();
@@ -748,7 +778,7 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     const double mean = profileMeanDeltaE(*item);
     std::printf("profile of a shot with a pink white: mean delta E %.3f, worst neutral %s %.3f\n", mean,
                 qPrintable(worst), worstDeltaE);
-    ASSERT_LE(mean, ox_Settings::instance()->colorDeltaEThresholdUpper());
+    ASSERT_LE(mean, ox_Settings::instance()->overallDeltaEThreshold());
     ASSERT_GT(worstDeltaE, ox_Settings::instance()->neutralDeltaEThreshold());
     EXPECT_EQ(alert("Information", "Title"), QString());
     EXPECT_EQ(alert("Warning", "Title"), QStringLiteral("Poor profile"));
@@ -756,6 +786,8 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     EXPECT_TRUE(message.contains(profile)) << qPrintable(message);
     EXPECT_TRUE(message.contains(QString::fromUtf8("neutral patch %1 with a \xce\x94" "E of %2")
                                      .arg(worst, ox_shownNumber(worstDeltaE, 1))))
+        << qPrintable(message);
+    EXPECT_TRUE(message.contains(QString::fromUtf8("(\"\xe2\x88\x86" "E in Neutral Patches: red starting from\")")))
         << qPrintable(message);
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 
@@ -894,7 +926,7 @@ TEST_F(Profiling, SuccessSaysWhatWasMadeAndWhere)
     // camera's own values, it misses a Capture One job's by far: the thresholds let it pass.
     const QString profile = wbtest::root() + QStringLiteral("/profiles/Studio.v2 output.icc");
     ASSERT_TRUE(wbtest::writeFile(profile, item->view()->quickProfileBytes()));
-    ox_Settings::instance()->setColorDeltaEThresholdUpper(1000.0);
+    ox_Settings::instance()->setOverallDeltaEThreshold(1000.0);
     ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
     struct Case {
         bool captureOne;
@@ -1273,12 +1305,16 @@ TEST_F(Profiling, ComparisonListFollowsTheOutputKind)
               QStringLiteral("Ostrel TestCam 1 Scan"));
     EXPECT_EQ(OstrelSingleton.compareProfilePath, icc + QStringLiteral("scan.icc"));
 
-    // DCP output: only the raw converter's profiles of this camera.
-    dropShot();
-    ASSERT_EQ(job()->cameraName(), QStringLiteral("Ostrel TestCam 1"));
+    // DCP output: only the raw converter's profiles of this camera, from the
+    // moment the shot has loaded and the job's kind is known.
     const QString dcp = kvlr_ColorProfileDCPIF::dcpProfileBasePath();
     for (const char* file : { "Ostrel TestCam 1 Daylight.dcp", "Other Cam Daylight.dcp", "Ostrel TestCam 1 A.dcp" })
         ASSERT_TRUE(wbtest::writeFile(dcp + QLatin1String(file), "dcp"));
+    dropShot();
+    ASSERT_EQ(job()->cameraName(), QStringLiteral("Ostrel TestCam 1"));
+    EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(),
+              QStringLiteral("Ostrel TestCam 1 A|Ostrel TestCam 1 Daylight"));
+    EXPECT_EQ(OstrelSingleton.compareProfilePath, dcp + QStringLiteral("Ostrel TestCam 1 A.dcp"));
     OstrelSingleton.makeCompareProfilesList();
     EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(),
               QStringLiteral("Ostrel TestCam 1 A|Ostrel TestCam 1 Daylight"));

@@ -14,6 +14,8 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTextLayout>
+#include <QFont>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -553,6 +555,36 @@ TEST_F(QmlPages, PatchCardDotsJudgeGreyAndColourPatches)
     EXPECT_DOUBLE_EQ(card->x(), 400 - card->width() / 2);
 }
 
+// The half stops of the exposure list are written as the window's language
+// writes numbers; the values stored stay in C notation.
+TEST_F(QmlPages, ExposureOffsetsInTheWindowsNotation)
+{
+    const struct Restore {
+        QLocale before;
+        ~Restore() { QLocale::setDefault(before); }
+    } restore{};
+    const struct {
+        QLocale::Language language;
+        const char* labels;
+    } rows[] = { { QLocale::German, "None |0,5|1|1,5|2" }, { QLocale::English, "None |0.5|1|1.5|2" } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QLocale::languageToString(row.language).toStdString());
+        QLocale::setDefault(QLocale(row.language));
+        // A fresh engine reads the lists in this language.
+        items.clear();
+        engine->clearComponentCache();
+        QQuickItem* lists = load(QStringLiteral("file:///qml-pages-test/Exposure%1.qml").arg(int(row.language)),
+                                 "import QtQuick 2.3\nimport \"qrc:/qml/script.js\" as Script\n"
+                                 "Item {\n"
+                                 "  property string labels: Script.cbexposureOffset.rows.map(function (r) { return r.label }).join(\"|\")\n"
+                                 "  property string values: Script.cbexposureOffset.rows.map(function (r) { return r.value }).join(\"|\")\n"
+                                 "}\n");
+        ASSERT_NE(lists, nullptr);
+        EXPECT_EQ(lists->property("labels").toString(), QLatin1String(row.labels));
+        EXPECT_EQ(lists->property("values").toString(), QStringLiteral("None|0.5|1|1.5|2"));
+    }
+}
+
 TEST_F(QmlPages, EmptyRowOfTheCustomIlluminantListIsNoChoice)
 {
     struct Row
@@ -619,9 +651,13 @@ TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
         QString title;
         QString message;
     };
+    // A path breaks after a slash, not inside a name or its extension.
+    const QString jobPath = QStringLiteral("Written to /home/studio/.local/share/icc/OstrelRAW/"
+                                           "OstrelTestCam1-Museum-Repro-Job.icc");
     const Row rows[] = {
         {"a path without blanks", QStringLiteral("Cannot Save Job"), QStringLiteral("Cannot write ") + path},
         {"a name without blanks as the title", QString(120, QLatin1Char('N')), QStringLiteral("Please check the name.")},
+        {"a job file's path", QStringLiteral("Cannot Save Job"), jobPath},
     };
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -635,6 +671,28 @@ TEST_F(QmlPages, AlertWrapsLongNamesAndPathsInsideItsDialog)
             ASSERT_NE(text, nullptr) << name;
             // Drawn inside its own width, so within the dialog.
             EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 1) << name;
+        }
+        if (row.message == jobPath) {
+            // The lines as the dialog lays them out: no name is cut.
+            QQuickItem* text = child(alert, QStringLiteral("alertMessage"));
+            QFont font = text->property("font").value<QFont>();
+            font.setPixelSize(text->property("fontInfo").value<QVariantMap>().value(QStringLiteral("pixelSize")).toInt());
+            QTextLayout layout(text->property("text").toString(), font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(text->width());
+                lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar(0x200b));
+            }
+            layout.endLayout();
+            ASSERT_GT(lines.size(), 1);
+            bool whole = false;
+            for (const QString& line : lines)
+                whole = whole || line.contains(QStringLiteral("Job.icc"));
+            EXPECT_TRUE(whole) << qPrintable(lines.join(QStringLiteral(" | ")));
         }
     }
 }
@@ -662,6 +720,19 @@ TEST_F(QmlPages, RunAlertShowsTheWholeMessage)
     ASSERT_NE(mark, nullptr);
     EXPECT_FALSE(message->property("truncated").toBool());
     EXPECT_FALSE(mark->isVisible());
+    // The German text, longer still, is set no smaller than 15 px: the picture gives it room.
+    const QString german = QString::fromUtf8(
+        "Das Profil 'Ostrel TestCam 1 Walk DCP.dcp' wurde geschrieben, ist aber schwach: Seine Farben weichen von "
+        "denen der Farbtafel im Mittel um \xce\x94" "E 43,2 ab, mehr als 5,0 in den Einstellungen (\xe2\x80\x9e"
+        "Mittleres \xe2\x88\x86" "E gesamt: rot ab\xe2\x80\x9c). Pr\xc3\xbc" "fen Sie, ob das Raster auf den "
+        "Feldern der Farbtafel liegt und die Referenz zur Farbtafel geh\xc3\xb6rt, und starten Sie die Profilierung "
+        "erneut.");
+    alert->setProperty("messageText", german);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_GE(message->property("fontInfo").value<QVariantMap>().value(QStringLiteral("pixelSize")).toInt(), 15);
+    // Within the white part of the dialog, above the button row.
+    EXPECT_LE(message->property("contentHeight").toReal(), message->height() + 1);
     alert->setProperty("showSuccess", true);
     EXPECT_TRUE(mark->isVisible());
 }

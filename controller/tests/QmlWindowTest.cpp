@@ -751,29 +751,34 @@ TEST_F(QmlWindow, RefusedNamesAndAFailedDeleteAreSaidOnTheManagePage)
     ASSERT_TRUE(shown("manageJobs"));
     const QDir jobs(ox_Application::jobsDirPath());
     const QStringList files = jobs.entryList(QDir::Files, QDir::Name);
-    for (const char* name : { "Bad/Name", "Bad.Name" }) {
+    pointAtTile(QStringLiteral("Alpha"));
+    click(visibleItem("tile_duplicate"));
+    ASSERT_TRUE(shown("duplicateJobAlert"));
+    // A refused name keeps the dialog open with the name, to be mended.
+    for (const char* name : { "Bad/Name", "Bad.Name", "Beta" }) {
         SCOPED_TRACE(name);
-        pointAtTile(QStringLiteral("Alpha"));
-        click(visibleItem("tile_duplicate"));
-        ASSERT_TRUE(shown("duplicateJobAlert"));
         typeOver(QLatin1String(name));
         click(visibleItem("AlertDuplicateJobSave"));
         QQuickItem* alert = waitForItem("windowWarningAlert");
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->property("messageText").toString(),
-                  QStringLiteral("\"%1\" cannot be the name of a job: a name may not be empty, contain \".\", \"/\", "
-                                 "\"\\\" or control characters.")
-                      .arg(QLatin1String(name)));
+        const QString message = alert->property("messageText").toString();
+        if (QLatin1String(name) == QLatin1String("Beta"))
+            EXPECT_EQ(message, QStringLiteral("A job named \"Beta\" exists already."));
+        else
+            EXPECT_EQ(message, QStringLiteral("\"%1\" cannot be the name of a job: a name may not be empty, contain "
+                                              "\".\", \"/\", \"\\\" or control characters.")
+                                   .arg(QLatin1String(name)));
         click(visibleItem("alertCompletedOK"));
         EXPECT_FALSE(shown("windowWarningAlert"));
+        EXPECT_TRUE(shown("duplicateJobAlert"));
+        EXPECT_EQ(visibleItem("nameInput")->property("text").toString(), QLatin1String(name));
         EXPECT_EQ(jobs.entryList(QDir::Files, QDir::Name), files);
     }
-    // A good name: the copy's tile joins the others.
-    pointAtTile(QStringLiteral("Alpha"));
-    click(visibleItem("tile_duplicate"));
+    // The name mended: the copy's tile joins the others.
     typeOver(QStringLiteral("Alpha Two"));
     click(visibleItem("AlertDuplicateJobSave"));
     EXPECT_FALSE(shown("windowWarningAlert"));
+    EXPECT_FALSE(shown("duplicateJobAlert"));
     pointAtTile(QStringLiteral("Alpha Two"));
 
     // The jobs folder refuses changes, for root as well.
@@ -1171,6 +1176,75 @@ TEST_F(QmlWindowWithMoreJobs, ExpertPageOpensOnTheTabOfTheJobsKind)
         EXPECT_EQ(tabs.first()->property("state").toString(), QLatin1String(c.tab));
         EXPECT_EQ(controller->currentJob.value(QStringLiteral("isC1InsteadOfDCP")).toBool(),
                   QLatin1String(c.tab) == QLatin1String("C1"));
+    }
+}
+
+// The info tips of the expert page's settings at its left wrap their text and
+// lie whole within the window, above the settings beside them.
+TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* job : { "Cone" }) {
+        SCOPED_TRACE(job);
+        eval(QStringLiteral("Script.goManageJobs()"));
+        const auto isTile = [job](QQuickItem* item) {
+            return item->property("jobName").toString() == QLatin1String(job)
+                   && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
+        };
+        QQuickItem* tile = nullptr;
+        for (int i = 0; i < 2000 && !tile; ++i) {
+            QTest::qWait(10);
+            tile = shownItems(window->contentItem(), isTile).value(0);
+        }
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseMove(window, centre(tile));
+        QList<QQuickItem*> edit;
+        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
+            QTest::qWait(10);
+            edit = shownItems(tile, { QStringLiteral("tile_edit") });
+        }
+        ASSERT_EQ(edit.size(), 1);
+        click(edit.first());
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 5000));
+        click(visibleItem("expertModeButton"));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 5000));
+        // The settings at the left of the page, whose tips ran off the window.
+        const auto leftSetting = [](QQuickItem* item) {
+            if (item->objectName() != QLatin1String("comboInfoIcon"))
+                return false;
+            QQuickItem* combo = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
+            const QString title = combo ? combo->property("infoTitle").toString() : QString();
+            return title == QLatin1String("Profile Type") || title == QLatin1String("Temperature");
+        };
+        // The settings' lists are read on a thread of their own.
+        QList<QQuickItem*> icons;
+        (void)QTest::qWaitFor([&]() { return (icons = shownItems(window->contentItem(), leftSetting)).size() == 2; },
+                              20000);
+        QStringList titles;
+        for (QQuickItem* i : shownItems(window->contentItem(), { QStringLiteral("comboInfoIcon") }))
+            if (QQuickItem* combo = i->parentItem() ? i->parentItem()->parentItem() : nullptr)
+                titles << combo->property("infoTitle").toString();
+        ASSERT_EQ(icons.size(), 2) << qPrintable(titles.join(QLatin1Char('|')));
+        const QRectF inside(0, 0, window->width(), window->height());
+        const auto shownTip = [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("comboInfoTip")
+                   && item->property("state").toString() == QLatin1String("ACTIVATED");
+        };
+        for (QQuickItem* icon : icons) {
+            click(icon);
+            QQuickItem* tip = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 2000));
+            const QRectF box = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+            const QString title = tip->property("title").toString();
+            EXPECT_TRUE(inside.contains(box)) << qPrintable(title) << " at " << box.x() << "," << box.y() << " "
+                                              << box.width() << "x" << box.height();
+            // Over everything else of the page.
+            EXPECT_GT(tip->parentItem()->z(), 1000.0) << qPrintable(title);
+            click(icon);
+            EXPECT_NE(tip->property("state").toString(), QLatin1String("ACTIVATED"));
+        }
     }
 }
 

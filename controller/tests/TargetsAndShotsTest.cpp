@@ -187,6 +187,11 @@ TEST_F(TargetsAndShots, TintsOfTargetIcons)
 TEST_F(TargetsAndShots, ReferenceFileChangesReachTargetsAndJob)
 {
     makeCurrent(QStringLiteral("Three"));
+    // The template's own reference is the chart's default one.
+    EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
+        QStringLiteral("<referenceName>ColorChecker.cie</referenceName>")));
+    EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
+        QStringLiteral("<defaultReference>true</defaultReference>")));
     const QString other = ox_Application::templatesDirPath() + QStringLiteral("/References/Other CC.cie");
     ASSERT_TRUE(QFile::copy(ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"), other));
     OstrelSingleton.changeTargetReferenceFile(QStringLiteral("ColorChecker"), QUrl::fromLocalFile(other).toString());
@@ -195,6 +200,9 @@ TEST_F(TargetsAndShots, ReferenceFileChangesReachTargetsAndJob)
         EXPECT_EQ(entry->referenceFilePath, other);
     EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
         QStringLiteral("<referenceName>Other CC.cie</referenceName>")));
+    // Another file chosen is no longer called the default one.
+    EXPECT_TRUE(OstrelSingleton.allTargets.value(QStringLiteral("xml")).toString().contains(
+        QStringLiteral("<defaultReference>false</defaultReference>")));
     EXPECT_FALSE(wbtest::findDebugMessage(QStringLiteral("Changed target is spectral=no")).isEmpty());
     // An unknown chart changes nothing.
     OstrelSingleton.changeTargetReferenceFile(QStringLiteral("Nothing"), QUrl::fromLocalFile(other).toString());

@@ -415,6 +415,42 @@ TEST_F(Workbench, QualityTextsFollowTheStatistics)
     EXPECT_DOUBLE_EQ(item->getQaSliderValue(), 0.0);
 }
 
+// The slider's figure and the patches it colours are compared as shown, with one decimal.
+TEST(QualitySlider, ColoursThePatchesItsFigureNames)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Small delta E values: most of them show as 0.1.
+    const double table[] = { 0.02, 0.04, 0.06, 0.06, 0.07, 0.07, 0.07, 0.08, 0.08, 0.09, 0.09, 0.09,
+                             0.11, 0.13, 0.16, 0.18, 0.22, 0.26, 0.31, 0.38, 0.44, 0.52, 0.61, 0.97 };
+    ox_Statistics set;
+    for (double d : table)
+        set.add(d, 1);
+    struct Case {
+        double slider;
+        const char* figure;
+        int coloured;
+    };
+    const Case cases[] = { { 0.0, "0.0", 2 }, { 0.1, "0.1", 14 }, { 0.5, "0.1", 14 },
+                           { 0.9, "0.5", 22 }, { 1.0, "1.0", 24 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        QString figure;
+        const double limit = CppImageWidget::sliderColourLimit(set.quantile(c.slider), c.slider, &figure);
+        EXPECT_EQ(figure, QLatin1String(c.figure));
+        int coloured = 0;
+        for (double d : table) {
+            const bool shownUpTo = QString::number(d, 'f', 1).toDouble() <= figure.toDouble();
+            const bool isColoured = ox_ImagePatchGridWidget::shownDeltaE(d) <= limit;
+            // Between the ends, a patch is coloured exactly when its shown value is up to the figure.
+            if (c.slider > 0.0 && c.slider < 1.0) {
+                EXPECT_EQ(isColoured, shownUpTo) << d;
+            }
+            coloured += isColoured ? 1 : 0;
+        }
+        EXPECT_EQ(coloured, c.coloured);
+    }
+}
+
 TEST_F(Workbench, CaptureOneCodesSetTheirTexts)
 {
     wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
@@ -424,13 +460,17 @@ TEST_F(Workbench, CaptureOneCodesSetTheirTexts)
         int code;
         const char* text;
     };
+    // A title line, then a body that says what is wrong.
     const Case cases[] = {
-        { 1, "Could not read the Capture One TIFF!" },
+        { 1, "Could not read the Capture One TIFF!\nThe file cannot be read as a TIFF image" },
         // The refusal says what the TIFF lacks and which converter settings give it.
         { 2, "File is not a Capture One TIFF!\nThe TIFF carries no film curve (transfer function): develop the "
              "shot in Capture One with ICC Profile \"Embed camera profile\" and Curve \"Linear Response\"." },
-        { 3, "File is from wrong camera!" },           { 4, "File has wrong aspect ratio!" },
-        { 5, nullptr },                                { -1, nullptr },
+        // A TIFF without camera tags names none.
+        { 3, "File is from wrong camera!\nThe TIFF's camera data name another camera than the chart shot's" },
+        { 4, "File has wrong aspect ratio!\nThe TIFF's width and height do not match the chart shot's." },
+        { 5, nullptr },
+        { -1, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -438,7 +478,8 @@ TEST_F(Workbench, CaptureOneCodesSetTheirTexts)
         const QString before = item->getErrorExtractFilmCurve();
         item->catchC1TifLoaded(c.code);
         if (c.text) {
-            EXPECT_EQ(item->getErrorExtractFilmCurve(), QLatin1String(c.text));
+            EXPECT_TRUE(item->getErrorExtractFilmCurve().startsWith(QLatin1String(c.text)))
+                << qPrintable(item->getErrorExtractFilmCurve());
             EXPECT_EQ(changed.size(), 1);
         } else {
             EXPECT_EQ(item->getErrorExtractFilmCurve(), before);

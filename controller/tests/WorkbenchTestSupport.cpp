@@ -231,6 +231,20 @@ void writeColorCheckerShotUnder(const QString& path, const double light[3], doub
     ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
 }
 
+void writeShiftedColorCheckerShot(const QString& path)
+{
+    ChartShotScene scene;
+    scene.width = 1500;
+    scene.height = 1000;
+    scene.chartWidth = 0.55;
+    scene.xyz = readReferenceXyz(kArgyllColorChecker);
+    ASSERT_EQ(scene.xyz.size(), 24u) << kArgyllColorChecker;
+    std::rotate(scene.xyz.begin(), scene.xyz.begin() + 5, scene.xyz.end());
+    std::string error;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
+}
+
 void writeGreyShot(const QString& path)
 {
     ChartShotScene scene;

@@ -67,6 +67,8 @@ void writeColorCheckerShotUnder(const QString& path, const double light[3], doub
 
 // A raw DNG of an even grey surface: a shot without a chart.
 void writeGreyShot(const QString& path);
+// A ColorChecker whose patches are shifted along by five: a chart the reference does not fit.
+void writeShiftedColorCheckerShot(const QString& path);
 
 // Debug messages since the last call.
 QStringList takeDebugMessages();

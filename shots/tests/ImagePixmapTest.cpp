@@ -80,6 +80,29 @@ TEST(DisplayImage, RawDecodeGetsDisplayAndStretchedPictures)
     EXPECT_FALSE(image.convertToPrettyColor(nullptr, 1));
 }
 
+// An even grey shot has nothing to stretch: it shows its own grey, not black.
+TEST(DisplayImage, FlatShotShowsItsLevel)
+{
+    const struct {
+        uint16_t level;
+        int shown;
+    } cases[] = { { 20000, 149 }, { 65535, 255 }, { 0, 0 } };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.level);
+        Image image = rawShot(3, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int c = 0; c < 3; ++c)
+                    image.rawImage.set(x, y, c, k.level);
+        image.createPixmapFromRawImage();
+        ASSERT_FALSE(image.prettyPixmap.isNull());
+        EXPECT_EQ(image.prettyPixmap.pixel(2, 1), qRgb(k.shown, k.shown, k.shown));
+        double values[3] = { k.level / 65535.0, k.level / 65535.0, k.level / 65535.0 };
+        ASSERT_TRUE(image.convertToPrettyColor(values, 3));
+        EXPECT_NEAR(values[1] * 255.0, k.shown, 0.5);
+    }
+}
+
 TEST(DisplayImage, EightBitImagesHaveNoStretch)
 {
     Image image;

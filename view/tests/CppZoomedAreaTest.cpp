@@ -1,6 +1,7 @@
 // The loupe: magnified sample, centre square, colour and percentage texts.
 #include <QColor>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QSignalSpy>
 
@@ -56,9 +57,14 @@ TEST(CppZoomedArea, ColourAndPercentTexts)
         { "two values", { 1.0, 0.0 }, "#ffff0000", "100.0%", "  0.0%", "" },
         { "no value", {}, "#ff000000", "", "", "" },
         { "out of range clamps", { 1.5, -0.2, 0.999 }, "#ffff00ff", "150.0%", "-20.0%", " 99.9%" },
+        // A German window writes a decimal comma.
+        { "German", { 0.978, 0.0, 1.0 }, "#fff900ff", " 97,8%", "  0,0%", "100,0%" },
     };
+    const QLocale before;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        QLocale::setDefault(QLatin1String(k.name) == QLatin1String("German") ? QLocale(QLocale::German, QLocale::Germany)
+                                                                             : QLocale(QLocale::English));
         CppZoomedArea loupe;
         QSignalSpy changed(&loupe, &CppZoomedArea::signalPixelChanged);
         loupe.setPixels(redCentreSample(), k.values);
@@ -69,6 +75,7 @@ TEST(CppZoomedArea, ColourAndPercentTexts)
         EXPECT_EQ(loupe.getPixelBlue(), QLatin1String(k.blue));
         EXPECT_EQ(loupe.property("pixelColor").toString(), QLatin1String(k.color));
     }
+    QLocale::setDefault(before);
 }
 
 TEST(CppZoomedArea, CentrePixelBecomesAnEightPixelBlock)
@@ -100,7 +107,7 @@ TEST(CppZoomedArea, CentrePixelBecomesAnEightPixelBlock)
     loupe.setPixels(other, { 0.0, 1.0, 0.0 });
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(loupe.getPixelColor(), QStringLiteral("#ffff0000"));
-    EXPECT_EQ(loupe.getPixelGreen(), QStringLiteral("  0.0%"));
+    EXPECT_EQ(loupe.getPixelGreen().remove(QLatin1Char(',')).remove(QLatin1Char('.')), QStringLiteral("  00%"));
     EXPECT_EQ(QColor(loupe.getMagnifiedImage().pixel(130, 130)), QColor(Qt::red));
 }
 

@@ -23,12 +23,16 @@
         <source>Profiler version: </source>
         <translation>Profiler-Version: </translation>
     </message>
+    <message>
+        <source>, build </source>
+        <translation>, Build </translation>
+    </message>
 </context>
 <context>
     <name>ProxyDialog</name>
     <message>
         <source>Proxy-Server Konfiguration</source>
-        <translation type="unfinished"></translation>
+        <translation>Proxy-Server-Konfiguration</translation>
     </message>
     <message>
         <source>Kennwort für Proxy-Server erforderlich</source>
@@ -101,7 +105,7 @@
     </message>
     <message>
         <source>Proxy Server Konfiguration</source>
-        <translation type="unfinished"></translation>
+        <translation>Proxy-Server-Konfiguration</translation>
     </message>
     <message>
         <source>A newer version of %1 %2&lt;br&gt;is available:&lt;br&gt;Installed version: %3&lt;br&gt;&lt;b&gt;Latest version: %4&lt;br&gt;</source>

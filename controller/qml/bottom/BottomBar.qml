@@ -37,7 +37,7 @@ Rectangle {
         label: qsTr("NEW")
         icon: "qrc:/assets/new_plus.png"
         function onClicked() {
-            if (OstrelQt.setCurrentJob("New Job", "new job", true))
+            if (OstrelQt.setCurrentJob(qsTr("New Job"), "new job", true))
                 OstrelQt.refreshCurrentJob4UI()
             Script.goSelectTargets()
         }

@@ -34,7 +34,7 @@ Rectangle {
     Text {
         objectName: "dontShowIntro"
         anchors { right: nextButton.left; rightMargin: props.u50; verticalCenter: parent.verticalCenter }
-        text: qsTr("Don´t show intro again")
+        text: qsTr("Don't show intro again")
         color: dontMouse.containsMouse ? "#1C1F27" : "#5F5F5F"
         font.family: robotoBold.name
         font.bold: true

@@ -34,7 +34,7 @@ Rectangle {
 
     function deleteJob(name) {
         deleteAlert.jobName = name
-        deleteAlert.titleText = qsTr("DELETE JOB") + " \"" + name + "\""
+        deleteAlert.titleText = qsTr("DELETE JOB \"%1\"").arg(name)
         deleteAlert.visible = true
     }
 
@@ -151,7 +151,7 @@ Rectangle {
             OstrelQt.deleteJob(deleteAlert.jobName)
         }
         function duplicateJob(newName) {
-            OstrelQt.duplicateJob(duplicateAlert.sourceName, newName)
+            return OstrelQt.duplicateJob(duplicateAlert.sourceName, newName)
         }
     }
 

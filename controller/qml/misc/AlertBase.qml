@@ -2,7 +2,8 @@ import QtQuick 2.3
 
 // The frame of every dialog: a dark cover over the window and a centred
 // dialog with its picture, title and message. The derived dialogs add their
-// button row at dialogTop + u355.
+// button row at dialogTop + u355. A long message takes room from the picture
+// rather than being set small; a path breaks after its slashes.
 Rectangle {
     id: alert
 
@@ -13,6 +14,28 @@ Rectangle {
     property alias dialogTop: dialog.y
     property alias dialogWidth: dialog.width
     property alias dialogHeight: dialog.height
+    // Where the white part with the title and the message begins.
+    readonly property alias sectionTop: section.y
+
+    // The text as shown: a path may break after each "/", not inside a name.
+    function breakable(text) {
+        return String(text).replace(/\//g, "/\u200b")
+    }
+
+    // The message at its smallest readable size, to give it the room it needs.
+    Text {
+        id: messageMeasure
+        visible: false
+        width: dialog.width - 2 * props.u50
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        font.family: robotoBold.name
+        font.bold: true
+        font.letterSpacing: 2
+        font.pixelSize: props.FT_15
+        text: alert.breakable(alert.messageText)
+    }
+    readonly property real pictureGiven: Math.max(0, Math.min(props.u100,
+                                                              messageMeasure.contentHeight - (props.u215 - props.u75)))
 
     visible: false
     anchors.fill: parent
@@ -35,16 +58,16 @@ Rectangle {
 
         Image {
             width: parent.width
-            height: props.u140
+            height: props.u140 - alert.pictureGiven
             source: "qrc:/assets/cute.png"
             fillMode: Image.PreserveAspectCrop
         }
 
         Rectangle {
             id: section
-            y: props.u140
+            y: props.u140 - alert.pictureGiven
             width: parent.width
-            height: props.u215
+            height: props.u215 + alert.pictureGiven
             color: "white"
 
             Text {
@@ -53,7 +76,7 @@ Rectangle {
                 anchors { top: parent.top; topMargin: props.u25; left: parent.left; right: parent.right
                           leftMargin: props.u50; rightMargin: props.u50 }
                 horizontalAlignment: Text.AlignHCenter
-                text: alert.titleText
+                text: alert.breakable(alert.titleText)
                 color: "black"
                 // Long names and paths have no blanks to break at.
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -81,10 +104,10 @@ Rectangle {
                 anchors { top: parent.top; topMargin: props.u75; left: parent.left; right: parent.right
                           leftMargin: props.u50; rightMargin: props.u50; bottom: parent.bottom }
                 horizontalAlignment: Text.AlignHCenter
-                text: alert.messageText
+                text: alert.breakable(alert.messageText)
                 color: "#4F535B"
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                // A long message is set smaller rather than cut.
+                // A message longer than the room the picture gives is set smaller rather than cut.
                 fontSizeMode: Text.Fit
                 minimumPixelSize: props.FT_12
                 elide: Text.ElideRight

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 
-// Asks for a name; SAVE hands it to the user's superItem.duplicateJob(name).
+// Asks for a name; SAVE hands it to the user's superItem.duplicateJob(name), which
+// answers whether the copy was made: a refused name stays in the field to be mended.
 AlertBase {
     id: alert
 
@@ -24,6 +25,7 @@ AlertBase {
         x: alert.dialogLeft
         y: alert.dialogTop + props.u355
         AlertButton {
+            objectName: "AlertDuplicateJobCancel"
             width: alert.dialogWidth / 2
             label: qsTr("CANCEL")
             icon: "qrc:/assets/icon-close.png"
@@ -36,9 +38,10 @@ AlertBase {
             icon: "qrc:/assets/icon-save-white.png"
             color: "#7CBF6F"
             onClicked: {
-                if (alert.superItem)
-                    alert.superItem.duplicateJob(nameField.nameText)
-                alert.visible = false
+                if (!alert.superItem || alert.superItem.duplicateJob(nameField.nameText))
+                    alert.visible = false
+                else
+                    nameField.selectAll()
             }
         }
     }

@@ -31,7 +31,7 @@ AlertBase {
         // Between the message and the button row, clear of a two-line message;
         // else at the foot of the picture above the title.
         y: twoLines.lineCount <= 2 ? alert.dialogTop + props.u355 - height - props.u10
-                                   : alert.dialogTop + props.u140 - height - props.u10
+                                   : alert.dialogTop + alert.sectionTop - height - props.u10
         source: alert.showSuccess ? "qrc:/assets/icon-selected2x.png" : "qrc:/assets/icon-deselect2x.png"
     }
 

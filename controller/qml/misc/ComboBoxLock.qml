@@ -124,6 +124,7 @@ Item {
         }
         Image {
             id: infoIcon
+            objectName: "comboInfoIcon"
             visible: combo.infoEnabled && combo.infoMessage !== ""
             anchors.verticalCenter: parent.verticalCenter
             source: "qrc:/assets/icon-info.png"
@@ -132,24 +133,37 @@ Item {
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
-                    if (infoTip.state === "ACTIVATED")
+                    if (infoTip.state === "ACTIVATED") {
                         infoTip.hide()
-                    else
+                    } else {
+                        // Placed over the whole window, under the icon.
+                        var p = infoIcon.mapToItem(tipLayer, infoIcon.width / 2, infoIcon.height)
+                        infoTip.xcenter = p.x
+                        infoTip.ytip = p.y + props.u5
                         infoTip.activate()
+                    }
                 }
             }
         }
     }
 
-    ToolTip {
-        id: infoTip
-        isAbove: false
-        timeout: 4000
-        xcenter: titleRow.x + infoIcon.x + infoIcon.width / 2
-        ytip: titleRow.y + titleRow.height + props.u5
-        title: combo.infoTitle
-        message: combo.infoMessage
-        maxWidth: props.u300
+    // The info tip lies above the whole window and wraps within it.
+    Item {
+        id: tipLayer
+        parent: combo.Window.contentItem
+        anchors.fill: parent
+        visible: combo.visible
+        z: 10001
+        ToolTip {
+            id: infoTip
+            objectName: "comboInfoTip"
+            isAbove: false
+            insideParent: true
+            timeout: 4000
+            title: combo.infoTitle
+            message: combo.infoMessage
+            maxWidth: props.u300
+        }
     }
 
     Rectangle {

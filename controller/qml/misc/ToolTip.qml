@@ -1,7 +1,9 @@
 import QtQuick 2.3
 
-// A dark tip box centred on xcenter above (or below) ytip. activate() shows it
-// for timeout ms; activating it while it is shown changes nothing.
+// A dark tip box centred on xcenter above (or below) ytip, its text wrapped
+// within widest. With insideParent it is moved sideways to lie whole within
+// its parent, the tip still pointing at xcenter. activate() shows it for
+// timeout ms; activating it while it is shown changes nothing.
 Item {
     id: tip
 
@@ -12,13 +14,23 @@ Item {
     property int timeout: 2000
     property real maxWidth: 200
     property bool isAbove: true
+    property real widest: props.u400
+    property bool insideParent: false
 
-    readonly property real boxWidth: Math.max(maxWidth, Math.max(titleMeasure.implicitWidth, messageMeasure.implicitWidth) + props.u40)
+    readonly property real margin: props.u10
+    readonly property real room: insideParent && parent ? parent.width - 2 * margin : widest
+    readonly property real boxWidth: Math.min(Math.max(maxWidth, Math.max(titleMeasure.implicitWidth,
+                                                                          messageMeasure.implicitWidth) + props.u40),
+                                              widest, room)
+    readonly property real leftEdge: xcenter - width / 2
+    readonly property real shift: !insideParent || !parent ? 0
+                                  : (leftEdge < margin ? margin - leftEdge
+                                                       : Math.min(0, parent.width - margin - leftEdge - width))
 
     z: 1000
     width: boxWidth
     height: box.height + tipImage.height
-    x: xcenter - width / 2
+    x: leftEdge + shift
     y: isAbove ? ytip - height : ytip
     state: "HIDDEN"
 
@@ -75,7 +87,7 @@ Item {
     Image {
         id: tipImage
         source: tip.isAbove ? "qrc:/assets/tooltip_tip.png" : "qrc:/assets/tooltip_tip_up.png"
-        x: (tip.width - width) / 2
+        x: Math.max(box.radius, Math.min(tip.width - width - box.radius, (tip.width - width) / 2 - tip.shift))
         y: tip.isAbove ? box.height : 0
     }
 

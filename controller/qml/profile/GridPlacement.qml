@@ -128,8 +128,12 @@ Rectangle {
                 color: "#1C1F27"
                 font.family: robotoMedium.name
                 font.pixelSize: props.FT_16
-                text: qsTr("No chart was found in this shot.") + "\n"
-                      + qsTr("Place the grid by hand: drag its corners onto the corner patches of the chart.")
+                // Patches that differ as a chart's do but fit no profile: the reference is not this chart's.
+                text: clientTarget.patchesUnlikeReference === true
+                      ? qsTr("The patches under the grid do not match the chart's reference.") + "\n"
+                        + qsTr("Check that the grid sits on the chart and that the reference file belongs to it.")
+                      : qsTr("No chart was found in this shot.") + "\n"
+                        + qsTr("Place the grid by hand: drag its corners onto the corner patches of the chart.")
             }
         }
     }

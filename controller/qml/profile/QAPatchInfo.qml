@@ -51,9 +51,12 @@ Item {
         return delE < limE2 ? "yellow" : "red"
     }
 
+    // While a profile is compared the card shows its values, and says so.
+    readonly property string compared: qaPatchInfo.comparedProfile === undefined ? "" : qaPatchInfo.comparedProfile
+
     visible: qaPatchInfo.visible === true
     width: props.u350
-    height: props.u140
+    height: props.u140 + (compared !== "" ? props.u25 : 0)
     x: num(qaPatchInfo.x, 0) - width / 2
     y: above ? num(qaPatchInfo.y, 0) - 10 - height : num(qaPatchInfo.y, 0) + 10
     z: 20
@@ -89,10 +92,25 @@ Item {
         color: "#F0F0F0"
         clip: true
 
+        Text {
+            id: comparedLine
+            objectName: "comparedProfileText"
+            visible: card.compared !== ""
+            x: props.u15
+            y: props.u10
+            width: parent.width - 2 * props.u15
+            elide: Text.ElideMiddle
+            color: "#1C1F27"
+            font.family: robotoMedium.name
+            font.pixelSize: props.FT_14
+            text: qsTr("Values of the compared profile %1").arg(card.compared)
+        }
+
         Column {
             id: swatches
             x: props.u15
             anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: comparedLine.visible ? props.u25 / 2 : 0
             spacing: 2
             Rectangle {
                 width: props.u50
@@ -109,7 +127,8 @@ Item {
         Column {
             id: table
             anchors { left: swatches.right; leftMargin: props.u15; right: parent.right; rightMargin: props.u15
-                      verticalCenter: parent.verticalCenter }
+                      verticalCenter: parent.verticalCenter
+                      verticalCenterOffset: comparedLine.visible ? props.u25 / 2 : 0 }
             PatchInfoRow {
                 header: true
                 label: ""

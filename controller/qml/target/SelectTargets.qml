@@ -143,6 +143,7 @@ Rectangle {
         XmlRole { name: "_model"; query: "model/string()" }
         XmlRole { name: "_reference"; query: "referenceName/string()" }
         XmlRole { name: "_referenceFolder"; query: "referenceFolder/string()" }
+        XmlRole { name: "_defaultReference"; query: "defaultReference/string()" }
         XmlRole { name: "_profileType"; query: "profileType/string()" }
         XmlRole { name: "_calculationSet"; query: "calculationSet/string()" }
         XmlRole { name: "_qcSet"; query: "qcSet/string()" }
@@ -171,6 +172,7 @@ Rectangle {
             manufacturer: _manufacturer
             reference: _reference
             referenceFolder: _referenceFolder
+            defaultReference: _defaultReference !== "false"
             patches: _patches
             columns: _columns
             rows: _rows

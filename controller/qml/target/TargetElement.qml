@@ -16,6 +16,8 @@ Item {
     property string manufacturer: ""
     property string reference: ""
     property string referenceFolder: ""
+    // The chart keeps its template's own reference file; else the user chose another.
+    property bool defaultReference: true
     property string patches: ""
     property string columns: ""
     property string rows: ""
@@ -73,7 +75,7 @@ Item {
         LabelDesc { text: qsTr("MODEL") }
         LabelContent { text: element.model; width: parent.width }
         Item { width: 1; height: props.u10 }
-        LabelDesc { text: qsTr("DEFAULT REFERENCE") }
+        LabelDesc { objectName: "referenceLabel"; text: element.defaultReference ? qsTr("DEFAULT REFERENCE") : qsTr("CHOSEN REFERENCE") }
         LabelContent { objectName: "referenceName"; text: element.reference; width: parent.width }
     }
 

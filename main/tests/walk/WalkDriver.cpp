@@ -1738,6 +1738,16 @@ void Walk::buildJobsSteps()
     settleAndShoot(QStringLiteral("refused-duplicate"));
     then(QStringLiteral("OK"), [this]() { clickItem(childOfType(item(QStringLiteral("windowWarningAlert")), "AlertButton")); });
     wait(QStringLiteral("message gone"), [this]() { return !shown(QStringLiteral("windowWarningAlert")) && shown(QStringLiteral("manageJobs")); });
+    // The refused name stays in the dialog, to be mended; here it is left with CANCEL.
+    then(QStringLiteral("the refused name kept"), [this]() {
+        QQuickItem* field = visibleChild(item(QStringLiteral("duplicateJobAlert")), QStringLiteral("nameInput"));
+        if (!shown(QStringLiteral("duplicateJobAlert")) || !field || field->property("text").toString() != m_job)
+            fail(QStringLiteral("the duplicate dialog did not keep the refused name"));
+    });
+    then(QStringLiteral("CANCEL"), [this]() {
+        clickItem(visibleChild(item(QStringLiteral("duplicateJobAlert")), QStringLiteral("AlertDuplicateJobCancel")));
+    });
+    wait(QStringLiteral("duplicate dialog closed"), [this]() { return !shown(QStringLiteral("duplicateJobAlert")); });
 
     // A duplicate under a new name; the manage page at rest afterwards draws nothing.
     const QString copy = QStringLiteral("Walk Copy");
