@@ -580,7 +580,7 @@ Möchten Sie die Datei ersetzen?</translation>
     <name>FilmCurveExtractionDrop</name>
     <message>
         <source>DRAG &amp; DROP</source>
-        <translation>DRAG &amp; DROP</translation>
+        <translation>HIERHER ZIEHEN</translation>
     </message>
     <message>
         <source>or click to browse TIFF from Capture One</source>
@@ -714,7 +714,7 @@ Curve: &apos;Linear Response&apos;</translation>
     <name>JobDropViewOverlay</name>
     <message>
         <source>DRAG &amp; DROP</source>
-        <translation>DRAG &amp; DROP</translation>
+        <translation>HIERHER ZIEHEN</translation>
     </message>
     <message>
         <source>or click to browse Target shot</source>
@@ -766,7 +766,7 @@ Curve: &apos;Linear Response&apos;</translation>
     <name>JobInfoSlide</name>
     <message>
         <source>DRAG &amp; DROP</source>
-        <translation>DRAG &amp; DROP</translation>
+        <translation>HIERHER ZIEHEN</translation>
     </message>
     <message>
         <source>or click to browse Target shot</source>

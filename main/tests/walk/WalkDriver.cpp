@@ -874,6 +874,7 @@ void Walk::buildSteps()
     then(QStringLiteral("render the shot"), [this]() { renderShot(); });
     wait(QStringLiteral("front page"), [this]() { return window() && window()->isExposed() && shown(QStringLiteral("frontPage")); });
     settleAndShoot(QStringLiteral("front-page"));
+    then(QStringLiteral("front page texts"), [this]() { checkNoEnglish(QStringLiteral("the front page")); });
 
     if (m_sideTrips)
         buildTargetPages();
@@ -949,6 +950,7 @@ void Walk::buildSteps()
                                                                            OstrelSingleton.imageWidget()->getDeltaEValue()));
     });
     settleAndShoot(QStringLiteral("place-the-grid"));
+    then(QStringLiteral("grid page texts"), [this]() { checkNoEnglish(QStringLiteral("the grid page")); });
     if (!m_saveAs.isEmpty()) {
         // Set-up: a temporary change of an expert setting, as the expert step
         // makes it; the job then differs from its file.
@@ -1411,6 +1413,7 @@ void Walk::buildFilmCurvePages()
         return shown(QStringLiteral("filmCurveExtraction")) && !shown(QStringLiteral("filmCurveMissing"));
     });
     settleAndShoot(QStringLiteral("film-curve-extraction"));
+    then(QStringLiteral("extraction page texts"), [this]() { checkNoEnglish(QStringLiteral("the extraction page")); });
     then(QStringLiteral("BACK"), [this]() { click(QStringLiteral("filmCurveBackButton")); });
     wait(QStringLiteral("front page again"), [this]() {
         return shown(QStringLiteral("frontPage")) && !shown(QStringLiteral("filmCurveExtraction"));

@@ -153,14 +153,16 @@ if [ "$set" = jobs ]; then
 fi
 
 if [ "$set" = de ]; then
-    # English words a German window once drew: none may be drawn on the expert
-    # step, in quality control, in the report dialog or in the About box.
+    # English words a German window once drew: none may be drawn on the front
+    # page, the grid page, the film-curve extraction page, the expert step, in
+    # quality control, in the report dialog or in the About box.
     english="All rights reserved|PDF Report File Name|Documents|Photography|Art Repro|Grayscale|Linear Response"
     # and numbers with a decimal point, names and quotes left in English.
-    english="$english|New Job|, build |0.5|1.5|.8%|Server Konfiguration|DELETE JOB|\"Demo\"|Don´t|Don't"
+    english="$english|New Job|, build |0.5|1.5|.8%|Server Konfiguration|DELETE JOB|\"Demo\"|Don´t|Don't|DRAG & DROP"
     walk "Museum Repro" de OSTREL_WALK_FILM_CURVE="Ostrel TestCam 1" OSTREL_WALK_FILM_CURVE_PAGES=1 \
         OSTREL_WALK_NO_ENGLISH="$english"
-    for place in "the expert step" "quality control" "the report dialog" "the About box"; do
+    for place in "the front page" "the grid page" "the extraction page" "the expert step" "quality control" \
+        "the report dialog" "the About box"; do
         grep -q "^WALK: no English word among the [0-9]* texts drawn on $place\$" "$out/de.log" \
             || fail "the drawn texts of $place were not checked for English"
     done
