@@ -8,7 +8,8 @@ Item {
 
     property var superItem: null
     property color onColor: "#C9D1DB"
-    property color offColor: "#E3E7EC"
+    // The off half stands out from the light page, so that the lock shows whole.
+    property color offColor: "white"
     property string lockedActiveIcon: "qrc:/assets/icon-locked-active.png"
     property string lockedInactiveIcon: "qrc:/assets/icon-locked-inactive.png"
     property string unlockedActiveIcon: "qrc:/assets/icon-unlocked-active.png"
