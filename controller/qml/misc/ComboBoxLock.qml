@@ -1,4 +1,4 @@
-import QtQuick 2.5
+import QtQuick 2.3
 import QtQuick.Window 2.2
 import "qrc:/qml/script.js" as Script
 
@@ -57,7 +57,7 @@ Item {
         if (dataProvider === "cbexposureOffset")
             maximumHeight = props.u180
         var listHeight = Math.min(comboHeight * count, maximumHeight)
-        mainList.width = listFitsBox ? comboWidth : Math.max(widestLabel() + props.u50, comboWidth + props.u60)
+        mainList.width = listFitsBox ? comboWidth : Math.max(msg.longest * props.FT_18 + props.u50, comboWidth + props.u60)
         listTop = upPopup ? -listHeight : (belowLabel ? comboHeight : -comboHeight * msg.listOffset)
         listOffset = msg.listOffset
         if (msg.title !== "")
@@ -66,24 +66,6 @@ Item {
             infoTitle = msg.infoTitle
         if (msg.info !== "")
             infoMessage = msg.info
-    }
-
-    // The widest label of the list as its rows draw it: the list reaches no
-    // further, so that it leaves the title of the next box free.
-    function widestLabel() {
-        var widest = 0
-        for (var i = 0; i < mainList.model.count; ++i) {
-            labelMetrics.text = mainList.model.get(i).label
-            widest = Math.max(widest, labelMetrics.advanceWidth)
-        }
-        return widest
-    }
-
-    TextMetrics {
-        id: labelMetrics
-        font.family: robotoBold.name
-        font.bold: true
-        font.pixelSize: props.FT_18
     }
 
     onDataProviderChanged: {

@@ -8,8 +8,7 @@ Item {
 
     property var superItem: null
     property color onColor: "#C9D1DB"
-    // The off half stands out from the light page, so that the lock shows whole.
-    property color offColor: "white"
+    property color offColor: "#E3E7EC"
     property string lockedActiveIcon: "qrc:/assets/icon-locked-active.png"
     property string lockedInactiveIcon: "qrc:/assets/icon-locked-inactive.png"
     property string unlockedActiveIcon: "qrc:/assets/icon-unlocked-active.png"
