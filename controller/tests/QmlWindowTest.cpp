@@ -1085,6 +1085,32 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
 class QmlWindowWithMoreJobs : public QmlWindow
 {
 protected:
+    // The manage page, the job's tile hovered and its edit button clicked: the
+    // target step of that job.
+    void editJobOnTheManagePage(const char* job)
+    {
+        eval(QStringLiteral("Script.goManageJobs()"));
+        const auto isTile = [job](QQuickItem* item) {
+            return item->property("jobName").toString() == QLatin1String(job)
+                   && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
+        };
+        QQuickItem* tile = nullptr;
+        for (int i = 0; i < 2000 && !tile; ++i) {
+            QTest::qWait(10);
+            tile = shownItems(window->contentItem(), isTile).value(0);
+        }
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseMove(window, centre(tile));
+        QList<QQuickItem*> edit;
+        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
+            QTest::qWait(10);
+            edit = shownItems(tile, { QStringLiteral("tile_edit") });
+        }
+        ASSERT_EQ(edit.size(), 1);
+        click(edit.first());
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    }
+
     void writeMoreFiles() override
     {
         for (const char* name : { "Delta", "Epsilon", "Zeta", "Cone" })
@@ -1148,26 +1174,7 @@ TEST_F(QmlWindowWithMoreJobs, ExpertPageOpensOnTheTabOfTheJobsKind)
     } cases[] = { { "Cone", "C1" }, { "Alpha", "CAMERA" }, { "Cone", "C1" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
-        eval(QStringLiteral("Script.goManageJobs()"));
-        const auto isTile = [&c](QQuickItem* item) {
-            return item->property("jobName").toString() == QLatin1String(c.job)
-                   && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
-        };
-        QQuickItem* tile = nullptr;
-        for (int i = 0; i < 2000 && !tile; ++i) {
-            QTest::qWait(10);
-            tile = shownItems(window->contentItem(), isTile).value(0);
-        }
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseMove(window, centre(tile));
-        QList<QQuickItem*> edit;
-        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
-            QTest::qWait(10);
-            edit = shownItems(tile, { QStringLiteral("tile_edit") });
-        }
-        ASSERT_EQ(edit.size(), 1);
-        click(edit.first());
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(c.job));
         const QList<QQuickItem*> expert = shownItems(window->contentItem(), { QStringLiteral("expertModeButton") });
         ASSERT_EQ(expert.size(), 1);
         click(expert.first());
@@ -1186,26 +1193,7 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     for (const char* job : { "Cone" }) {
         SCOPED_TRACE(job);
-        eval(QStringLiteral("Script.goManageJobs()"));
-        const auto isTile = [job](QQuickItem* item) {
-            return item->property("jobName").toString() == QLatin1String(job)
-                   && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
-        };
-        QQuickItem* tile = nullptr;
-        for (int i = 0; i < 2000 && !tile; ++i) {
-            QTest::qWait(10);
-            tile = shownItems(window->contentItem(), isTile).value(0);
-        }
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseMove(window, centre(tile));
-        QList<QQuickItem*> edit;
-        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
-            QTest::qWait(10);
-            edit = shownItems(tile, { QStringLiteral("tile_edit") });
-        }
-        ASSERT_EQ(edit.size(), 1);
-        click(edit.first());
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+        ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(job));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 5000));
         click(visibleItem("expertModeButton"));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 5000));
