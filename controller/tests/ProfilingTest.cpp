@@ -717,8 +717,9 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     EXPECT_TRUE(message.contains(QString::fromUtf8("mean \xce\x94" "E of %1").arg(ox_shownNumber(mean, 1))))
         << qPrintable(message);
     // The threshold is named by its label in the preferences.
-    EXPECT_TRUE(message.contains(QString::fromUtf8("above 5.0 in the preferences (\"Overall \xe2\x88\x86" "E Average: "
-                                                   "red starting from\")")))
+    EXPECT_TRUE(message.contains(QString::fromUtf8("above %1 in the preferences (\"Overall \xe2\x88\x86" "E Average: "
+                                                   "red starting from\")")
+                                     .arg(ox_shownNumber(5.0, 1))))
         << qPrintable(message);
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
