@@ -253,7 +253,7 @@ Item {
         function test_labels_data() {
             return [
                 { tag: "exposure None keeps its blank", list: "cbexposureOffset", value: "None", label: "None " },
-                { tag: "exposure 1.5", list: "cbexposureOffset", value: "1.5", label: "1.5" },
+                { tag: "exposure 1.5", list: "cbexposureOffset", value: "1.5", label: Script.shownHalf(1.5) },
                 { tag: "unknown value", list: "cbexposureOffset", value: "7", label: "7" },
                 { tag: "unknown list", list: "cbnothing", value: "None", label: "None" },
                 { tag: "D50", list: "cbICCIlluminant", value: "CIE_D50", label: "CIE D50" },
