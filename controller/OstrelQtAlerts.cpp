@@ -88,28 +88,24 @@ void OstrelQt::setEnabledIntro(bool show)
 void OstrelQt::reportSettingsProblem()
 {
     ox_Settings* settings = ox_Settings::instance();
+    QString message;
     switch (settings->takeWriteProblem()) {
     case ox_Settings::WriteProblem::Link:
-        alertWarning(tr("Settings Not Saved"),
-                     tr("The settings file \"%1\" is a link to another place, and nothing is written through a "
-                        "link. Changes to the settings last until the program ends.")
-                         .arg(settings->fileName()));
+        message = tr("The settings file \"%1\" is a link to another place, and nothing is written through a "
+                     "link. Changes to the settings last until the program ends.");
         break;
     case ox_Settings::WriteProblem::NoPermission:
-        alertWarning(tr("Settings Not Saved"),
-                     tr("The settings could not be written to \"%1\": you have no permission to change that file "
-                        "or its folder. The change lasts until the program ends.")
-                         .arg(settings->fileName()));
+        message = tr("The settings could not be written to \"%1\": you have no permission to change that file "
+                     "or its folder. The change lasts until the program ends.");
         break;
     case ox_Settings::WriteProblem::NotSaved:
-        alertWarning(tr("Settings Not Saved"),
-                     tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "
-                        "until the program ends.")
-                         .arg(settings->fileName()));
+        message = tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "
+                     "until the program ends.");
         break;
     case ox_Settings::WriteProblem::None:
-        break;
+        return;
     }
+    alertWarning(tr("Settings Not Saved"), message.arg(settings->fileName()));
 }
 
 void OstrelQt::showIntroMenuActivated(bool show) { emit setShowIntroMessage(show); }

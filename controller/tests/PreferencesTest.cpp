@@ -372,6 +372,21 @@ TEST_F(Preferences, PickerArea)
     EXPECT_EQ(ox_Settings::instance()->pickerRadius(), 0);
 }
 
+// OK on the dialog; the text of the note it shows on closing, which is
+// answered, or empty.
+QString acceptAndTakeNote(ox_PreferencesDialog& dialog)
+{
+    QString note;
+    QTimer::singleShot(0, &dialog, [&note]() {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            note = box->text();
+            box->accept();
+        }
+    });
+    dialog.accept();
+    return note;
+}
+
 TEST_F(Preferences, LanguagesWithATranslationFileAndTheNoteOnClosing)
 {
     // The list offers the known languages that have an application translation.
@@ -404,14 +419,7 @@ TEST_F(Preferences, LanguagesWithATranslationFileAndTheNoteOnClosing)
     QComboBox* box = dialog.form()->cbbLanguage;
     dialog.catchActivatedLanguage(box->findData(QStringLiteral("de")));
     EXPECT_EQ(ox_Settings::instance()->language(), QStringLiteral("de"));
-    QString note;
-    QTimer::singleShot(0, &dialog, [&note]() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            note = box->text();
-            box->accept();
-        }
-    });
-    dialog.accept();
+    const QString note = acceptAndTakeNote(dialog);
     EXPECT_TRUE(note.startsWith(QStringLiteral("GERMAN: Die Spracheinstellungen"))) << qPrintable(note);
 
     // German and back to English before OK: no note.
@@ -468,15 +476,7 @@ TEST_F(Preferences, LanguageNoteSaysWhenTheChangeIsNotKept)
         (void)ox_Settings::instance()->takeWriteProblem();
         ox_PreferencesDialog dialog;
         dialog.catchActivatedLanguage(dialog.form()->cbbLanguage->findData(QStringLiteral("de")));
-        QString note;
-        QTimer::singleShot(0, &dialog, [&note]() {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                note = box->text();
-                box->accept();
-            }
-        });
-        dialog.accept();
-        EXPECT_EQ(note, c.note);
+        EXPECT_EQ(acceptAndTakeNote(dialog), c.note);
     }
     ox_Settings::destroyInstance();
     QFile::remove(file);

@@ -541,7 +541,7 @@ bool readDcpTags(const QString& path, DcpTags* tags)
     return tags->hasColorMatrix[0];
 }
 
-// Lab of camera values through a one-illuminant DCP as the DNG specification
+// Lab of camera values through a one-illuminant DCP as a raw converter
 // renders them with the shot's As Shot neutral, written out plainly: the
 // inverse colour matrix, Bradford from the neutral's white to D50 (LittleCMS),
 // the tone curve in linear ProPhoto RGB on the largest and smallest channel.

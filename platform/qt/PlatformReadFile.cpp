@@ -1,6 +1,6 @@
 #include "PlatformReadFile.h"
 
-#include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,6 @@
 namespace platform {
 
 namespace {
-
-// Bytes asked of read() at a time.
-const qint64 kReadChunk = 1 << 16;
 
 const char* const kResultTexts[] = {
     "read", "missing", "not a regular file", "too large", "cannot be read", "XML too deep or with a DTD",
@@ -83,35 +80,17 @@ int checkRegularFile(const QString& path, qint64 maxBytes)
 int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
 {
     bytes->clear();
+    const uint64_t limit = maxBytes < 0 ? 0 : uint64_t(maxBytes);
     int fd = -1;
-    const int opened = openRegularFile(QFile::encodeName(path).constData(), maxBytes < 0 ? 0 : uint64_t(maxBytes), &fd);
+    const int opened = openRegularFile(QFile::encodeName(path).constData(), limit, &fd);
     if (opened != ReadFileOk)
         return opened;
     FdCloser closer(fd);
-
-    // A file that grows while it is read is cut at maxBytes + 1 and refused.
-    QByteArray data;
-    for (;;) {
-        const qint64 room = maxBytes + 1 - data.size();
-        if (room <= 0)
-            return ReadFileTooLarge;
-        const qint64 want = room < kReadChunk ? room : kReadChunk;
-        const int old = data.size();
-        data.resize(old + int(want));
-        const ssize_t got = ::read(fd, data.data() + old, size_t(want));
-        if (got < 0 && errno == EINTR) {
-            data.resize(old);
-            continue;
-        }
-        if (got < 0)
-            return ReadFileFailed;
-        data.resize(old + int(got));
-        if (got == 0)
-            break;
-    }
-    if (data.size() > maxBytes)
-        return ReadFileTooLarge;
-    *bytes = data;
+    std::vector<uint8_t> data;
+    const int read = readOpenFile(fd, limit, &data);
+    if (read != ReadFileOk)
+        return read;
+    *bytes = QByteArray(reinterpret_cast<const char*>(data.data()), int(data.size()));
     return ReadFileOk;
 }
 

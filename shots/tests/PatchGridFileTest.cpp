@@ -72,6 +72,14 @@ void expectSamePoints(const PatchGrid& a, const PatchGrid& b)
     EXPECT_EQ(a.stateTwo(), b.stateTwo());
 }
 
+// A refused file leaves the grid's points where they were and none selected.
+void expectUntouched(const PatchGrid& g, const PatchGrid& before)
+{
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(g.pos(i), before.pos(i));
+    EXPECT_TRUE(g.noneSelected());
+}
+
 struct GridFile : ::testing::Test {
     QTemporaryDir dir;
     QString path;
@@ -141,9 +149,7 @@ TEST_F(GridFile, FullRecordMatchesOnlyItsShotSizeAndAngle)
         if (c.loads) {
             expectSamePoints(g, saved);
         } else {
-            for (int i = 0; i < 9; ++i)
-                EXPECT_EQ(g.pos(i), before.pos(i));
-            EXPECT_TRUE(g.noneSelected());
+            expectUntouched(g, before);
             // Reading stopped at the first line that did not match.
             EXPECT_TRUE(g.stateOne());
         }
@@ -200,9 +206,7 @@ TEST_F(GridFile, RecordOfAShotMatchesOnlyThatShot)
         if (c.loads) {
             expectSamePoints(g, saved);
         } else {
-            for (int i = 0; i < 9; ++i)
-                EXPECT_EQ(g.pos(i), before.pos(i));
-            EXPECT_TRUE(g.noneSelected());
+            expectUntouched(g, before);
         }
     }
 }
