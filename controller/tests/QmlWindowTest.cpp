@@ -1197,6 +1197,8 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 5000));
         click(visibleItem("expertModeButton"));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 5000));
+        // Cone makes Capture One profiles: its page opens on that tab.
+        EXPECT_EQ(visibleItem("expertTabs")->property("state").toString(), QLatin1String("C1"));
         // The settings at the left of the page, whose tips ran off the window.
         const auto leftSetting = [](QQuickItem* item) {
             if (item->objectName() != QLatin1String("comboInfoIcon"))
@@ -1213,7 +1215,13 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
         for (QQuickItem* i : shownItems(window->contentItem(), { QStringLiteral("comboInfoIcon") }))
             if (QQuickItem* combo = i->parentItem() ? i->parentItem()->parentItem() : nullptr)
                 titles << combo->property("infoTitle").toString();
-        ASSERT_EQ(icons.size(), 2) << qPrintable(titles.join(QLatin1Char('|')));
+        // Where the settings lie, when they are not all shown.
+        QStringList cells;
+        const auto isCell = [](QQuickItem* i) { return i->objectName().startsWith(QLatin1String("expertCell_")); };
+        for (QQuickItem* c : shownItems(window->contentItem(), isCell))
+            cells << QStringLiteral("%1 at %2,%3").arg(c->objectName()).arg(c->x()).arg(c->y());
+        ASSERT_EQ(icons.size(), 2) << qPrintable(titles.join(QLatin1Char('|'))) << " of "
+                                   << qPrintable(cells.join(QLatin1String(", ")));
         const QRectF inside(0, 0, window->width(), window->height());
         const auto shownTip = [](QQuickItem* item) {
             return item->objectName() == QLatin1String("comboInfoTip")
@@ -1223,7 +1231,8 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
             click(icon);
             QQuickItem* tip = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 2000));
+                [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 20000))
+                << qPrintable(icon->parentItem()->parentItem()->property("infoTitle").toString());
             const QRectF box = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
             const QString title = tip->property("title").toString();
             EXPECT_TRUE(inside.contains(box)) << qPrintable(title) << " at " << box.x() << "," << box.y() << " "

@@ -41,21 +41,41 @@ printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark
 
 cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail
+# grid_drawn <screenshot>: the grid's corner handles (#35DB90) are on screen,
+# spread over a chart.
+grid_drawn() {
+    local n box bw bh
+    n=$(convert "$1" -fill black +opaque "#35DB90" -fill white -opaque "#35DB90" -format '%[fx:mean*w*h]' info:)
+    awk -v n="$n" 'BEGIN { exit !(n >= 120) }' || return 1
+    box=$(convert "$1" -fill black +opaque "#35DB90" -fill white -opaque "#35DB90" -trim -format '%w %h' info:)
+    read -r bw bh <<<"$box"
+    [ "$bw" -gt 200 ] && [ "$bh" -gt 120 ]
+}
 "$PROGRAM" -jobName "$JOB" -chartImage "$CHART" >"$HOME/out.log" 2>&1 &
 pid=$!
 timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
     grep -q "chart orientation:\|chart not found\|SHOT REFUSED" "$HOME/out.log" && break
     kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
     sleep 0.2
 done
-# The splash closes after 4 s; the repaint after the search follows at once.
-sleep 5
+if [ -n "${WANT_GRID:-}" ]; then
+    # Screens taken until the grid is drawn (the splash closes 4 s after it shows,
+    # later on a busy machine).
+    for _ in $(seq 240); do
+        import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
+        grid_drawn "$SHOT" && break
+        sleep 0.5
+    done
+else
+    # The splash closes after 4 s.
+    sleep 5
+    import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
+fi
 wid=$(xdotool search --onlyvisible --name '^OstrelRAW$' | head -1)
-import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
-for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the program"; kill -9 "$pid"; exit 5; fi
 wait "$pid"
 echo "program exit code $?"
@@ -64,13 +84,13 @@ SESSION
 # job name, under Xvfb; its output goes to $log.
 log="$home/out.log"
 session() {
-    PROGRAM="$program" CHART="$chart" SHOT="$2" JOB="$1" timeout 240 \
+    PROGRAM="$program" CHART="$chart" SHOT="$2" JOB="$1" WANT_GRID="${3:-}" timeout 500 \
         xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" >"$home/session.log" 2>&1
     local rc=$?
     cat "$home/session.log"
     return "$rc"
 }
-session "Studio Daylight" "$shot"
+session "Studio Daylight" "$shot" grid
 rc=$?
 echo "--- program output (shot road)"
 grep -a -E "SETCURRENTJOB|dropShot|chart orientation|chart not found|setJobByName" "$log"

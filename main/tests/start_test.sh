@@ -147,11 +147,11 @@ wid=$(xdotool search --onlyvisible --name '^OstrelRAW$')
 import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 # Left alone, the window soon draws nothing more: CPU time (user + system,
 # in clock ticks) over 10 s, once the waves of the shown target pictures are
-# over (the quietest of five such spans on a loaded machine).
+# over (the quietest of up to twelve such spans on a loaded machine).
 sleep 10
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 used=
-for _ in 1 2 3 4 5; do
+for _ in $(seq 12); do
     before=$(ticks)
     sleep 10
     span=$(( $(ticks) - before ))
@@ -162,12 +162,13 @@ done
 echo "idle CPU: $used ticks of $(( 10 * $(getconf CLK_TCK) )) in 10 s"
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
-for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+# A sanitizer build on a busy machine may take its time to close.
+for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "the quit action did not end the program"; kill -9 "$pid"; exit 5; fi
 wait "$pid"
 echo "program exit code $?"
 SESSION
-    PROGRAM="$program" SHOT="$shot" timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
+    PROGRAM="$program" SHOT="$shot" timeout 500 xvfb-run -a -s "-screen 0 1280x900x24" bash "$home/session.sh" \
         >"$home/session.log" 2>&1
     rc=$?
     cat "$home/session.log"

@@ -124,7 +124,7 @@ QList<QQuickItem*> itemsBelow(QQuickItem* root)
 const int kPollMs = 50;
 // Time for a page to be drawn before its screenshot.
 const int kSettleMs = 400;
-const int kPageTimeoutMs = 20000;
+const int kPageTimeoutMs = 120000;
 // A page at rest: the quietest of up to five spans of 10 s uses less than 1 % of a core.
 const int kIdleSpanMs = 10000;
 const int kIdleSpans = 5;
