@@ -210,15 +210,20 @@ protected:
         wbtest::shutdownController();
     }
 
-    // Start-up with one job "Studio", made current, and the workbench item.
-    void start()
+    // Start-up with one job "Studio", made current, and the workbench item;
+    // with dual the job "Dual" of that chart under "D65 + Std. Illuminant A".
+    void start(const QString& chart = QStringLiteral("ColorChecker"), bool dual = false)
     {
-        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        const QString name = dual ? QStringLiteral("Dual") : QStringLiteral("Studio");
+        wbtest::writeJob(name, { chart }, dual);
         wbtest::initController();
         item.reset(new CppImageWidget);
-        if (OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("tileView"), false))
+        if (OstrelSingleton.setCurrentJob(name, QStringLiteral("tileView"), false))
             OstrelSingleton.refreshCurrentJob4UI();
         ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+        if (dual) {
+            ASSERT_EQ(job()->m_targets.size(), 2);
+        }
     }
 
     // The chart shot dropped and loaded with its grid placed.
@@ -448,13 +453,7 @@ TEST_F(Profiling, ReportNameGetsItsExtensionAndReplacingIsAsked)
 // its statistics set and its report rows when the profile is shown over both.
 TEST_F(Profiling, TurnedShotsOfATwoIlluminantJobKeepTheirQualityData)
 {
-    wbtest::writeJob(QStringLiteral("Dual"), { QStringLiteral("ColorChecker") }, true);
-    wbtest::initController();
-    item.reset(new CppImageWidget);
-    if (OstrelSingleton.setCurrentJob(QStringLiteral("Dual"), QStringLiteral("tileView"), false))
-        OstrelSingleton.refreshCurrentJob4UI();
-    ASSERT_NE(job(), nullptr);
-    ASSERT_EQ(job()->m_targets.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("ColorChecker"), true));
     const QString upright = wbtest::root() + QStringLiteral("/shots/daylight.dng");
     const QString turned = wbtest::root() + QStringLiteral("/shots/tungsten.dng");
     wbtest::writeColorCheckerShot(upright, 0.5);
@@ -1052,13 +1051,7 @@ TEST_F(Profiling, TwoIlluminantCameraProfileIsJudgedAsARawConverterRendersEachSh
     xml.replace("<name>ColorChecker</name>", "<name>Spectral</name>");
     xml.replace("ColorChecker.cie", "Spectral.cie");
     ASSERT_TRUE(wbtest::writeFile(templates + QStringLiteral("/Targets/Spectral.xml"), xml));
-    wbtest::writeJob(QStringLiteral("Dual"), { QStringLiteral("Spectral") }, true);
-    wbtest::initController();
-    item.reset(new CppImageWidget);
-    if (OstrelSingleton.setCurrentJob(QStringLiteral("Dual"), QStringLiteral("tileView"), false))
-        OstrelSingleton.refreshCurrentJob4UI();
-    ASSERT_NE(job(), nullptr);
-    ASSERT_EQ(job()->m_targets.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Spectral"), true));
     ASSERT_TRUE(job()->isReferenceSpectral());
 
     // The shots under D65 and under A: the camera sees each patch's XYZ under
