@@ -862,7 +862,7 @@ void CppImageWidget::catchStatistics(double low, double middle, double high, boo
         m_job ? m_job->expertSettings()->profileOptimization() : QString::fromUtf8("\xce\x94" "E");
     m_deltaLabel = optimisation + QLatin1Char(':');
     m_medianDeltaE = middle;
-    QString text = tr("10%/mean/90% ΔE:") + QLatin1Char(' ') + fixed1(low) + QLatin1String(" / ") + fixed1(middle) +
+    QString text = tr("10%/median/90% ΔE:") + QLatin1Char(' ') + fixed1(low) + QLatin1String(" / ") + fixed1(middle) +
                    QLatin1String(" / ") + fixed1(high) + QLatin1Char('\n');
     if (metamorfoze)
         text += passed ? tr("Metamorfoze Quality Criteria Passed") : tr("Metamorfoze Quality Criteria Failed");

@@ -52,6 +52,8 @@ const double kPercentOfFullScale = 655.35;
 // Sample deviation (16-bit scale) above which a patch gets an outline.
 const double kNoisyPatchDeviation = 3000.0;
 const double kIconShare = 0.6;
+// The D50 white of the connection space, Y 100.
+const double kD50White[3] = { 96.422, 100.0, 82.521 };
 
 // Quadrants of the grid lines: top-left, top-right, bottom-left, bottom-right control points.
 const int kQuadrants[4][4] = { { 0, 1, 7, 8 }, { 1, 2, 8, 3 }, { 8, 3, 5, 4 }, { 7, 8, 6, 5 } };
@@ -426,11 +428,23 @@ void ox_ImagePatchGridWidget::referenceLab(PatchIF& patch, double lab[3]) const
     if (patch.hasSpectrum()) {
         const double t = m_imageProfile && m_imageProfile->isDCP() ? m_imageProfile->temperature() : 0.0;
         if (t > 0.0 && (t < 4500.0 || t > 5500.0)) {
+            // The patch under that light, adapted to D50 as a raw converter
+            // renders the shot (Bradford from the light's white).
             const csContext context(t < 5000.0 ? csContext::IllumA : csContext::IllumD65, csContext::Observer2Degree);
             patch.setContext(&context);
-            for (int k = 0; k < 3; ++k)
-                lab[k] = patch.lab(k);
+            const double xyz[3] = { patch.xyz(0), patch.xyz(1), patch.xyz(2) };
             patch.setContext(nullptr);
+            const double white[3] = { context.whiteX_, context.whiteY_, context.whiteZ_ };
+            double bradford[3][3];
+            double adapted[3];
+            kvlr_ColorimetryIF::getBradfordMapWhite(white, kD50White, bradford);
+            kvlr_ColorimetryIF::mult(bradford, xyz, adapted);
+            const kvlr_ColorimetryIF::XYZColor d50(kD50White[0], kD50White[1], kD50White[2]);
+            const kvlr_ColorimetryIF::LabColor l =
+                kvlr_ColorimetryIF::XYZColor(adapted[0], adapted[1], adapted[2]).toLab(d50);
+            lab[0] = l.L;
+            lab[1] = l.a;
+            lab[2] = l.b;
             return;
         }
         const csSpectrum* illuminant = m_job ? m_job->illuminantSpectrum() : nullptr;

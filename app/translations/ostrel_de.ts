@@ -317,8 +317,8 @@
         <translation>Aufnahme nicht geladen</translation>
     </message>
     <message>
-        <source>10%/mean/90% ΔE:</source>
-        <translation>10%/Mittel/90% ΔE:</translation>
+        <source>10%/median/90% ΔE:</source>
+        <translation>10%/Median/90% ΔE:</translation>
     </message>
     <message>
         <source>Metamorfoze Quality Criteria Passed</source>

@@ -253,8 +253,10 @@ TEST(DcpImage, CalibrationWeight)
 // and under D65, rendered as a raw converter does with a shot's As Shot
 // neutral: the white found from the neutral is weighted by its own temperature
 // (whatever temperature was set on the profile), the neutral comes out as the
-// D50 white, and a colour under D65 as its Bradford adaptation to D50
-// (LittleCMS). The colour matrices' scales take no part.
+// D50 white, and a colour under that light as its Bradford adaptation to D50
+// (LittleCMS), scaled by the hue/sat maps' value scales blended at the same
+// weight. Either calibration may come first. The colour matrices' scales take
+// no part.
 TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
 {
     const M3 underD65{ { { 0.75, -0.25, -0.06 }, { -0.40, 1.20, 0.20 }, { -0.05, 0.15, 0.60 } } };
@@ -263,9 +265,27 @@ TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
     for (auto& row : storedA)
         for (double& x : row)
             x *= 0.6;
-    auto p = make(DcpBytes().matrix(50721, storedA).matrix(50722, underD65).short1(50778, 17).short1(50779, 21));
-    ASSERT_TRUE(p);
-    p->setTemperature(2856.0);
+    // Maps that scale the value only: by 0.8 under A, by 1 under D65.
+    const float valueA = 0.8f;
+    const float valueD65 = 1.0f;
+    auto valueMap = [](float scale) {
+        std::vector<float> m;
+        for (int i = 0; i < 6 * 2; ++i)
+            m.insert(m.end(), { 0.0f, 1.0f, scale });
+        return m;
+    };
+    auto profile = [&](bool aFirst) {
+        DcpBytes b;
+        b.matrix(50721, aFirst ? storedA : underD65).matrix(50722, aFirst ? underD65 : storedA);
+        b.short1(50778, aFirst ? 17 : 21).short1(50779, aFirst ? 21 : 17);
+        b.longs(50937, { 6, 2, 1 }).floats(50938, valueMap(aFirst ? valueA : valueD65));
+        b.floats(50939, valueMap(aFirst ? valueD65 : valueA));
+        auto p = make(b);
+        // A temperature set on the profile that is not the shot's.
+        if (p)
+            p->setTemperature(2856.0);
+        return p;
+    };
 
     auto whiteOf = [](double kelvin) {
         cmsCIExyY xyY;
@@ -274,11 +294,18 @@ TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
     };
     struct Case {
         const char* name;
+        bool aFirst;   // calibration 1 is A (else D65)
         double kelvin; // of the light's white (daylight locus)
     };
-    const Case cases[] = { { "D65", 6504.0 }, { "4500 K", 4500.0 }, { "5500 K", 5500.0 } };
+    const Case cases[] = {
+        { "A first, D65", true, 6504.0 },   { "A first, 4500 K", true, 4500.0 },
+        { "A first, 5500 K", true, 5500.0 }, { "D65 first, D65", false, 6504.0 },
+        { "D65 first, 4500 K", false, 4500.0 },
+    };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        auto p = profile(c.aFirst);
+        ASSERT_TRUE(p);
         const std::array<double, 3> white = whiteOf(c.kelvin);
         // The camera matrix of that white, as the profile blends its matrices there
         // (weight of A from the white's temperature by LittleCMS).
@@ -301,7 +328,8 @@ TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
         kvlr_ColorProfileDCP::Matrix3x3 m;
         double got = -1.0;
         ASSERT_TRUE(p->getConverterCam2xyz(neutral.data(), m, &got));
-        EXPECT_NEAR(got, w, 2e-3) << "light at " << kelvin << " K";
+        // The weight is that of calibration 1.
+        EXPECT_NEAR(got, c.aFirst ? w : 1.0 - w, 2e-3) << "light at " << kelvin << " K";
         // The neutral gives the D50 white.
         double out[3];
         kvlr_ColorimetryIF::mult(m, neutral.data(), out);
@@ -321,13 +349,15 @@ TEST(DcpImage, ConverterRendersAShotAtTheTemperatureOfItsOwnWhite)
         const cmsCIEXYZ value = { colour[0], colour[1], colour[2] };
         cmsCIEXYZ adapted;
         ASSERT_TRUE(cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &value));
-        // At the neutral's luminance.
-        const double scale = out[1];
+        // At the neutral's luminance, times the maps' value scale.
+        const double scale = out[1] * (w * valueA + (1 - w) * valueD65);
         const double want[3] = { adapted.X * scale, adapted.Y * scale, adapted.Z * scale };
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(get(dst.get(), 0, k) / 32768.0, want[k], 2e-3) << k;
     }
     // The profile's own temperature does not change what the shot gives.
+    auto p = profile(true);
+    ASSERT_TRUE(p);
     const std::array<double, 3> d65 = whiteOf(6504.0);
     const std::array<double, 3> neutral = times(underD65, d65);
     kvlr_ColorProfileDCP::Matrix3x3 a, b;

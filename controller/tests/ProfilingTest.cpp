@@ -38,6 +38,7 @@
 
 #include <lcms2.h>
 
+#include "ChartShot.h"
 #include "CppImageWidget.h"
 #include "FileSizeLimit.h"
 #include "NoPermissionOverride.h"
@@ -47,6 +48,8 @@
 #include "TestTools.h"
 #include "UrlCatcher.h"
 #include "WorkbenchTestSupport.h"
+#include "csContext.h"
+#include "csSpectrum.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
@@ -207,15 +210,20 @@ protected:
         wbtest::shutdownController();
     }
 
-    // Start-up with one job "Studio", made current, and the workbench item.
-    void start()
+    // Start-up with one job "Studio", made current, and the workbench item;
+    // with dual the job "Dual" of that chart under "D65 + Std. Illuminant A".
+    void start(const QString& chart = QStringLiteral("ColorChecker"), bool dual = false)
     {
-        wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") });
+        const QString name = dual ? QStringLiteral("Dual") : QStringLiteral("Studio");
+        wbtest::writeJob(name, { chart }, dual);
         wbtest::initController();
         item.reset(new CppImageWidget);
-        if (OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("tileView"), false))
+        if (OstrelSingleton.setCurrentJob(name, QStringLiteral("tileView"), false))
             OstrelSingleton.refreshCurrentJob4UI();
         ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+        if (dual) {
+            ASSERT_EQ(job()->m_targets.size(), 2);
+        }
     }
 
     // The chart shot dropped and loaded with its grid placed.
@@ -445,13 +453,7 @@ TEST_F(Profiling, ReportNameGetsItsExtensionAndReplacingIsAsked)
 // its statistics set and its report rows when the profile is shown over both.
 TEST_F(Profiling, TurnedShotsOfATwoIlluminantJobKeepTheirQualityData)
 {
-    wbtest::writeJob(QStringLiteral("Dual"), { QStringLiteral("ColorChecker") }, true);
-    wbtest::initController();
-    item.reset(new CppImageWidget);
-    if (OstrelSingleton.setCurrentJob(QStringLiteral("Dual"), QStringLiteral("tileView"), false))
-        OstrelSingleton.refreshCurrentJob4UI();
-    ASSERT_NE(job(), nullptr);
-    ASSERT_EQ(job()->m_targets.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("ColorChecker"), true));
     const QString upright = wbtest::root() + QStringLiteral("/shots/daylight.dng");
     const QString turned = wbtest::root() + QStringLiteral("/shots/tungsten.dng");
     wbtest::writeColorCheckerShot(upright, 0.5);
@@ -541,31 +543,99 @@ bool readDcpTags(const QString& path, DcpTags* tags)
     return tags->hasColorMatrix[0];
 }
 
-// Lab of camera values through a one-illuminant DCP as a raw converter
-// renders them with the shot's As Shot neutral, written out plainly: the
-// inverse colour matrix, Bradford from the neutral's white to D50 (LittleCMS),
-// the tone curve in linear ProPhoto RGB on the largest and smallest channel.
-void converterLab(const DcpTags& dcp, const double neutral[3], const double rgb[3], double lab[3])
+// 3x3 row-major helpers of the plain rendering.
+void apply3(const double* a, const double* v, double* out)
 {
-    const double* m = dcp.colorMatrix[0];
+    for (int r = 0; r < 3; ++r)
+        out[r] = a[3 * r] * v[0] + a[3 * r + 1] * v[1] + a[3 * r + 2] * v[2];
+}
+
+void invert3(const double* m, double* inv)
+{
     const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                        m[2] * (m[3] * m[7] - m[4] * m[6]);
-    const double inv[9] = { (m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-                            (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-                            (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-                            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-                            (m[0] * m[4] - m[1] * m[3]) / det };
-    auto apply = [](const double* a, const double* v, double* out) {
-        for (int r = 0; r < 3; ++r)
-            out[r] = a[3 * r] * v[0] + a[3 * r + 1] * v[1] + a[3 * r + 2] * v[2];
-    };
+    const double r[9] = { (m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                          (m[0] * m[4] - m[1] * m[3]) / det };
+    std::copy(r, r + 9, inv);
+}
+
+// Kelvin a DNG converter gives a calibration illuminant (A, D50, D55, D65, D75).
+double calibrationKelvin(int code)
+{
+    switch (code) {
+    case 17: return 2850.0;
+    case 23: return 5000.0;
+    case 20: return 5500.0;
+    case 21: return 6500.0;
+    case 22: return 7500.0;
+    default: return 0.0;
+    }
+}
+
+// Lab of camera values through a DCP as a raw converter renders them with the
+// shot's As Shot neutral, written out plainly: with two calibrations the
+// colour matrices (each scaled so that D50's largest camera value is 1) are
+// blended in inverse temperature at the temperature of the neutral's white
+// (LittleCMS), found by repeating until it settles; the inverse of the blend,
+// Bradford from the neutral's white to D50 (LittleCMS), the neutral's
+// luminance as the blend of the stored inverse matrices gives it; the tone
+// curve in linear ProPhoto RGB on the largest and smallest channel.
+void converterLab(const DcpTags& dcp, const double neutral[3], const double rgb[3], double lab[3])
+{
+    const bool two = dcp.hasColorMatrix[1];
+    double scaled[2][9];
+    for (int k = 0; k < (two ? 2 : 1); ++k) {
+        const double d50[3] = { cmsD50_XYZ()->X, cmsD50_XYZ()->Y, cmsD50_XYZ()->Z };
+        double camera[3];
+        apply3(dcp.colorMatrix[k], d50, camera);
+        const double biggest = std::max(camera[0], std::max(camera[1], camera[2]));
+        for (int j = 0; j < 9; ++j)
+            scaled[k][j] = dcp.colorMatrix[k][j] / biggest;
+    }
     const double biggest = std::max(neutral[0], std::max(neutral[1], neutral[2]));
     const double n[3] = { neutral[0] / biggest, neutral[1] / biggest, neutral[2] / biggest };
+    auto weightAt = [&](double kelvin) {
+        const double t1 = calibrationKelvin(dcp.illuminant[0]), t2 = calibrationKelvin(dcp.illuminant[1]);
+        const double lo = std::min(t1, t2), hi = std::max(t1, t2);
+        const double f = kelvin <= lo ? 1.0 : kelvin >= hi ? 0.0 : (1 / kelvin - 1 / hi) / (1 / lo - 1 / hi);
+        return t1 < t2 ? f : 1.0 - f; // share of calibration 1
+    };
+    double w = 1.0;
+    double inv[9];
+    invert3(scaled[0], inv);
+    if (two) {
+        cmsCIExyY xyY = { 0.3457, 0.3585, 1.0 };
+        for (int pass = 0; pass < 100; ++pass) {
+            double kelvin = 0.0;
+            cmsTempFromWhitePoint(&kelvin, &xyY);
+            w = weightAt(kelvin);
+            double blended[9];
+            for (int j = 0; j < 9; ++j)
+                blended[j] = w * scaled[0][j] + (1 - w) * scaled[1][j];
+            invert3(blended, inv);
+            double xyz[3];
+            apply3(inv, n, xyz);
+            xyY.x = xyz[0] / (xyz[0] + xyz[1] + xyz[2]);
+            xyY.y = xyz[1] / (xyz[0] + xyz[1] + xyz[2]);
+        }
+    }
+    // The luminance of the neutral.
+    double stored[9], i1[9], i2[9];
+    invert3(dcp.colorMatrix[0], i1);
+    if (two)
+        invert3(dcp.colorMatrix[1], i2);
+    for (int j = 0; j < 9; ++j)
+        stored[j] = two ? w * i1[j] + (1 - w) * i2[j] : i1[j];
+    double grey[3];
+    apply3(stored, n, grey);
     double white[3], xyz[3];
-    apply(inv, n, white);
-    apply(inv, rgb, xyz);
+    apply3(inv, n, white);
+    apply3(inv, rgb, xyz);
     const cmsCIEXYZ source = { white[0] / white[1], 1.0, white[2] / white[1] };
-    const cmsCIEXYZ value = { xyz[0], xyz[1], xyz[2] };
+    const cmsCIEXYZ value = { xyz[0] * grey[1] / white[1], xyz[1] * grey[1] / white[1], xyz[2] * grey[1] / white[1] };
     cmsCIEXYZ adapted;
     cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &value);
     double v[3] = { adapted.X, adapted.Y, adapted.Z };
@@ -582,7 +652,7 @@ void converterLab(const DcpTags& dcp, const double neutral[3], const double rgb[
             return double(t.back());
         };
         double p[3];
-        apply(toProPhoto, v, p);
+        apply3(toProPhoto, v, p);
         for (double& c : p)
             c = std::min(1.0, std::max(0.0, c));
         const int hi = int(std::max_element(p, p + 3) - p);
@@ -592,7 +662,7 @@ void converterLab(const DcpTags& dcp, const double neutral[3], const double rgb[
             const int mid = 3 - hi - lo;
             q[mid] = q[lo] + (q[hi] - q[lo]) * (p[mid] - p[lo]) / (p[hi] - p[lo]);
         }
-        apply(fromProPhoto, q, v);
+        apply3(fromProPhoto, q, v);
     }
     const cmsCIEXYZ out = { v[0], v[1], v[2] };
     cmsCIELab l;
@@ -915,6 +985,144 @@ TEST_F(Profiling, CameraProfileIsJudgedAsARawConverterRendersIt)
         std::printf("%s: largest difference from the plain rendering %.3f\n", c.name, worst);
         EXPECT_LT(worst, 0.3);
         job()->m_targets.at(0)->clearShots();
+    }
+}
+
+// Smooth reflectances of a 24-patch chart on 400..700 nm by 10 nm: 18
+// colours, then six flat greys from the white down (the chart's last row).
+std::vector<std::vector<float>> chartSpectra()
+{
+    struct Colour {
+        double lo, hi, centre, width;
+        bool bump; // else an edge from lo to hi, rising for a width above 0
+
+    };
+    const Colour colours[18] = {
+        { 0.08, 0.45, 600, 25, false },  { 0.25, 0.70, 590, 30, false }, { 0.45, 0.10, 520, -30, false },
+        { 0.06, 0.35, 540, 30, true },   { 0.40, 0.25, 540, 40, true },  { 0.10, 0.65, 500, 45, true },
+        { 0.05, 0.85, 590, 15, false },  { 0.50, 0.05, 480, -20, false }, { 0.10, 0.75, 605, 12, false },
+        { 0.25, 0.06, 500, 60, true },   { 0.08, 0.60, 530, 35, false }, { 0.06, 0.85, 560, 18, false },
+        { 0.55, 0.04, 470, -15, false }, { 0.05, 0.45, 535, 30, true },  { 0.04, 0.75, 615, 10, false },
+        { 0.05, 0.88, 530, 15, false },  { 0.60, 0.10, 540, 45, true },  { 0.15, 0.55, 490, 35, true },
+    };
+    const double greys[6] = { 0.90, 0.59, 0.36, 0.19, 0.09, 0.031 };
+    std::vector<std::vector<float>> spectra;
+    for (const Colour& c : colours) {
+        std::vector<float> r;
+        for (int nm = 400; nm <= 700; nm += 10) {
+            double t;
+            if (c.bump)
+                t = std::exp(-std::pow((nm - c.centre) / c.width, 2.0));
+            else
+                t = 1.0 / (1.0 + std::exp(-(nm - c.centre) / c.width));
+            r.push_back(float(c.lo + (c.hi - c.lo) * t));
+        }
+        spectra.push_back(r);
+    }
+    for (double g : greys)
+        spectra.push_back(std::vector<float>(31, float(g)));
+    return spectra;
+}
+
+// A two-illuminant DCP of a camera whose response is exactly a 3x3 matrix of
+// the patches' colours under the light is judged as a raw converter renders
+// each of its shots: the reference is each patch under that light adapted to
+// D50 (Bradford), so both shots' figures are near 0 and every report row is
+// what a plain rendering of the written profile gives.
+TEST_F(Profiling, TwoIlluminantCameraProfileIsJudgedAsARawConverterRendersEachShot)
+{
+    // A chart template whose reference holds the spectra.
+    const std::vector<std::vector<float>> spectra = chartSpectra();
+    QString cgats = QStringLiteral("CGATS.17\nNUMBER_OF_FIELDS 32\nBEGIN_DATA_FORMAT\nSAMPLE_ID");
+    for (int nm = 400; nm <= 700; nm += 10)
+        cgats += QStringLiteral(" R_%1").arg(nm);
+    cgats += QStringLiteral("\nEND_DATA_FORMAT\nNUMBER_OF_SETS 24\nBEGIN_DATA\n");
+    for (size_t i = 0; i < spectra.size(); ++i) {
+        cgats += QStringLiteral("%1%2").arg(QChar('A' + int(i / 6))).arg(i % 6 + 1, 2, 10, QLatin1Char('0'));
+        for (float v : spectra[i])
+            cgats += QLatin1Char(' ') + QString::number(double(v), 'f', 4);
+        cgats += QLatin1Char('\n');
+    }
+    cgats += QStringLiteral("END_DATA\n");
+    const QString templates = ox_Application::templatesDirPath();
+    ASSERT_TRUE(wbtest::writeFile(templates + QStringLiteral("/References/Spectral.cie"), cgats.toLatin1()));
+    QByteArray xml = fileBytes(templates + QStringLiteral("/Targets/ColorChecker.xml"));
+    ASSERT_FALSE(xml.isEmpty());
+    xml.replace("<name>ColorChecker</name>", "<name>Spectral</name>");
+    xml.replace("ColorChecker.cie", "Spectral.cie");
+    ASSERT_TRUE(wbtest::writeFile(templates + QStringLiteral("/Targets/Spectral.xml"), xml));
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Spectral"), true));
+    ASSERT_TRUE(job()->isReferenceSpectral());
+
+    // The shots under D65 and under A: the camera sees each patch's XYZ under
+    // the light through the test camera's matrix; no vignetting.
+    struct Shot {
+        const char* name;
+        csContext::Illuminant light;
+        double neutral[3];
+    };
+    Shot shots[2] = { { "D65", csContext::IllumD65, {} }, { "A", csContext::IllumA, {} } };
+    for (Shot& shot : shots) {
+        const csContext context(shot.light, csContext::Observer2Degree);
+        const double white[3] = { context.whiteX_ / context.whiteY_, 1.0, context.whiteZ_ / context.whiteY_ };
+        ChartShotScene scene;
+        scene.width = 1500;
+        scene.height = 1000;
+        scene.chartWidth = 0.55;
+        scene.vignetting = 0.0;
+        scene.light = { white[0], white[1], white[2] };
+        const cmsCIEXYZ source = { white[0], 1.0, white[2] };
+        for (const std::vector<float>& r : spectra) {
+            const csSpectrum spectrum(r.data(), unsigned(r.size()), 400, 10);
+            float X, Y, Z;
+            context.remission2xyz(spectrum, &X, &Y, &Z);
+            // The scene takes D50 colours and adapts them to its light.
+            const cmsCIEXYZ under = { X / context.whiteY_, Y / context.whiteY_, Z / context.whiteY_ };
+            cmsCIEXYZ d50;
+            ASSERT_TRUE(cmsAdaptToIlluminant(&d50, &source, cmsD50_XYZ(), &under));
+            scene.xyz.push_back({ d50.X, d50.Y, d50.Z });
+        }
+        const DngFixture dng = chartShotDngSpec(scene);
+        for (int k = 0; k < 3; ++k)
+            shot.neutral[k] = dng.asShotNeutral[size_t(k)];
+        const QString path = wbtest::root() + QStringLiteral("/shots/%1.dng").arg(QLatin1String(shot.name));
+        std::string error;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(writeChartShotDng(QFile::encodeName(path).toStdString(), scene, &error)) << error;
+        OstrelSingleton.dropShot(path);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+    }
+    QString profile;
+    ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
+    ASSERT_TRUE(profile.endsWith(QStringLiteral(".dcp"))) << qPrintable(profile);
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!")) << qPrintable(alert("Warning", "Message"));
+    DcpTags dcp;
+    ASSERT_TRUE(readDcpTags(profile, &dcp));
+    ASSERT_TRUE(dcp.hasColorMatrix[1]);
+    EXPECT_EQ(dcp.illuminant[0], 17);
+    EXPECT_EQ(dcp.illuminant[1], 21);
+    ASSERT_EQ(item->statisticsSets().size(), 2);
+
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(shots[t].name);
+        OstrelSingleton.selectTarget4Profiling(t);
+        const ox_Statistics* set = item->currentStatistics();
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set, item->statisticsSets().at(t));
+        const QVector<ox_ReportPatch>& rows = item->view()->reportRecord().patches;
+        ASSERT_EQ(rows.size(), 24);
+        double worst = 0.0;
+        for (const ox_ReportPatch& row : rows) {
+            double lab[3];
+            converterLab(dcp, shots[t].neutral, row.deviceColor, lab);
+            worst = std::max(worst, std::hypot(row.measuredLab[0] - lab[0],
+                                               std::hypot(row.measuredLab[1] - lab[1], row.measuredLab[2] - lab[2])));
+        }
+        std::printf("%s: mean delta E %.3f, largest %.3f; largest difference from the plain rendering %.3f\n",
+                    shots[t].name, set->average(), set->maximum(), worst);
+        EXPECT_LT(set->average(), 0.3);
+        EXPECT_LT(set->maximum(), 0.8);
+        EXPECT_LT(worst, 0.1);
     }
 }
 

@@ -393,7 +393,7 @@ TEST_F(Workbench, QualityTextsFollowTheStatistics)
     EXPECT_EQ(changed.size(), 1);
 
     makeCurrent(QStringLiteral("Studio"));
-    const QString heading = QString::fromUtf8("10%/mean/90% \xce\x94" "E:");
+    const QString heading = QString::fromUtf8("10%/median/90% \xce\x94" "E:");
     const QString optimisation = QString::fromUtf8("\xce\x94" "E 2000");
     item->catchStatistics(0.84, 1.56, 3.21, true, false);
     EXPECT_EQ(item->getDeltaEStatistics(),
@@ -634,7 +634,7 @@ TEST_F(Workbench, ProfileStatisticsPerCameraIlluminant)
         }
         EXPECT_EQ(item->currentStatistics(), item->statisticsSets().first());
         EXPECT_GE(texts.size(), 1);
-        EXPECT_TRUE(item->getDeltaEStatistics().startsWith(QString::fromUtf8("10%/mean/90% \xce\x94" "E: ")));
+        EXPECT_TRUE(item->getDeltaEStatistics().startsWith(QString::fromUtf8("10%/median/90% \xce\x94" "E: ")));
         EXPECT_LT(item->medianDeltaE(), 10.0);
         EXPECT_EQ(job->currentTarget(), 0);
 

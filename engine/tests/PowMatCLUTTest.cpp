@@ -382,4 +382,47 @@ TEST(PowMatCLUT, FourChannelLabGridAndPlainGrid)
     EXPECT_EQ(model->mComputeCLUT_Lab(&lut, kSpaceCMYK, 0), -1);
 }
 
+// The version 4 Lab grid (lutAtoB) holds neutrals at the white: where the
+// model's Y has reached the white, X and Z go no further than the D50 white's,
+// so every neutral grid point from the white to the top decodes as a* = b* = 0,
+// with three and with four device channels.
+TEST(PowMatCLUT, LabGridKeepsNeutralsAboveTheWhiteNeutral)
+{
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        auto model = Model(kFitMatrix);
+        model->mParams.numChannels = short(channels);
+        // Device 1 gives Y 1.25: the white is reached at 0.8, X and Z beyond D50's before the top.
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < channels; ++c)
+                model->mParams.matrix[r * channels + c] = c < 3 ? 1.25 * kCamera[r * 3 + c] : 0.0;
+        const int g = 9;
+        size_t points = 1;
+        for (int c = 0; c < channels; ++c)
+            points *= size_t(g);
+        std::vector<uint16_t> grid(points * 3);
+        CLUT_mAB lut;
+        std::memset(&lut, 0, sizeof(lut));
+        lut.gridPoints = int16_t(g);
+        lut.clutData = grid.data();
+        lut.clutBytes = uint32_t(grid.size() * 2);
+        ASSERT_EQ(model->mComputeCLUT_Lab(&lut, channels == 3 ? kSpaceRGB : kSpace4CLR, 0), 0);
+        int held = 0;
+        for (int i = 0; i < g; ++i) {
+            // The neutral point (i, i, ...): last channel fastest.
+            size_t index = 0;
+            for (int c = 0; c < channels; ++c)
+                index = index * size_t(g) + size_t(i);
+            cmsCIELab lab;
+            cmsLabEncoded2Float(&lab, &grid[index * 3]);
+            if (lab.L < 99.99)
+                continue;
+            ++held;
+            EXPECT_NEAR(lab.a, 0.0, 0.01) << "point " << i;
+            EXPECT_NEAR(lab.b, 0.0, 0.01) << "point " << i;
+        }
+        EXPECT_EQ(held, 2); // 0.875 and 1
+    }
+}
+
 } // namespace
