@@ -920,8 +920,8 @@ TEST_F(Profiling, CameraProfileIsJudgedAsARawConverterRendersIt)
 }
 
 // The profile just written reaches the quality view once: after the run its
-// file is opened once (a slow network folder costs one read, not one per
-// target and view), and the view shows its statistics.
+// file is opened once, also when the comparison is switched off again to show
+// it (a slow network folder costs one read, not one per showing).
 TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
 {
     start();
@@ -936,6 +936,11 @@ TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
     ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
     EXPECT_EQ(profile, folder + name);
     EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!")) << qPrintable(alert("Warning", "Message"));
+    // The comparison switched on and off again shows the new profile again.
+    for (int i = 0; i < 2; ++i) {
+        OstrelSingleton.setCompareProfileActiveChecked(true);
+        OstrelSingleton.setCompareProfileActiveChecked(false);
+    }
 
     int opens = 0;
     alignas(struct inotify_event) char buf[65536];
