@@ -16,6 +16,7 @@
 #include "OstrelQt.h"
 #include "OstrelQtItems.h"
 #include "PlatformFolders.h"
+#include "PlatformPaths.h"
 #include "kvlr_ColorProfileIF.h"
 #include "libkvlrFramework.h"
 #include "ox_Application.h"
@@ -30,6 +31,8 @@ const char kStartupProbeVariable[] = "OSTREL_STARTUP_PROBE";
 // Temporary profile files younger than this (seconds) may be another running
 // copy's write in progress; they are left for a later start.
 const time_t kLeftoverMinimumAge = 60;
+// QSaveFile's temporary names carry no pid: one older than a day is no save at work.
+const time_t kSaveLeftoverMinimumAge = 24 * 60 * 60;
 } // namespace
 
 void publishController(QQmlContext* context, const QString& qmlTestScript)
@@ -91,6 +94,7 @@ int mainQuick(int argc, char** argv, const QString& qmlTestScript)
     sinceStart.start();
     // What runs that crashed left behind: their work folders and temporary profile files.
     platform::removeLeftovers(std::time(nullptr) - kLeftoverMinimumAge);
+    platform::removeStaleSaveFiles(std::time(nullptr) - kSaveLeftoverMinimumAge);
     // The pages' console.log lines are trace too: QT_LOGGING_RULES turns them on.
     QLoggingCategory::setFilterRules(QStringLiteral("qml.debug=false\njs.debug=false"));
 

@@ -41,6 +41,8 @@ const size_t kMaxPidDigits = 10;
 // A copy of the program with the same pid in another PID namespace holds
 // run-<pid>.lock: this process then takes run-<pid>-<n>, n from 1 up to this.
 const int kMaxProcessFolderTries = 64;
+// QSaveFile's temporary file for <file>: <file>.XXXXXX, X a letter.
+const size_t kSaveTempRandomLength = 6;
 // Field of /proc/<pid>/stat that holds the process's start in clock ticks since boot.
 const int kStatStartField = 22;
 
@@ -88,6 +90,9 @@ std::mutex sProcessFolderMutex;
 char sProcessFolder[PATH_MAX] = {};
 // The lock of this process's folder, open while the process runs.
 int sProcessLock = -1;
+// The process that took the folder: a child forked from it shares the lock
+// but not the folder.
+pid_t sProcessOwner = 0;
 
 // Removes the files of a folder and the folder; nothing below it is followed.
 bool removeFolderAt(int parentFd, const char* name)
@@ -113,7 +118,7 @@ void removeProcessFolder()
 {
     std::lock_guard<std::mutex> lock(sProcessFolderMutex);
     // Only a folder whose lock this process holds is its own.
-    if (!sProcessFolder[0] || sProcessLock < 0)
+    if (!sProcessFolder[0] || sProcessLock < 0 || sProcessOwner != getpid())
         return;
     removeFolderAt(AT_FDCWD, sProcessFolder);
     ::unlink((std::string(sProcessFolder) + kLockSuffix).c_str());
@@ -316,7 +321,53 @@ int removeProfileTempFiles(const std::string& folder, time_t startedAt)
     return removed;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 } // namespace
+
+bool isSaveTempName(const std::string& name, const std::string& suffix)
+{
+    const size_t tail = suffix.size() + 1 + kSaveTempRandomLength;
+    if (suffix.empty() || name.size() <= tail || name.compare(name.size() - tail, suffix.size(), suffix) != 0
+        || name[name.size() - kSaveTempRandomLength - 1] != '.')
+        return false;
+    // Qt draws each letter's case at random; a word of one case (".backup",
+    // ".BEFORE") is taken for a name the user gave.
+    bool upper = false;
+    bool lower = false;
+    for (size_t i = name.size() - kSaveTempRandomLength; i < name.size(); ++i) {
+        if (!isAsciiLetter(name[i]))
+            return false;
+        upper = upper || (name[i] >= 'A' && name[i] <= 'Z');
+        lower = lower || (name[i] >= 'a' && name[i] <= 'z');
+    }
+    return upper && lower;
+}
+
+int removeSaveTempFiles(const std::string& folder, const std::vector<std::string>& suffixes, time_t savedBefore)
+{
+    if (folder.empty())
+        return 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    struct stat st;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        bool ours = false;
+        for (const std::string& suffix : suffixes)
+            ours = ours || isSaveTempName(entry->d_name, suffix);
+        // Such a name carries no pid: only a file left far longer than any save takes is stale.
+        if (!ours || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != geteuid() || st.st_mtime >= savedBefore)
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 std::string homeFolder()
 {
@@ -447,6 +498,7 @@ bool prepareProcessWorkFolder(std::string* path, std::string* error)
         static const bool registered = std::atexit(removeProcessFolder) == 0;
         (void)registered;
         sProcessLock = held;
+        sProcessOwner = getpid();
         std::memcpy(sProcessFolder, folder.c_str(), folder.size() + 1);
         if (path)
             *path = folder + "/";

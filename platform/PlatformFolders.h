@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Folders of the program. Every one follows HOME and the XDG variables; a
 // folder path ends in "/" and is empty when it cannot be formed.
@@ -51,5 +52,16 @@ bool prepareProcessWorkFolder(std::string* path, std::string* error = nullptr);
 // startedAt (seconds since the epoch).
 // Nothing else is touched and no link is followed. Returns what was removed.
 int removeLeftovers(time_t startedAt);
+
+// Whether name is <file><suffix>.XXXXXX (file not empty, X six ASCII
+// letters of both cases): the name QSaveFile gives the temporary file of
+// <file><suffix>.
+bool isSaveTempName(const std::string& name, const std::string& suffix);
+// Start-up clean-up of what a save through QSaveFile leaves when the program
+// is killed in it: this user's regular files in folder whose name is
+// isSaveTempName for one of suffixes and that were last changed before
+// savedBefore (seconds since the epoch). Nothing else is touched and no link
+// is followed. Returns what was removed.
+int removeSaveTempFiles(const std::string& folder, const std::vector<std::string>& suffixes, time_t savedBefore);
 
 } // namespace platform

@@ -728,6 +728,13 @@ void CppImageWidget::updateProfileToImage(const QString& name)
         m_view->clearImageProfile();
         return;
     }
+    if (name == m_createdProfilePath && !m_createdProfileBytes.isEmpty()) {
+        std::unique_ptr<kvlr_ColorProfileIF> created(kvlr_ColorProfileIF::createProfile(m_createdProfileBytes));
+        if (created) {
+            m_view->setImageProfile(*created);
+            return;
+        }
+    }
     if (m_job && ((m_job->isRawImages() && !m_job->isC1InsteadOfDCP()) || m_job->isChartImageFileTxtForDCP())) {
         const QString candidate =
             kvlr_ColorProfileDCPIF::dcpProfileBasePath() + QFileInfo(name).completeBaseName() + QStringLiteral(".dcp");

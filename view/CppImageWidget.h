@@ -301,6 +301,10 @@ private:
     // Shots whose patches under the grid differ from one another.
     QSet<QString> m_variedPatches;
     WorstNeutral m_worstNeutral;
+    // The profile the last run wrote, read once after the run: the view takes
+    // it from these bytes, not from its file again.
+    QString m_createdProfilePath;
+    QByteArray m_createdProfileBytes;
 };
 
 #endif // CPPIMAGEWIDGET_H

@@ -21,6 +21,7 @@
 #include "OstrelQtSaveFailure.h"
 #include "PlatformFiles.h"
 #include "PlatformFolders.h"
+#include "PlatformReadFile.h"
 #include "PlatformReveal.h"
 #include "RunRecords.h"
 #include "ox_Application.h"
@@ -50,6 +51,8 @@ const double kPercent = 100.0;
 // Profile-creation errors of the engine run with their own message.
 const int kErrorProfileNotWritten = 1001;
 const int kErrorBufferNotWritten = 1002;
+// A profile a run writes is far smaller (bytes).
+const qint64 kMaxCreatedProfileBytes = qint64(256) << 20;
 
 // Shown in the chosen language.
 const char kReportCaption[] = QT_TRANSLATE_NOOP("CppImageWidget", "PDF Report File Name");
@@ -271,6 +274,9 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
     QString path = profile;
     if (!profile.contains(QLatin1Char('/')) && m_job)
         path = m_job->profileBasePath() + profile;
+    m_createdProfilePath = path;
+    if (platform::readRegularFile(path, kMaxCreatedProfileBytes, &m_createdProfileBytes) != platform::ReadFileOk)
+        m_createdProfileBytes.clear();
     setImageProfile(path);
     OstrelSingleton.setCreatedProfile(path);
     OstrelSingleton.makeCompareProfilesList();

@@ -551,13 +551,14 @@ bool ox_Report::save(const QString& path, QString* error) const
         return false;
     }
     QString why;
-    const QString work = platform::privateWorkFolderPath(&why);
+    // In this process's own folder: what a killed run leaves there goes at the next start.
+    const QString work = platform::privateProcessFolderPath(&why);
     if (work.isEmpty()) {
         setError(error, tr("No work folder: %1").arg(why));
         return false;
     }
 
-    // The HTML work file: a name of its own in the private work folder.
+    // The HTML work file: a name of its own in the process folder.
     QTemporaryFile html(work + QStringLiteral("report-XXXXXX.html"));
     if (!html.open()) {
         setError(error, tr("Cannot write the work file: %1").arg(html.errorString()));

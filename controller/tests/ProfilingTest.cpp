@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -1124,6 +1125,48 @@ TEST_F(Profiling, TwoIlluminantCameraProfileIsJudgedAsARawConverterRendersEachSh
         EXPECT_LT(set->maximum(), 0.8);
         EXPECT_LT(worst, 0.1);
     }
+}
+
+// The profile just written reaches the quality view once: after the run its
+// file is opened once, also when the comparison is switched off again to show
+// it (a slow network folder costs one read, not one per showing).
+TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
+{
+    start();
+    dropShot();
+    const QString folder = kvlr_ColorProfileDCPIF::dcpProfileBasePath();
+    const QString name = fullProfileName() + QStringLiteral(".dcp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    QString profile;
+    ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
+    EXPECT_EQ(profile, folder + name);
+    EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!")) << qPrintable(alert("Warning", "Message"));
+    // The comparison switched on and off again shows the new profile again.
+    for (int i = 0; i < 2; ++i) {
+        OstrelSingleton.setCompareProfileActiveChecked(true);
+        OstrelSingleton.setCompareProfileActiveChecked(false);
+    }
+
+    int opens = 0;
+    alignas(struct inotify_event) char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(watch, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+            if (event->len && QFile::decodeName(event->name) == name)
+                ++opens;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+    ASSERT_NE(item->currentStatistics(), nullptr);
+    EXPECT_EQ(item->view()->reportRecord().patches.size(), 24);
 }
 
 // The success alert says what was made, for which converter, and where it was written.

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
+#include "BoundedProbe.h"
 #include "CgatsReader.h"
 #include "CheckICC_ScanProfile.h"
 #include "CollectData.h"
@@ -318,6 +321,39 @@ TEST_F(EngineRun, RefusalsAndAbort)
     EXPECT_EQ(Make(ref, meas, profile, false, &poly, AbortAtOnce), -32747);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(FileExists(profile));
+}
+
+// A pipe where the run reads its reference or its measurement is refused as
+// an unreadable file at once; nothing waits for a writer.
+TEST_F(EngineRun, PipesInPlaceOfTheInputFilesAreRefusedAtOnce)
+{
+    const std::vector<Patch> patches = ColorChecker();
+    const std::string ref = work + "/a.cie", meas = work + "/a.pix", profile = root + "/Pipe.icc";
+    const std::string refPipe = work + "/pipe.cie", measPipe = work + "/pipe.pix";
+    WriteReference(ref, patches);
+    WriteMeasurement(meas, patches);
+    ASSERT_EQ(mkfifo(refPipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(measPipe.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string ref, meas;
+    };
+    const Case cases[] = {
+        {"reference", refPipe, meas},
+        {"measurement", ref, measPipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The run's code, negated, as the child's exit code; -1 when it waited.
+        const int code = testsupport::exitCodeWithin(
+            [&] {
+                std::fclose(stderr);
+                return -Make(c.ref, c.meas, profile, false);
+            },
+            60);
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(FileExists(profile));
+    }
 }
 
 TEST_F(EngineRun, DcpRunOneAndTwoIlluminants)

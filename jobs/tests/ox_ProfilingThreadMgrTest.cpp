@@ -283,6 +283,29 @@ TEST_F(ProfilingThreadMgr, CancelAtTheEndKeepsOneProfile)
     QFile::remove(profile);
 }
 
+// The same entries started again: a run cancelled before its engine wrote
+// anything is aborted, whatever the run before it wrote, and that profile stays.
+TEST_F(ProfilingThreadMgr, RunStartedAgainOwnsOnlyWhatItWrote)
+{
+    manager->setMakeProfileFunction(cancelledEngine);
+    const QString profile = jobtest::root() + QStringLiteral("/Again.icc");
+    QFile::remove(profile);
+    touch(QStringLiteral("Run.cie"));
+    touch(QStringLiteral("Run.pix"));
+    ASSERT_TRUE(manager->threadSetNumberOfJobs(1));
+    ASSERT_TRUE(fill(profile));
+    gCancelMoment = kCancelAfterWrite;
+    ASSERT_TRUE(manager->threadStart());
+    ASSERT_EQ(profiletest::waitForRun(20000).end, profiletest::kDone);
+    ASSERT_EQ(jobtest::readFile(profile), QByteArray("new"));
+
+    gCancelMoment = kCancelBeforeWrite;
+    ASSERT_TRUE(manager->threadStart());
+    EXPECT_EQ(profiletest::waitForRun(20000).end, profiletest::kAborted);
+    EXPECT_EQ(jobtest::readFile(profile), QByteArray("new"));
+    QFile::remove(profile);
+}
+
 // Two profiles, cancelled right after the first was put in place: the second
 // is never made. A first profile that replaced an older one stays (the older
 // one is gone); a new one goes; the second keeps what it was.

@@ -1,6 +1,7 @@
 #include "PlatformPaths.h"
 
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -89,5 +90,26 @@ bool createJobFolders(QString* error)
 QString privateWorkFolderPath(QString* error) { return preparedFolderPath(preparePrivateWorkFolder, error); }
 
 QString privateProcessFolderPath(QString* error) { return preparedFolderPath(prepareProcessWorkFolder, error); }
+
+int removeStaleSaveFiles(time_t savedBefore)
+{
+    const std::vector<std::string> xml = {".xml"};
+    const std::vector<std::string> dcp = {".dcp"};
+    const std::vector<std::string> icc = {".icc", ".icm"};
+    const struct {
+        QString folder;
+        const std::vector<std::string>& suffixes;
+    } folders[] = {
+        {jobsFolderPath(), xml},
+        {setsFolderPath(), xml},
+        {dcpFolderPath(), dcp},
+        {cameraIccProfileFolderPath(), icc},
+        {fromLocal(standardIccFolder()), icc},
+    };
+    int removed = 0;
+    for (const auto& f : folders)
+        removed += removeSaveTempFiles(QFile::encodeName(f.folder).toStdString(), f.suffixes, savedBefore);
+    return removed;
+}
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 #include <QString>
 
 // Qt forms of the program's folders (see PlatformFolders.h); every folder
@@ -32,5 +34,11 @@ QString privateWorkFolderPath(QString* error = nullptr);
 // prepareProcessWorkFolder), created and checked; empty (reason in error)
 // when it cannot be had.
 QString privateProcessFolderPath(QString* error = nullptr);
+
+// Start-up clean-up of QSaveFile's temporary files left by a killed save
+// (see removeSaveTempFiles) in the program's own folders: jobs and sets
+// (".xml"), DNG profiles (".dcp"), camera ICC profiles (".icc", ".icm") and
+// the standard profiles (".icc"). Returns what was removed.
+int removeStaleSaveFiles(time_t savedBefore);
 
 } // namespace platform

@@ -208,6 +208,59 @@ TEST_F(platform_Folders, ProcessFolderWhoseLockIsHeldElsewhereIsLeftAlone)
         close(fd);
 }
 
+// A copy that found run-<pid> held elsewhere keeps to run-<pid>-1: its
+// folder path names that one, and a child it forks that ends normally (it
+// shares the lock, not the folder) removes nothing.
+TEST_F(platform_Folders, CopyOnANumberedFolderKeepsToItsOwn)
+{
+    std::string work;
+    ASSERT_TRUE(platform::preparePrivateWorkFolder(&work));
+    int go[2], answer[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    std::fflush(nullptr);
+    const pid_t copy = fork();
+    if (copy == 0) {
+        char c = 0;
+        if (read(go[0], &c, 1) != 1)
+            _exit(2);
+        std::string path, error;
+        std::string told = platform::prepareProcessWorkFolder(&path, &error) ? path : "failed: " + error;
+        told += "|" + platform::processWorkFolderPath() + "|";
+        const pid_t child = fork();
+        if (child == 0)
+            std::exit(0);
+        int status = 0;
+        told += child > 0 && waitpid(child, &status, 0) == child && exists(path + "kept") ? "kept" : "gone";
+        if (write(answer[1], told.data(), told.size()) != ssize_t(told.size()))
+            _exit(3);
+        std::exit(0);
+    }
+    ASSERT_GT(copy, 0);
+    const std::string first = work + "run-" + std::to_string(copy);
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    writeText(first + ".lock", std::to_string(copy) + " 1\n");
+    const int held = open((first + ".lock").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // What the copy will find in its folder: made before it starts, as the folder is its own.
+    ASSERT_EQ(mkdir((first + "-1").c_str(), 0700), 0);
+    writeText(first + "-1/kept", "the copy's run");
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    char buf[4096] = {};
+    const ssize_t n = read(answer[0], buf, sizeof buf - 1);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(waitpid(copy, nullptr, 0), copy);
+
+    EXPECT_EQ(std::string(buf, size_t(n)), first + "-1/|" + first + "-1|kept");
+    // The copy's own exit removed its folder, and only that.
+    EXPECT_FALSE(exists(first + "-1"));
+    EXPECT_TRUE(exists(first));
+    close(held);
+    for (int fd : { go[0], go[1], answer[0], answer[1] })
+        close(fd);
+}
+
 // A link at run-<pid>.lock is never followed: the file it names keeps its bytes.
 TEST_F(platform_Folders, ProcessFolderLockIsNeverALink)
 {
@@ -351,6 +404,67 @@ TEST_F(platform_Folders, LeftoversOfGoneProcessesAreRemovedAtStart)
     kill(other, SIGKILL);
     waitpid(running, nullptr, 0);
     waitpid(other, nullptr, 0);
+}
+
+// Numbered process folders are judged as run-<pid> is: a gone process's go
+// with their locks, a running process's or a held one stays.
+TEST_F(platform_Folders, NumberedFoldersOfGoneProcessesAreRemovedAtStart)
+{
+    std::string work;
+    ASSERT_TRUE(platform::preparePrivateWorkFolder(&work));
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const std::string goneBase = work + "run-" + std::to_string(gone);
+    const std::string runningBase = work + "run-" + std::to_string(running);
+    struct Case {
+        std::string folder;
+        bool lock;
+        bool removed;
+    };
+    const Case cases[] = {
+        { goneBase + "-1", true, true },
+        { goneBase + "-64", false, true },
+        { runningBase + "-2", false, false },
+        // Held by a process of another PID namespace.
+        { goneBase + "-2", true, false },
+        // Not our names.
+        { goneBase + "-1x", true, false },
+        { goneBase + "-", false, false },
+        { goneBase + "--1", false, false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(mkdir(c.folder.c_str(), 0700), 0) << c.folder;
+        writeText(c.folder + "/CamData.CIE", "x");
+        if (c.lock)
+            writeText(c.folder + ".lock", std::to_string(gone) + " 1\n");
+    }
+    const int held = open((goneBase + "-2.lock").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // A lock left without its folder.
+    writeText(goneBase + "-3.lock", std::to_string(gone) + " 1\n");
+
+    EXPECT_EQ(platform::removeLeftovers(time(nullptr) - 60), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(exists(c.folder), !c.removed);
+        if (c.lock) {
+            EXPECT_EQ(exists(c.folder + ".lock"), !c.removed);
+        }
+    }
+    EXPECT_FALSE(exists(goneBase + "-3.lock"));
+    close(held);
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
 }
 
 } // namespace

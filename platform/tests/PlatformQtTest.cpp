@@ -1,5 +1,6 @@
 #include "PlatformDisplayProfile.h"
 #include "PlatformFileNames.h"
+#include "PlatformFolders.h"
 #include "PlatformPaths.h"
 #include "PlatformSaveFile.h"
 
@@ -12,7 +13,10 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +204,87 @@ TEST_F(platform_Qt, SaveFileNeverWritesThroughALink)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
               int(std::size(cases)));
+}
+
+// What a save killed between Qt's link and rename leaves (<file>.XXXXXX) goes
+// at the next start when it is a day old and carries the name of a file the
+// program saves in that folder; a user's files, recent saves, links and
+// other folders stay.
+TEST_F(platform_Qt, LeftSaveFilesOfOurOwnNamesGoAtStart)
+{
+    ASSERT_TRUE(platform::createJobFolders());
+    const QString sets = platform::setsFolderPath();
+    const QString jobs = platform::jobsFolderPath();
+    const QString dcp = platform::dcpFolderPath();
+    const QString icc = platform::cameraIccProfileFolderPath();
+    const QString standard = QFile::decodeName(QByteArray::fromStdString(platform::standardIccFolder()));
+    const QString outside = mDir.path() + "/outside/";
+    for (const QString& folder : { dcp, icc, standard, outside })
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const time_t now = time(nullptr);
+    const time_t twoDays = now - 2 * 24 * 3600;
+    const time_t hourAgo = now - 3600;
+    struct Case {
+        QString path;
+        time_t mtime;
+        bool removed;
+    };
+    const Case cases[] = {
+        { sets + "Studio.xml.fIKszy", twoDays, true },
+        { jobs + "Demo Job.xml.QwErTy", twoDays, true },
+        { dcp + "Cam Studio.dcp.AbCdEf", twoDays, true },
+        { icc + "Cam Studio.icc.xYzWvU", twoDays, true },
+        { icc + "Cam Studio.icm.PqRsTu", twoDays, true },
+        { standard + "sRGB.icc.MnOpQr", twoDays, true },
+        // A save at work now, or one of the last day.
+        { sets + "Studio.xml.gHiJkL", hourAgo, false },
+        { sets + "Studio.xml.gHiJkM", now, false },
+        // The user's names: one case, other lengths, digits, other kinds, the file itself.
+        { sets + "Studio.xml", twoDays, false },
+        { sets + "Studio.xml.backup", twoDays, false },
+        { sets + "Studio.xml.BEFORE", twoDays, false },
+        { sets + "Studio.xml.AbCdE", twoDays, false },
+        { sets + "Studio.xml.AbCdEfG", twoDays, false },
+        { sets + "Studio.xml.AbCd3f", twoDays, false },
+        { sets + ".xml.AbCdEf", twoDays, false },
+        { sets + "notes.txt.AbCdEf", twoDays, false },
+        { sets + "Studio.XML.AbCdEf", twoDays, false },
+        { dcp + "Cam.icc.AbCdEf", twoDays, false },
+        { jobs + "Demo.dcp.AbCdEf", twoDays, false },
+        // Not a folder of ours.
+        { outside + "Studio.xml.AbCdEf", twoDays, false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::saveFileAtomically(c.path, QByteArray("x"))) << qPrintable(c.path);
+        struct utimbuf times = { c.mtime, c.mtime };
+        ASSERT_EQ(::utime(QFile::encodeName(c.path).constData(), &times), 0);
+    }
+    // A link of that name (its target kept) and a folder of that name.
+    ASSERT_TRUE(QFile::link(outside + "Studio.xml.AbCdEf", sets + "Link.xml.AbCdEf"));
+    ASSERT_TRUE(QDir().mkpath(sets + "Folder.xml.AbCdEf"));
+    for (const char* name : { "Link.xml.AbCdEf", "Folder.xml.AbCdEf" }) {
+        struct timespec times[2] = { { twoDays, 0 }, { twoDays, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(sets + name).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    // Another user's file there (as root only).
+    const QString foreign = sets + "Foreign.xml.AbCdEf";
+    if (geteuid() == 0) {
+        ASSERT_TRUE(platform::saveFileAtomically(foreign, QByteArray("x")));
+        struct utimbuf times = { twoDays, twoDays };
+        ASSERT_EQ(::utime(QFile::encodeName(foreign).constData(), &times), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 12345, 12345), 0);
+    }
+
+    EXPECT_EQ(platform::removeStaleSaveFiles(now - 24 * 3600), 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        EXPECT_EQ(QFileInfo::exists(c.path), !c.removed);
+    }
+    EXPECT_TRUE(QFileInfo(sets + "Link.xml.AbCdEf").isSymLink());
+    EXPECT_TRUE(QFileInfo(sets + "Folder.xml.AbCdEf").isDir());
+    if (geteuid() == 0) {
+        EXPECT_TRUE(QFileInfo::exists(foreign));
+    }
 }
 
 TEST(platform_DisplayProfile, WithoutX11TheDisplayIsSrgb)

@@ -1,8 +1,11 @@
 #include "PlatformReadFile.h"
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -12,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "BoundedProbe.h"
+#include "PlatformFiles.h"
 
 namespace {
 
@@ -93,6 +99,48 @@ TEST_F(platform_ReadFile, OnlyRegularFilesWithinTheirBoundAreRead)
         EXPECT_EQ(platform::readRegularFileBytes(name.constData(), uint64_t(bound), &plain), c.result);
         EXPECT_EQ(int(plain.size()), c.bytes);
     }
+}
+
+// The name is checked before it is opened: a pipe that takes the file's
+// place between the two (swapped in and out all the while) is refused on the
+// open file, and the open never waits for a writer.
+TEST_F(platform_ReadFile, PipeSwappedInAfterTheCheckNeverHoldsTheReader)
+{
+    ASSERT_TRUE(writeFile(path("shot.dng"), "raw bytes"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    const QByteArray shot = QFile::encodeName(path("shot.dng"));
+    const QByteArray pipe = QFile::encodeName(path("pipe"));
+    // 0: every read ended, some with the file's bytes and some refused.
+    const int code = testsupport::exitCodeWithin(
+        [&] {
+            std::atomic<bool> stop{ false };
+            std::thread swapper([&] {
+                while (!stop)
+                    ::renameat2(AT_FDCWD, shot.constData(), AT_FDCWD, pipe.constData(), RENAME_EXCHANGE);
+            });
+            int read = 0;
+            int refused = 0;
+            int other = 0;
+            for (int i = 0; i < 20000; ++i) {
+                std::vector<uint8_t> bytes;
+                const int plain = platform::readRegularFileBytes(shot.constData(), 64, &bytes);
+                QFile file;
+                const int qt = platform::openRegularFile(path("shot.dng"), 64, &file);
+                for (const int r : { plain, qt }) {
+                    if (r == platform::ReadFileOk)
+                        ++read;
+                    else if (r == platform::ReadFileNotRegular)
+                        ++refused;
+                    else
+                        ++other;
+                }
+            }
+            stop = true;
+            swapper.join();
+            return read > 0 && refused > 0 && other == 0 ? 0 : 1;
+        },
+        120);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(platform_ReadFile, XmlIsCheckedBeforeAnyDomIsBuilt)

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundedProbe.h"
 #include "CgatsTestSupport.h"
 
 namespace {
@@ -146,6 +149,23 @@ TEST_F(IlluminantTest, Statuses)
             EXPECT_EQ(ill->band(0), 0.0);
         }
     }
+}
+
+// A pipe named as the illuminant file is refused as a missing file at once;
+// nothing waits for a writer.
+TEST_F(IlluminantTest, PipeIsRefusedAtOnce)
+{
+    const QString pipe = dir.filePath(QStringLiteral("Lamp.cie"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // The status as the child's exit code; -1 when it waited.
+    const int code = testsupport::exitCodeWithin(
+        [&] {
+            std::unique_ptr<IlluminantIF> ill(IlluminantIF::create());
+            QString message;
+            return ill ? ill->loadFromFile(pipe, message) : 100;
+        },
+        60);
+    EXPECT_EQ(code, 1);
 }
 
 TEST_F(IlluminantTest, FailedLoadKeepsBands)

@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include "PlatformPaths.h"
 #include "ReportTestSupport.h"
@@ -79,7 +81,7 @@ QString fresh(const QString& name)
 
 QStringList workFiles()
 {
-    return QDir(platform::privateWorkFolderPath()).entryList(QDir::Files | QDir::Hidden);
+    return QDir(platform::privateProcessFolderPath()).entryList(QDir::Files | QDir::Hidden);
 }
 
 ExifInfo exif(ExifInfo::Rational time, ExifInfo::Rational number, int iso, ExifInfo::Rational focal)
@@ -384,6 +386,53 @@ TEST(Report, PrintsOneA4PageWithEveryPatch)
     QFile kept(neighbour);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
+// The work files of a report lie in this process's own folder, which the next
+// start removes when the program was killed while printing; none in the
+// shared work folder.
+TEST(Report, WorkFilesLieInTheProcessFolder)
+{
+    const QString work = platform::privateWorkFolderPath();
+    const QString own = platform::privateProcessFolderPath();
+    ASSERT_FALSE(work.isEmpty());
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_NE(QDir(work), QDir(own));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int inWork = ::inotify_add_watch(watch, QFile::encodeName(work).constData(), IN_CREATE);
+    const int inOwn = ::inotify_add_watch(watch, QFile::encodeName(own).constData(), IN_CREATE);
+    ASSERT_GE(inWork, 0);
+    ASSERT_GE(inOwn, 0);
+
+    ox_Report report;
+    report.setRecord(reporttest::record(24, QStringLiteral("Studio")));
+    QString error;
+    ASSERT_TRUE(report.save(fresh(QStringLiteral("own folder")) + QStringLiteral("/r.pdf"), &error))
+        << qPrintable(error);
+
+    // The events queued while the report was written.
+    QStringList madeInWork, madeInOwn;
+    alignas(struct inotify_event) char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(watch, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            (event->wd == inWork ? madeInWork : madeInOwn) << name;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(madeInWork.filter(QStringLiteral("report-")).isEmpty()) << qPrintable(madeInWork.join(' '));
+    EXPECT_EQ(madeInOwn.filter(QRegularExpression(QStringLiteral("^report-.*\\.html$"))).size(), 1)
+        << qPrintable(madeInOwn.join(' '));
+    EXPECT_EQ(madeInOwn.filter(QRegularExpression(QStringLiteral("^report-.*\\.pdf$"))).size(), 1)
+        << qPrintable(madeInOwn.join(' '));
+    // Nothing of it stays.
+    EXPECT_TRUE(workFiles().isEmpty());
 }
 
 // A long chart runs over several pages: every page with patch rows repeats
