@@ -396,6 +396,10 @@ TEST_F(JobFile, ChartPicturesAreOnlyPlainPicturesDecodedWithinTheirOwnSize)
     const QString fifo = templates + QStringLiteral("/Targets/pipe.png");
     QFile::remove(fifo);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString shown = templates + QStringLiteral("/Targets/shown.png");
+    QImage shownPicture(300, 200, QImage::Format_RGB32);
+    shownPicture.fill(Qt::darkGreen);
+    ASSERT_TRUE(shownPicture.save(shown, "PNG"));
     const QByteArray large = testsupport::rgbPictureBomb(10000, 10000);  // 100 megapixels, 400 MB decoded
     ASSERT_LT(large.size(), 4 * 1024 * 1024);
     struct Case {
@@ -405,7 +409,7 @@ TEST_F(JobFile, ChartPicturesAreOnlyPlainPicturesDecodedWithinTheirOwnSize)
     const Case cases[] = {
         { "icon whose entry is a PNG of 100 megapixels", testsupport::iconHolding(large) },
         { "SVG with an embedded PNG of 100 megapixels", testsupport::svgShowingPng(large) },
-        { "SVG showing a picture file", testsupport::svgShowing(QFile::encodeName(picturePath)) },
+        { "SVG showing a picture file", testsupport::svgShowing(QFile::encodeName(shown)) },
         { "SVG showing a FIFO", testsupport::svgShowing(QFile::encodeName(fifo)) },
     };
     const long kDecodedKb = 128 * 1024;  // far below the large picture decoded
@@ -436,6 +440,7 @@ TEST_F(JobFile, ChartPicturesAreOnlyPlainPicturesDecodedWithinTheirOwnSize)
     }
     QFile::remove(path);
     QFile::remove(fifo);
+    QFile::remove(shown);
 }
 
 TEST(JobName, FileNameRules)
