@@ -87,13 +87,19 @@ TEST(CppChartPictureProvider, PicturesAreReadWhereNoEndWaitsForThem)
         }
         ox_targetInfo info;
         info.fullResFilePath = QString::fromUtf8(c.file);
+        // Neither the making of the picture (as the pages ask for it) nor the end of the engine waits.
         QElapsedTimer timer;
+        timer.start();
+        qint64 waited = 0;
         {
             QQmlEngine engine;
             engine.addImageProvider(QStringLiteral("chartpictures"), new CppChartPictureProvider);
             QQmlComponent component(&engine);
-            component.setData("import QtQuick 2.0\nImage { source: \"" + info.pictureUrl().toUtf8() + "\" }", QUrl());
+            component.setData("import QtQuick 2.0\nImage { asynchronous: true; source: \"" +
+                                  info.pictureUrl().toUtf8() + "\" }",
+                              QUrl());
             std::unique_ptr<QObject> image(component.create());
+            waited = timer.elapsed();
             ASSERT_TRUE(image) << qPrintable(component.errorString());
             if (c.hangs) {
                 ASSERT_TRUE(mount.waitForRead(60000));
@@ -103,8 +109,9 @@ TEST(CppChartPictureProvider, PicturesAreReadWhereNoEndWaitsForThem)
                     ASSERT_TRUE(status.wait(60000));
                 EXPECT_EQ(image->property("sourceSize").toSize(), QSize(120, 80));
             }
-            timer.start();
+            timer.restart();
         }
+        EXPECT_LT(waited, 30000);
         EXPECT_LT(timer.elapsed(), 30000);
     }
 }
