@@ -4,6 +4,7 @@
 #include "ox_Job.h"
 
 #include <cmath>
+#include <vector>
 
 #include <QMutexLocker>
 #include <QThread>
@@ -21,6 +22,48 @@ enum C1TifCode { kC1Accepted = 0, kC1NotLoaded = 1, kC1NoTransferFunction = 2, k
                  kC1OtherAspect = 4 };
 // Largest accepted difference of the two aspect products, as a share of their sum.
 const double kAspectTolerance = 0.005;
+
+// How long a job going away waits for its cancelled load; a load blocked in
+// a read (a network folder whose server went away) is left to end on its own.
+const unsigned long kStopWaitMs = 2000;
+
+struct LeftLoad
+{
+    ox_LoadImageWorker* worker;
+    QThread* thread;
+};
+
+QMutex& leftLoadsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Never destroyed: loads still running at exit stay reachable.
+std::vector<LeftLoad>& leftLoads()
+{
+    static std::vector<LeftLoad>* loads = new std::vector<LeftLoad>;
+    return *loads;
+}
+
+// Keeps a load that no job waits for any more; those that have ended since
+// the last call are deleted.
+void leaveLoad(ox_LoadImageWorker* worker, QThread* thread)
+{
+    QMutexLocker lock(&leftLoadsMutex());
+    std::vector<LeftLoad>& loads = leftLoads();
+    for (auto it = loads.begin(); it != loads.end();) {
+        if (it->thread->isFinished()) {
+            it->thread->wait();
+            delete it->worker;
+            delete it->thread;
+            it = loads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    loads.push_back({ worker, thread });
+}
 
 QString withoutTrailingBlanks(QString text)
 {
@@ -295,7 +338,8 @@ void ox_Job::stopWorker(ox_LoadImageWorker*& worker, QThread*& thread)
     thread = nullptr;
 }
 
-// A job going away cancels its load and waits for the worker before the images go.
+// A job going away cancels its load and waits a while for the worker, which
+// never touches the job's images itself; one still reading is left behind.
 void ox_Job::stopLoad(QMutex& mutex, ox_LoadImageWorker*& worker, QThread*& thread)
 {
     QMutexLocker lock(&mutex);
@@ -303,6 +347,12 @@ void ox_Job::stopLoad(QMutex& mutex, ox_LoadImageWorker*& worker, QThread*& thre
         return;
     worker->requestCancel();
     disconnect(worker, nullptr, this, nullptr);
+    if (thread && !thread->wait(kStopWaitMs)) {
+        leaveLoad(worker, thread);
+        worker = nullptr;
+        thread = nullptr;
+        return;
+    }
     stopWorker(worker, thread);
 }
 

@@ -10,12 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "PlatformFileNames.h"
+#include "PlatformPicture.h"
 #include "PlatformReadFile.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -312,16 +312,9 @@ bool ox_targetInfo::readFromXML(const QString& path)
 
 QImage ox_targetInfo::decodePicture(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return QImage();
-    QImageReader reader(&buffer);
-    // The size comes from the picture's header; one that does not tell it is not decoded.
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return QImage();
-    return reader.read();
+    QImage image;
+    platform::decodePicture(bytes, kMaxPicturePixels, &image);
+    return image;
 }
 
 QImage ox_targetInfo::readPictureFile(const QString& path)

@@ -28,8 +28,8 @@ public:
     // whole, safe XML document (read like an empty element, never parsed).
     bool readFromXML(const QString& path);
 
-    // A chart picture decoded when its header gives a size within
-    // kMaxPicturePixels; null otherwise.
+    // A chart picture (PNG, JPEG or BMP) decoded when its own size is within
+    // kMaxPicturePixels; null otherwise (platform::decodePicture).
     static QImage decodePicture(const QByteArray& bytes);
     // The same for a regular file of at most kMaxPictureFileSize.
     static QImage readPictureFile(const QString& path);

@@ -10,10 +10,10 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QImageReader>
 
 #include <tiffio.h>
 
+#include "PlatformPicture.h"
 #include "PlatformReadFile.h"
 #include "dcraw_main.h"
 #include "TraceLog.h"
@@ -240,9 +240,8 @@ bool Image::loadOtherImage(const QString& path)
     QFile file;
     if (platform::openRegularFile(path, kMaxImageFileSize, &file) != platform::ReadFileOk)
         return false;
-    QImageReader reader(&file);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    QImage image;
+    if (platform::decodePicture(&file, kMaxOtherImagePixels, &image) != platform::PictureOk) {
         qCDebug(lcTrace, "Image::loadImage(): image not loaded!");
         return false;
     }

@@ -46,6 +46,11 @@ public:
     int loadImage(const QString& path, bool autoExposure);
     // Reads an open TIFF (closed here on every path); extentGoal <= 0 keeps the full size.
     bool loadTiffImage(TIFF* tif, int extentGoal, const QString* path);
+    // PNG, JPEG and BMP shots of at most this many pixels are decoded
+    // (the largest camera sensors give about 150 megapixels).
+    static const qint64 kMaxOtherImagePixels = 160 * 1000 * 1000;
+    // A PNG, JPEG or BMP of at most kMaxOtherImagePixels (platform::decodePicture)
+    // at full size; false for any other content.
     bool loadOtherImage(const QString& path);
     // On success *data is a new[] array of *size bytes owned by the caller.
     static bool loadICCProfileFromJPEG(const QString& path, unsigned int* size, unsigned char** data,

@@ -1,5 +1,13 @@
 #include "CppChartPictureProvider.h"
 
+#include <memory>
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "ox_targetInfo.h"
@@ -10,11 +18,63 @@ static void initChartPictureResources() { Q_INIT_RESOURCE(view_images); }
 namespace {
 
 const char kPlaceholder[] = ":/images/missing-target.png";
+const int kPictureThreads = 2;
+
+// Never destroyed, so that no exit waits for a read that does not return.
+QThreadPool& pictureThreads()
+{
+    static QThreadPool* pool = [] {
+        QThreadPool* threads = new QThreadPool;
+        threads->setMaxThreadCount(kPictureThreads);
+        return threads;
+    }();
+    return *pool;
+}
+
+// What a read hands to its response; the response may be gone first.
+struct PictureState
+{
+    QMutex mutex;
+    QImage image;
+    QQuickImageResponse* response = nullptr;
+};
+
+class PictureResponse : public QQuickImageResponse
+{
+public:
+    explicit PictureResponse(const QString& id)
+        : m_state(std::make_shared<PictureState>())
+    {
+        m_state->response = this;
+        std::shared_ptr<PictureState> state = m_state;
+        pictureThreads().start(QRunnable::create([state, id]() {
+            const QImage image = CppChartPictureProvider::picture(id);
+            QMutexLocker lock(&state->mutex);
+            state->image = image;
+            if (state->response)
+                emit state->response->finished();
+        }));
+    }
+
+    ~PictureResponse() override
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->response = nullptr;
+    }
+
+    QQuickTextureFactory* textureFactory() const override
+    {
+        QMutexLocker lock(&m_state->mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_state->image);
+    }
+
+private:
+    std::shared_ptr<PictureState> m_state;
+};
 
 } // namespace
 
 CppChartPictureProvider::CppChartPictureProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image)
 {
     initChartPictureResources();
 }
@@ -30,10 +90,7 @@ QImage CppChartPictureProvider::picture(const QString& id)
     return image;
 }
 
-QImage CppChartPictureProvider::requestImage(const QString& id, QSize* size, const QSize&)
+QQuickImageResponse* CppChartPictureProvider::requestImageResponse(const QString& id, const QSize&)
 {
-    const QImage image = picture(id);
-    if (size)
-        *size = image.size();
-    return image;
+    return new PictureResponse(id);
 }

@@ -2,24 +2,29 @@
 #define CPPCHARTPICTUREPROVIDER_H
 
 #include <QImage>
-#include <QQuickImageProvider>
+#include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
+
+class QQuickImageResponse;
 
 // The image provider "chartpictures": every chart picture the window shows.
 // "image://chartpictures/<path>" (ox_targetInfo::pictureUrl) is the picture at
 // <path> inside the templates folder. A path that leads out of the folder, a
-// file that is no regular file or too large, and a picture of more than
-// ox_targetInfo::kMaxPicturePixels give the placeholder picture instead; none
-// of them is opened or decoded. The QML engine owns the provider.
-class CppChartPictureProvider : public QQuickImageProvider
+// file that is no regular file or too large, and a picture that is no PNG,
+// JPEG or BMP within ox_targetInfo::kMaxPicturePixels give the placeholder
+// picture instead; none of them is decoded. Pictures are read on threads of
+// the provider's own that nobody waits for, so a read that never returns (a
+// network folder whose server went away) holds neither the window nor its
+// end. The QML engine owns the provider.
+class CppChartPictureProvider : public QQuickAsyncImageProvider
 {
 public:
     CppChartPictureProvider();
 
-    // id: the percent-encoded path in the templates folder. size (when given)
-    // receives the returned image's size; requestedSize is not used.
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    // id: the percent-encoded path in the templates folder; requestedSize is
+    // not used. The response ends with picture(id).
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     // The picture of an id, or the placeholder.
     static QImage picture(const QString& id);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundedProbe.h"
 #include "JobTestSupport.h"
+#include "PeakMemory.h"
 #include "PictureBomb.h"
 #include "ox_Application.h"
 #include "ox_Job.h"
@@ -380,6 +384,63 @@ TEST_F(JobFile, ChartPicturesAreDecodedWithinThePixelLimit)
         }
     }
     QFile::remove(bombPath);
+}
+
+// Chart pictures are PNG, JPEG or BMP: an icon whose entry is a PNG larger
+// than its directory says, an SVG with a large embedded PNG, and an SVG that
+// shows another file (a picture or a FIFO) are refused, from a template
+// folder and stored in a job alike, quickly and without being decoded.
+TEST_F(JobFile, ChartPicturesAreOnlyPlainPicturesDecodedWithinTheirOwnSize)
+{
+    const QString templates = ox_Application::templatesDirPath();
+    const QString fifo = templates + QStringLiteral("/Targets/pipe.png");
+    QFile::remove(fifo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString shown = templates + QStringLiteral("/Targets/shown.png");
+    QImage shownPicture(300, 200, QImage::Format_RGB32);
+    shownPicture.fill(Qt::darkGreen);
+    ASSERT_TRUE(shownPicture.save(shown, "PNG"));
+    const QByteArray large = testsupport::rgbPictureBomb(10000, 10000);  // 100 megapixels, 400 MB decoded
+    ASSERT_LT(large.size(), 4 * 1024 * 1024);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "icon whose entry is a PNG of 100 megapixels", testsupport::iconHolding(large) },
+        { "SVG with an embedded PNG of 100 megapixels", testsupport::svgShowingPng(large) },
+        { "SVG showing a picture file", testsupport::svgShowing(QFile::encodeName(shown)) },
+        { "SVG showing a FIFO", testsupport::svgShowing(QFile::encodeName(fifo)) },
+    };
+    const long kDecodedKb = 128 * 1024;  // far below the large picture decoded
+    const QString path = templates + QStringLiteral("/Targets/hostile.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(jobtest::writeFile(path, c.bytes));
+        // A reader of the FIFO would wait for ever: each probe runs in a child.
+        const int refused = testsupport::exitCodeWithin(
+            [&]() {
+                testsupport::PeakGrowth growth;
+                const bool none = ox_targetInfo::readPictureFile(path).isNull() &&
+                                  ox_targetInfo::decodePicture(c.bytes).isNull();
+                if (growth.available() && growth.kb() >= kDecodedKb)
+                    return 2;
+                return none ? 0 : 1;
+            },
+            120);
+        EXPECT_EQ(refused, 0) << "1: decoded, 2: decoded in memory, -1: still waiting";
+    }
+    // Within the limit, the plain formats are decoded.
+    for (const char* format : { "PNG", "JPEG", "BMP" }) {
+        SCOPED_TRACE(format);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(path, format));
+        EXPECT_EQ(ox_targetInfo::readPictureFile(path).size(), QSize(300, 200));
+    }
+    QFile::remove(path);
+    QFile::remove(fifo);
+    QFile::remove(shown);
 }
 
 TEST(JobName, FileNameRules)

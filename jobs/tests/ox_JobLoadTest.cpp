@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QString>
 
@@ -18,7 +20,10 @@
 
 #include "Config.h"
 #include "DngWriter.h"
+#include "HungMount.h"
 #include "JobTestSupport.h"
+#include "PeakMemory.h"
+#include "PictureBomb.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
 #include "kvlr_ColorCurve.h"
@@ -428,6 +433,60 @@ TEST_F(JobLoad, CaptureOneTiffCheck)
         EXPECT_EQ(job->chartC1TifFilePath(), QString::fromStdString(c.path));
         EXPECT_EQ(job->rawChartC1Tif()->width(), c.code == 0 ? c.keptWidth : 0);
     }
+}
+
+// A Capture One TIFF is read as a TIFF or as a plain PNG, JPEG or BMP; an icon
+// named .tif and a picture larger than any camera gives are refused as
+// unreadable without being decoded. A small PNG named .tif is decoded (and has
+// no film curve).
+TEST_F(JobLoad, CaptureOneDropDecodesOnlyPlainPicturesWithinTheirSize)
+{
+    QImage small(60, 40, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray smallPng;
+    QBuffer buffer(&smallPng);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code;
+    };
+    const Case cases[] = {
+        { "icon whose entry is a PNG of 64 megapixels", testsupport::iconHolding(testsupport::rgbPictureBomb(8000, 8000)),
+          1 },
+        { "PNG of 169 megapixels", testsupport::rgbPictureBomb(13000, 13000), 1 },
+        { "small PNG", smallPng, 2 },
+    };
+    const long kDecodedKb = 128 * 1024;  // far below any of the refused pictures decoded
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 4 * 1024 * 1024);
+        const QString path = folder + QStringLiteral("/c1 drop.tif");
+        ASSERT_TRUE(jobtest::writeFile(path, c.bytes));
+        testsupport::PeakGrowth growth;
+        job->setChartC1TifFilePath(path);
+        ASSERT_TRUE(spies->waitForC1());
+        EXPECT_EQ(spies->c1Loaded.last().at(0).toInt(), c.code);
+        if (growth.available() && c.code == 1) {
+            EXPECT_LT(growth.kb(), kDecodedKb);
+        }
+    }
+}
+
+// Quitting ends the jobs: one whose shot lies on a folder whose server stopped
+// answering goes at once, its read left to end on its own.
+TEST_F(JobLoad, JobGoesWhileItsShotHangsInARead)
+{
+    testsupport::HungMount mount((folder + QStringLiteral("/hung")).toStdString(), "chart.dng", 1 << 20);
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+    job->setChartImageFilePath(QString::fromStdString(mount.filePath()));
+    ASSERT_TRUE(mount.waitForRead(kWaitMs));
+    QElapsedTimer timer;
+    timer.start();
+    spies.reset();
+    job.reset();
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 // A Capture One TIFF before any chart shot: the job has no camera name, so the camera differs.

@@ -1,15 +1,23 @@
 // The chart picture provider: pictures inside the templates folder only,
-// regular files only, and none above the pixel limit.
+// regular files only, none above the pixel limit, and read where no end of
+// the window waits for them.
+#include <memory>
+
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
 #include "CppChartPictureProvider.h"
+#include "HungMount.h"
 #include "ManageTestSupport.h"
 #include "PictureBomb.h"
 #include "ox_Application.h"
@@ -44,7 +52,6 @@ TEST(CppChartPictureProvider, OnlyPicturesInsideTheTemplatesFolderWithinTheLimit
         { "Targets/missing.png", placeholder },
         { "", placeholder },
     };
-    CppChartPictureProvider provider;
     const QString scheme = QStringLiteral("image://chartpictures/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -54,10 +61,58 @@ TEST(CppChartPictureProvider, OnlyPicturesInsideTheTemplatesFolderWithinTheLimit
         const QString url = info.pictureUrl();
         ASSERT_TRUE(url.startsWith(scheme)) << qPrintable(url);
         EXPECT_TRUE(info.makeUIXMLString(true, false, 0, false).contains(QStringLiteral("<targetIcon>") + url));
-        QSize size(-5, -5);
-        const QImage image = provider.requestImage(url.mid(scheme.size()), &size, QSize());
-        EXPECT_EQ(image.size(), c.expected);
-        EXPECT_EQ(size, c.expected);
+        EXPECT_EQ(CppChartPictureProvider::picture(url.mid(scheme.size())).size(), c.expected);
+    }
+}
+
+// A QML Image of the provider's address: a picture shows, and an engine
+// whose picture lies on a folder whose server stopped answering goes at
+// once (as at Quit), its read left to end on its own.
+TEST(CppChartPictureProvider, PicturesAreReadWhereNoEndWaitsForThem)
+{
+    ctltest::resetDataFolder();
+    const QString templates = ox_Application::templatesDirPath() + QLatin1Char('/');
+    mgtest::writePicture(QStringLiteral("Targets/cc.png"), QSize(120, 80));
+    testsupport::HungMount mount(QFile::encodeName(templates + QStringLiteral("Targets/hung")).toStdString(),
+                                 "chart.png", 4096);
+    struct Case {
+        const char* file;
+        bool hangs;
+    };
+    const Case cases[] = { { "Targets/cc.png", false }, { "Targets/hung/chart.png", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.hangs && !mount.ok()) {
+            GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+        }
+        ox_targetInfo info;
+        info.fullResFilePath = QString::fromUtf8(c.file);
+        // Neither the making of the picture (as the pages ask for it) nor the end of the engine waits.
+        QElapsedTimer timer;
+        timer.start();
+        qint64 waited = 0;
+        {
+            QQmlEngine engine;
+            engine.addImageProvider(QStringLiteral("chartpictures"), new CppChartPictureProvider);
+            QQmlComponent component(&engine);
+            component.setData("import QtQuick 2.0\nImage { asynchronous: true; source: \"" +
+                                  info.pictureUrl().toUtf8() + "\" }",
+                              QUrl());
+            std::unique_ptr<QObject> image(component.create());
+            waited = timer.elapsed();
+            ASSERT_TRUE(image) << qPrintable(component.errorString());
+            if (c.hangs) {
+                ASSERT_TRUE(mount.waitForRead(60000));
+            } else {
+                QSignalSpy status(image.get(), SIGNAL(statusChanged(QQuickImageBase::Status)));
+                while (image->property("status").toInt() == 2 /* Loading */)
+                    ASSERT_TRUE(status.wait(60000));
+                EXPECT_EQ(image->property("sourceSize").toSize(), QSize(120, 80));
+            }
+            timer.restart();
+        }
+        EXPECT_LT(waited, 30000);
+        EXPECT_LT(timer.elapsed(), 30000);
     }
 }
 
