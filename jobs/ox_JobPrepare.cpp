@@ -3,8 +3,8 @@
 // one run, handed to the profiling thread; the profile's names and folder.
 #include "ox_Job.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
