@@ -37,8 +37,11 @@ bool gridSeeds(const QString& dir)
     PatchGrid plain;
     PatchGridShot shot;
     shot.path = QStringLiteral("/photos/D65 light/IMG 0001.CR2");
-    shot.bytes = 24000123;
-    shot.modifiedMs = 1765432100123;
+    shot.stamp.device = 2049;
+    shot.stamp.inode = 5242893;
+    shot.stamp.bytes = 24000123;
+    shot.stamp.modifiedNs = 1765432100123456789;
+    shot.stamp.changedNs = 1765432100223456789;
     return g.saveToFile(dir + "/grid-full.txt", QStringLiteral("IMG 0001.CR2"), 90, false)
            && g.saveToFile(dir + "/grid-shot.txt", QStringLiteral("IMG 0001.CR2"), 90, false, &shot)
            && plain.saveToFile(dir + "/grid-plain.txt", QString(), -1, false);

@@ -66,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Once for the shot of the seeds (its lines compared), once taking any record.
     PatchGridShot shot;
     shot.path = QStringLiteral("/photos/D65 light/IMG 0001.CR2");
-    shot.bytes = 24000123;
-    shot.modifiedMs = 1765432100123;
+    shot.stamp.device = 2049;
+    shot.stamp.inode = 5242893;
+    shot.stamp.bytes = 24000123;
+    shot.stamp.modifiedNs = 1765432100123456789;
+    shot.stamp.changedNs = 1765432100223456789;
     grid.loadFromFile(QString::fromStdString(path), QStringLiteral("IMG 0001.CR2"), 90, nullptr, &shot);
     grid.loadFromFile(QString::fromStdString(path), QString(), -1, nullptr);
     for (int r = 0; r < kRows; ++r) {

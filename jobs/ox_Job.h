@@ -69,6 +69,7 @@ public:
                 const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
                 int angle) override;
     int prepareWriteFailure() const override;
+    QString prepareChangedShot() const override;
     QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
@@ -214,6 +215,8 @@ private:
     bool filmCurveGateOpen() const;
     // The job makes a DCP: all chart shots raw and not Capture One mode, or a DCP chart text.
     bool makesDCPNow() const;
+    // The first chart shot read whose file changed since, or empty.
+    QString changedChartShot() const;
     // The file of the film-curve folder for a camera (blanks removed, any letter case), or empty.
     QString findFilmCurveFile(const QString& cameraName) const;
     bool prepareFilmCurvesFolder() const;
@@ -241,6 +244,7 @@ private:
     QString m_targetIlluminant;
     int m_currentTarget;
     int m_prepareWriteFailure = eWriteFailureOther;
+    QString m_prepareChangedShot;
     QString m_expertSetName;
     bool m_isC1InsteadOfDCP;
 

@@ -1,7 +1,6 @@
 // Film-curve files and patch-grid files of a job.
 #include "ox_Job.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,15 +12,14 @@ namespace {
 
 const char kCurveSuffix[] = ".xml";
 
-// The chart shot as its grid file records it; false when it is no file.
-bool gridShotOf(const QString& chartPath, PatchGridShot* shot)
+// The chart shot as its grid file records it: its path and the version of the
+// file its picture was read from; false without a picture of a known version.
+bool gridShotOf(const QString& chartPath, const Image& picture, PatchGridShot* shot)
 {
-    const QFileInfo info(chartPath);
-    if (!info.isFile())
+    if (!picture.source.isValid())
         return false;
-    shot->path = info.absoluteFilePath();
-    shot->bytes = info.size();
-    shot->modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    shot->path = QFileInfo(chartPath).absoluteFilePath();
+    shot->stamp = picture.source;
     return true;
 }
 
@@ -90,7 +88,7 @@ bool ox_Job::loadPatchGrid(int angle)
     QString restorePath;
     Config::makeRestoreName(chartPath, restorePath);
     PatchGridShot shot;
-    if (restorePath.isEmpty() || !gridShotOf(chartPath, &shot))
+    if (restorePath.isEmpty() || !gridShotOf(chartPath, m_chartImages[m_currentTarget], &shot))
         return false;
     const QPixmap pixmap = chartPixmap();
     return m_patchGrids[m_currentTarget].loadFromFile(restorePath, chartImageFileName(-1), angle, &pixmap, &shot);
@@ -114,7 +112,7 @@ void ox_Job::savePatchGrid(int angle) const
     QString restorePath;
     Config::makeRestoreName(chartPath, restorePath);
     PatchGridShot shot;
-    if (restorePath.isEmpty() || !gridShotOf(chartPath, &shot))
+    if (restorePath.isEmpty() || !gridShotOf(chartPath, m_chartImages[m_currentTarget], &shot))
         return;
     m_patchGrids[m_currentTarget].saveToFile(restorePath, chartImageFileName(-1), angle, false, &shot);
 }

@@ -55,6 +55,7 @@ public:
         ePrepareBadName = 6,       // the profile name or extension cannot be a file name
         ePrepareRefused = 7,       // the profiling thread refused the run's parameters
         ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
+        ePrepareShotChanged = 9,   // a chart shot's file changed since its picture was read; nothing was written
     };
     // Why the last prepare gave ePrepareWriteFailed.
     enum ePrepareWriteFailure : int {
@@ -110,6 +111,8 @@ public:
                         int angle) = 0;
     // An ePrepareWriteFailure: why the last prepare could not write its files.
     virtual int prepareWriteFailure() const = 0;
+    // The chart shot whose file changed, after ePrepareShotChanged.
+    virtual QString prepareChangedShot() const = 0;
     // Destination folder of the profile, ending in a separator; empty when there is none.
     virtual QString profileBasePath() const = 0;
     virtual QString profileName() const = 0;

@@ -3,6 +3,7 @@
 // one run, handed to the profiling thread; the profile's names and folder.
 #include "ox_Job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "TransferFunction.h"
 #include "csSpectrum.h"
 #include "kvlr_ColorProfileDCPIF.h"
+#include "ox_LoadImageWorker.h"
 #include "ox_ProfilingThreadMgr.h"
 #include "ox_targetInfo.h"
 
@@ -210,6 +212,27 @@ bool ox_Job::makesDCPNow() const
 
 int ox_Job::prepareWriteFailure() const { return m_prepareWriteFailure; }
 
+QString ox_Job::prepareChangedShot() const { return m_prepareChangedShot; }
+
+// The measured values are the pictures'; a file changed since it was read
+// holds another picture than the one the grid was placed on.
+QString ox_Job::changedChartShot() const
+{
+    const int count = std::min(m_chartImages.size(), m_chartImagePaths.size());
+    for (int i = 0; i < count; ++i) {
+        const Image& picture = m_chartImages.at(i);
+        const QString& path = m_chartImagePaths.at(i);
+        if (path.isEmpty() || picture.rawImage.type() == 0)
+            continue;
+        platform::FileStamp now;
+        platform::readFileStamp(QFile::encodeName(path).constData(), uint64_t(ox_LoadImageWorker::kMaxShotFileSize),
+                                &now);
+        if (!platform::isSameVersion(picture.source, now))
+            return path;
+    }
+    return QString();
+}
+
 QString ox_Job::profileBasePath() const
 {
     if (makesDCPNow())
@@ -254,6 +277,9 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     const QString destination = profileBasePath();
     if (!destination.isEmpty() && QFileInfo(destination + profileFileName).isSymLink())
         return ePrepareProfileIsLink;
+    m_prepareChangedShot = changedChartShot();
+    if (!m_prepareChangedShot.isEmpty())
+        return ePrepareShotChanged;
 
     if (!manager->threadSetNumberOfJobs(1))
         return manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused;

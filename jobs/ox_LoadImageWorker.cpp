@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QTemporaryFile>
 
+#include "PlatformFiles.h"
 #include "PlatformReadFile.h"
 #include "Target2TIFF.h"
 #include "kvlr_ColorProfileIF.h"
@@ -145,6 +146,12 @@ void ox_LoadImageWorker::loadImage()
     m_image.decodeEndProgress = kDecodeEnd;
     m_image.pixmapEndProgress = kPixmapEnd;
 
+    // The picture belongs to the version of the file seen before and after
+    // every read of it: a file changed in between gives no stamp.
+    const QByteArray name = QFile::encodeName(m_filePath);
+    platform::FileStamp before;
+    platform::readFileStamp(name.constData(), uint64_t(kMaxShotFileSize), &before);
+
     const QString suffix = QFileInfo(m_filePath).suffix().toLower();
     int result = Image::LoadNotOpened;
     if (suffix == QLatin1String("dcp") || suffix == QLatin1String("icc"))
@@ -156,6 +163,10 @@ void ox_LoadImageWorker::loadImage()
 
     bool ok = result == Image::LoadDone && !isCancelRequested();
     if (ok) {
+        platform::FileStamp after;
+        platform::readFileStamp(name.constData(), uint64_t(kMaxShotFileSize), &after);
+        if (platform::isSameVersion(before, after))
+            m_image.source = before;
         m_image.createPixmapFromRawImage();
         // A cancel while the pictures were built leaves them unfinished.
         ok = !isCancelRequested();

@@ -113,6 +113,39 @@ FILE* openRegularFileStream(const char* path, uint64_t maxBytes, int* result)
     return file;
 }
 
+bool isSameVersion(const FileStamp& a, const FileStamp& b)
+{
+    return a.isValid() && b.isValid() && a.device == b.device && a.inode == b.inode && a.bytes == b.bytes &&
+           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+}
+
+FileStamp fileStampOf(int fd)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 0)
+        return stamp;
+    const int64_t second = 1000000000;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.bytes = int64_t(st.st_size);
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * second + st.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+int readFileStamp(const char* path, uint64_t maxBytes, FileStamp* stamp)
+{
+    *stamp = FileStamp();
+    int fd = -1;
+    const int opened = openRegularFile(path, maxBytes, &fd);
+    if (opened != ReadFileOk)
+        return opened;
+    *stamp = fileStampOf(fd);
+    ::close(fd);
+    return stamp->isValid() ? ReadFileOk : ReadFileFailed;
+}
+
 int readOpenFile(int fd, uint64_t maxBytes, std::vector<uint8_t>* bytes)
 {
     bytes->clear();

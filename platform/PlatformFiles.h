@@ -35,6 +35,27 @@ int readOpenFile(int fd, uint64_t maxBytes, std::vector<uint8_t>* bytes);
 // openRegularFile, then readOpenFile; bytes is left empty on any failure.
 int readRegularFileBytes(const char* path, uint64_t maxBytes, std::vector<uint8_t>* bytes);
 
+// One version of a file: where it lies (device, inode), its size and the
+// times of its last write and last change, to the nanosecond. Writing the file
+// or putting another file at its name gives another stamp even when size and
+// modification time are kept, since the change time cannot be set back.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t bytes = -1; // -1: no stamp
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+
+    bool isValid() const { return bytes >= 0; }
+};
+// Both stamps valid and of one version of one file.
+bool isSameVersion(const FileStamp& a, const FileStamp& b);
+// The stamp of an open descriptor; an invalid stamp when fstat fails.
+FileStamp fileStampOf(int fd);
+// The stamp of the regular file at path, taken on the descriptor that
+// openRegularFile gives; *stamp is invalid on any failure.
+int readFileStamp(const char* path, uint64_t maxBytes, FileStamp* stamp);
+
 // Writes data to a temporary file in the target's folder, syncs it and
 // renames it over path. A failure removes the temporary file, leaves any old
 // file untouched and returns false with a reason in error (optional).

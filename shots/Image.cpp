@@ -64,6 +64,7 @@ Image::Image(const Image& other)
     , isRaw(other.isRaw)
     , imageTransferFunction(other.imageTransferFunction)
     , exif(other.exif)
+    , source(other.source)
     , decodeEndProgress(other.decodeEndProgress)
     , pixmapEndProgress(other.pixmapEndProgress)
     , kind(other.kind)
@@ -111,6 +112,7 @@ void Image::swap(Image& other) noexcept
     std::swap(iccProfileData, other.iccProfileData);
     imageTransferFunction.swap(other.imageTransferFunction);
     std::swap(exif, other.exif);
+    std::swap(source, other.source);
     std::swap(decodeEndProgress, other.decodeEndProgress);
     std::swap(pixmapEndProgress, other.pixmapEndProgress);
     std::swap(kind, other.kind);
@@ -127,6 +129,7 @@ void Image::reset()
     iccProfileSize = 0;
     imageTransferFunction.clear();
     exif = ExifInfo();
+    source = platform::FileStamp();
     kind = KindNone;
     rawImage.destroy();
     pixmap = QImage();

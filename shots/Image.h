@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "ExifInfo.h"
+#include "PlatformFiles.h"
 #include "RawImage.h"
 #include "TransferFunction.h"
 
@@ -96,6 +97,9 @@ public:
     unsigned char* iccProfileData = nullptr;
     TransferFunction imageTransferFunction;
     ExifInfo exif;
+    // The version of the file the picture was read from; invalid when the file
+    // changed while it was read. Set by the loader's caller.
+    platform::FileStamp source;
     double decodeEndProgress = 1.0;
     double pixmapEndProgress = 1.0;
     int kind = 0;

@@ -1,6 +1,7 @@
 #include "PatchGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -54,7 +55,9 @@ const char kKeyPosition[] = "POSITION";
 const char kKeyStatus[] = "SELECTIONSTATUS";
 const char kKeyShotPath[] = "SHOTPATH";
 const char kKeyShotBytes[] = "SHOTBYTES";
-const char kKeyShotModified[] = "SHOTMODIFIED";
+const char kKeyShotModified[] = "SHOTMODIFIEDNS";
+const char kKeyShotChanged[] = "SHOTCHANGEDNS";
+const char kKeyShotFile[] = "SHOTFILEID";
 const char kStageOneText[] = "STAGEONE";
 const char kStageTwoText[] = "STAGETWO";
 // Shot names of any language round-trip whatever the user's locale.
@@ -103,6 +106,35 @@ QString valueAfterKey(const QString& line, const char* key)
 QString shotPathText(const QString& path)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+// The lines that record a shot in a grid file, each its key and value.
+struct ShotLine
+{
+    const char* key;
+    QString value;
+};
+const int kShotLineCount = 5;
+typedef std::array<ShotLine, kShotLineCount> ShotRecord;
+
+ShotRecord shotRecord(const PatchGridShot& shot)
+{
+    const platform::FileStamp& stamp = shot.stamp;
+    return ShotRecord{ { { kKeyShotPath, shotPathText(shot.path) },
+                         { kKeyShotBytes, QString::number(stamp.bytes) },
+                         { kKeyShotModified, QString::number(stamp.modifiedNs) },
+                         { kKeyShotChanged, QString::number(stamp.changedNs) },
+                         { kKeyShotFile, QString::number(stamp.device) + QLatin1Char('\t') +
+                                             QString::number(stamp.inode) } } };
+}
+
+// The index of the record's line with that key, or -1.
+int shotLineIndex(const ShotRecord& record, const QString& key)
+{
+    for (int i = 0; i < kShotLineCount; ++i)
+        if (key == QLatin1String(record[size_t(i)].key))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -575,9 +607,8 @@ bool PatchGrid::saveToFile(const QString& path, const QString& fileName, int ang
         if (!fileName.isEmpty())
             out << kKeyFileName << '\t' << fileName << '\n';
         if (shot) {
-            out << kKeyShotPath << '\t' << shotPathText(shot->path) << '\n';
-            out << kKeyShotBytes << '\t' << shot->bytes << '\n';
-            out << kKeyShotModified << '\t' << shot->modifiedMs << '\n';
+            for (const ShotLine& line : shotRecord(*shot))
+                out << line.key << '\t' << line.value << '\n';
         }
         if (width_ > 0 && height_ > 0)
             out << kKeyImageSize << '\t' << width_ << '\t' << height_ << '\n';
@@ -607,10 +638,13 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
     bool nameMatched = fileName.isEmpty();
     bool sizeMatched = pixmap == nullptr;
     bool angleMatched = angle < 0;
-    // A file of an earlier version, without the shot's lines, is no match.
-    bool shotPathMatched = shot == nullptr;
-    bool shotBytesMatched = shot == nullptr;
-    bool shotTimeMatched = shot == nullptr;
+    // A file of an earlier version, without all of the shot's lines, is no match.
+    const ShotRecord record = shotRecord(shot ? *shot : PatchGridShot());
+    bool shotMatched[kShotLineCount];
+    std::fill(shotMatched, shotMatched + kShotLineCount, shot == nullptr);
+    const auto allShotMatched = [&shotMatched] {
+        return std::all_of(shotMatched, shotMatched + kShotLineCount, [](bool matched) { return matched; });
+    };
     const QRegularExpression separator(QStringLiteral("\\s"));
 
     QTextStream in(&bytes, QIODevice::ReadOnly);
@@ -621,25 +655,18 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
         if (fields.size() < 2)
             continue;
         const QString& key = fields.at(0);
+        const int shotIndex = shotLineIndex(record, key);
 
         if (key == QLatin1String(kKeyFileName)) {
             if (!nameMatched)
                 nameMatched = valueAfterKey(line, kKeyFileName) == fileName;
             if (!nameMatched)
                 break;
-        } else if (key == QLatin1String(kKeyShotPath)) {
-            if (!shotPathMatched)
-                shotPathMatched = valueAfterKey(line, kKeyShotPath) == shotPathText(shot->path);
-            if (!shotPathMatched)
-                break;
-        } else if (key == QLatin1String(kKeyShotBytes) || key == QLatin1String(kKeyShotModified)) {
-            const bool bytes = key == QLatin1String(kKeyShotBytes);
-            bool& matched = bytes ? shotBytesMatched : shotTimeMatched;
-            bool ok = false;
-            const qint64 value = fields.at(1).toLongLong(&ok);
-            if (!matched)
-                matched = ok && value == (bytes ? shot->bytes : shot->modifiedMs);
-            if (!matched)
+        } else if (shotIndex >= 0) {
+            const ShotLine& expected = record[size_t(shotIndex)];
+            if (!shotMatched[shotIndex])
+                shotMatched[shotIndex] = valueAfterKey(line, expected.key) == expected.value;
+            if (!shotMatched[shotIndex])
                 break;
         } else if (key == QLatin1String(kKeyImageSize)) {
             bool okWidth = false;
@@ -666,8 +693,7 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
                 qCDebug(lcTrace, "error in value for key '%s'", kKeyPosition);
                 continue;
             }
-            if (nameMatched && sizeMatched && angleMatched && shotPathMatched && shotBytesMatched &&
-                shotTimeMatched) {
+            if (nameMatched && sizeMatched && angleMatched && allShotMatched()) {
                 points_[values[0]] = QPoint(values[1], values[2]);
                 selected_[values[0]] = values[3] != 0;
             }
@@ -675,7 +701,7 @@ bool PatchGrid::loadFromFile(const QString& path, const QString& fileName, int a
             state_ = valueAfterKey(line, kKeyStatus) == QLatin1String(kStageTwoText) ? kStageTwo : kStageOne;
         }
     }
-    return nameMatched && sizeMatched && angleMatched && shotPathMatched && shotBytesMatched && shotTimeMatched;
+    return nameMatched && sizeMatched && angleMatched && allShotMatched();
 }
 
 void samplePatchGrid(PatchGridIF* grid, TargetIF* target, const RawImageIF* chart, const RawImageIF* c1,

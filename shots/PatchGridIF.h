@@ -4,19 +4,20 @@
 #include <QPoint>
 #include <QString>
 
+#include "PlatformFiles.h"
+
 class QPixmap;
 class QSize;
 class QTransform;
 class RawImageIF;
 class TargetIF;
 
-// The very shot a grid file was written for: its full path, its size in bytes
-// and its modification time (ms since the epoch).
+// The very shot a grid file was written for: its full path and the version of
+// the file its picture was read from.
 struct PatchGridShot
 {
     QString path;
-    qint64 bytes = -1;
-    qint64 modifiedMs = -1;
+    platform::FileStamp stamp;
 };
 
 // The chart's patch grid over a shot: nine control points (corners clockwise
@@ -29,8 +30,8 @@ public:
     virtual ~PatchGridIF() = default;
 
     // False when the file cannot be read or was written for another shot, size
-    // or rotation. With shot, only a file that records that very shot is taken
-    // (one without the shot's lines is not).
+    // or rotation. With shot, only a file that records that very shot, every
+    // line of it, is taken (one without them is not).
     virtual bool loadFromFile(const QString& path, const QString& fileName, int angle, const QPixmap* pixmap,
                               const PatchGridShot* shot = nullptr) = 0;
     // False when the file cannot be written; the old file is then unchanged.

@@ -214,6 +214,14 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
                                           .arg(destination + profileFileName,
                                                saveFailureText(platform::SaveFailure::Link, QString())));
         break;
+    case ox_JobIF::ePrepareShotChanged:
+        OstrelSingleton.alertCritical(
+            tr("Shot changed"),
+            tr("No profile was made: the shot \"%1\" was changed or replaced after it was opened, so the grid "
+               "stands on a picture that is no longer in that file. Open the shot again; its chart is then found "
+               "anew.")
+                .arg(m_job ? m_job->prepareChangedShot() : QString()));
+        break;
     default:
         break;
     }

@@ -435,6 +435,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Das Profil „%1“ wurde nicht geschrieben. %2</translation>
     </message>
     <message>
+        <source>Shot changed</source>
+        <translation>Aufnahme geändert</translation>
+    </message>
+    <message>
+        <source>No profile was made: the shot &quot;%1&quot; was changed or replaced after it was opened, so the grid stands on a picture that is no longer in that file. Open the shot again; its chart is then found anew.</source>
+        <translation>Es wurde kein Profil erstellt: Die Aufnahme „%1“ wurde nach dem Öffnen geändert oder ersetzt, das Raster liegt also auf einem Bild, das nicht mehr in dieser Datei steht. Öffnen Sie die Aufnahme erneut; die Farbtafel wird dann neu gesucht.</translation>
+    </message>
+    <message>
         <source>Aborted by user</source>
         <translation>Abgebrochen</translation>
     </message>

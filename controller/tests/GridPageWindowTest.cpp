@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -462,6 +465,53 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     QFile mine(kept);
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    click("alertCompletedOK");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+}
+
+// The shot's file written anew after the shot was opened, of the same size
+// and with its time kept: START PROFILING makes no profile from the picture
+// read before, and the window says why and what to do, naming the shot.
+TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
+{
+    const QString shot = shotPath(QStringLiteral("studio.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.5);
+    load(shot);
+    const QByteArray name = QFile::encodeName(shot);
+    struct stat opened;
+    ASSERT_EQ(::stat(name.constData(), &opened), 0);
+    const QString other = wbtest::root() + QStringLiteral("/elsewhere/studio.dng");
+    wbtest::writeColorCheckerShot(other, 2.5);
+    QFile turned(other);
+    ASSERT_TRUE(turned.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(wbtest::writeFile(shot, turned.readAll()));
+    const struct timespec times[2] = { opened.st_atim, opened.st_mtim };
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    ox_Job* job = OstrelSingleton.currentJobPtr();
+    const QString profile = job->profileBasePath() + job->profileName() + QStringLiteral(".dcp");
+
+    // The expert step first, then the start itself.
+    click("startProfilingButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() {
+        QQuickItem* start = find("startProfilingButton");
+        return start && start->property("label").toString() == QStringLiteral("START PROFILING");
+    }, 5000));
+    click("startProfilingButton");
+    QQuickItem* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        alert = find("progressCriticalAlert");
+        return alert && alert->isVisible();
+    }, 5000));
+    EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Shot changed"));
+    const QString message = alert->property("messageText").toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(shot))) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QStringLiteral("Open the shot again"))) << qPrintable(message);
+    screenshot(QStringLiteral("shot-changed-refused"));
+    for (QQuickItem* i : alert->findChildren<QQuickItem*>(QStringLiteral("alertMessage")))
+        EXPECT_FALSE(i->property("truncated").toBool());
+    EXPECT_FALSE(QFileInfo::exists(profile)) << qPrintable(profile);
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -683,6 +685,15 @@ double profileMeanDeltaE(const CppImageWidget& item)
     return all.isEmpty() ? -1.0 : all.average();
 }
 
+// The nine control points of the current grid.
+QVector<QPoint> gridPoints(ox_Job* job)
+{
+    QVector<QPoint> points;
+    for (int p = 0; p < 9; ++p)
+        points << job->patchGrid()->pos(p);
+    return points;
+}
+
 TEST_F(Profiling, ShotTurnedOnTheGridPageGivesAsGoodAProfileAsUpright)
 {
     start();
@@ -747,8 +758,7 @@ TEST_F(Profiling, ShotsOfOneNameEachGetTheirOwnGrid)
         EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
         EXPECT_GE(mean, 0.0);
         EXPECT_LT(mean, 1.0);
-        for (int p = 0; p < 9; ++p)
-            placed[i] << job()->patchGrid()->pos(p);
+        placed[i] = gridPoints(job());
         job()->m_targets.at(0)->clearShots();
     }
     EXPECT_NE(placed[0], placed[1]);
@@ -756,10 +766,84 @@ TEST_F(Profiling, ShotsOfOneNameEachGetTheirOwnGrid)
     OstrelSingleton.resetRuntime(false, true);
     OstrelSingleton.dropShot(daylight);
     ASSERT_TRUE(wbtest::waitForShot(item.get()));
-    QVector<QPoint> again;
-    for (int p = 0; p < 9; ++p)
-        again << job()->patchGrid()->pos(p);
-    EXPECT_EQ(again, placed[0]);
+    EXPECT_EQ(gridPoints(job()), placed[0]);
+}
+
+// Another picture put in a shot's file after it was read, of the same byte
+// size and, where a copy tool keeps it, with the time stamp of the first: a
+// run started on the picture read before is refused in words and the profile
+// made before stays; the picture opened again gets its chart found anew,
+// never the grid placed on the picture before.
+TEST_F(Profiling, GridBelongsToThePictureRead)
+{
+    start();
+    const QString shot = wbtest::root() + QStringLiteral("/shots/chart.dng");
+    const QString made = wbtest::root() + QStringLiteral("/elsewhere/chart.dng");
+    const QByteArray shotName = QFile::encodeName(shot);
+    struct Case {
+        const char* name;
+        double turn;
+        double chartWidth;
+        bool moved;     // renamed over the shot, else written into it
+        bool timeKept;  // the first picture's access and modification times set on the file
+        bool startedOn; // a run started before the shot is opened again
+    };
+    const Case cases[] = {
+        { "another chart copied over before the start", 0.5, 0.35, false, false, true },
+        { "another chart copied over between runs, time kept", 0.5, 0.35, false, true, false },
+        { "another chart moved over before the start, time kept", 0.5, 0.35, true, true, true },
+        { "the chart turned by 2 degrees, time kept", 2.5, 0.6, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wbtest::writeColorCheckerShot(shot, 0.5, 1500, 1000, 0.6);
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        QString profile;
+        ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
+        ASSERT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        const QByteArray firstProfile = fileBytes(profile);
+        const QVector<QPoint> first = gridPoints(job());
+        job()->m_targets.at(0)->clearShots();
+
+        struct stat firstStat;
+        ASSERT_EQ(::stat(shotName.constData(), &firstStat), 0);
+        wbtest::writeColorCheckerShot(made, c.turn, 1500, 1000, c.chartWidth);
+        const QByteArray picture = fileBytes(made);
+        ASSERT_EQ(qint64(picture.size()), qint64(firstStat.st_size));
+        if (c.moved)
+            ASSERT_EQ(std::rename(QFile::encodeName(made).constData(), shotName.constData()), 0);
+        else
+            ASSERT_TRUE(wbtest::writeFile(shot, picture));
+        if (c.timeKept) {
+            const struct timespec times[2] = { firstStat.st_atim, firstStat.st_mtim };
+            ASSERT_EQ(::utimensat(AT_FDCWD, shotName.constData(), times, 0), 0);
+        }
+
+        if (c.startedOn) {
+            clearAlerts();
+            item->setAction(QStringLiteral("startProfiling"));
+            EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
+            EXPECT_EQ(alert("Critical", "Title"), QStringLiteral("Shot changed"));
+            EXPECT_TRUE(alert("Critical", "Message").contains(QStringLiteral("\"%1\"").arg(shot)))
+                << qPrintable(alert("Critical", "Message"));
+            EXPECT_EQ(alert("Information", "Title"), QString());
+            EXPECT_EQ(fileBytes(profile), firstProfile);
+        }
+
+        OstrelSingleton.resetRuntime(false, true);
+        OstrelSingleton.dropShot(shot);
+        ASSERT_TRUE(wbtest::waitForShot(item.get()));
+        EXPECT_NE(gridPoints(job()), first);
+        ASSERT_NO_FATAL_FAILURE(runProfiling());
+        const double mean = profileMeanDeltaE(*item);
+        std::printf("%s: mean delta E %.3f\n", c.name, mean);
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        EXPECT_GE(mean, 0.0);
+        EXPECT_LT(mean, 1.0);
+        job()->m_targets.at(0)->clearShots();
+    }
 }
 
 TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
@@ -1249,7 +1333,11 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
                          "nothing is written through a link. Save under another name, or replace the link by a file "
                          "of its own.")
               .arg(destination) },
-        { 9, "", QString() },
+        { 9, "Shot changed",
+          QStringLiteral("No profile was made: the shot \"\" was changed or replaced after it was opened, so the grid "
+                         "stands on a picture that is no longer in that file. Open the shot again; its chart is then "
+                         "found anew.") },
+        { 10, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

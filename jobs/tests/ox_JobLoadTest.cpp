@@ -1,3 +1,4 @@
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "JobTestSupport.h"
 #include "PeakMemory.h"
 #include "PictureBomb.h"
+#include "PlatformFiles.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
 #include "kvlr_ColorCurve.h"
@@ -598,6 +600,50 @@ TEST_F(JobLoad, PatchGridFileOfAShot)
     EXPECT_EQ(grid->pos(0), QPoint(0, 0));
     ASSERT_TRUE(grid->saveToFile(restore, QStringLiteral("grid.dng"), 0, false));
     EXPECT_FALSE(job->loadPatchGrid(0));
+}
+
+// The picture carries the version of the file it was read from; a file
+// written while it is read (here with its own bytes, at the first progress of
+// the decode) leaves the picture without one, so no grid is ever kept for it.
+TEST_F(JobLoad, PictureCarriesTheVersionOfItsFile)
+{
+    const QString path = QString::fromStdString(dngPath(folder, "version.dng"));
+    const QByteArray name = QFile::encodeName(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    for (const bool written : { false, true }) {
+        SCOPED_TRACE(written ? "written while read" : "left alone");
+        // An hour back: the write below gives another modification time however coarse the clock.
+        struct timespec times[2];
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+
+        Image target;
+        ox_LoadImageWorker worker(target, path, folder, false, 6, 4);
+        bool rewritten = false;
+        QObject::connect(&worker, &ox_LoadImageWorker::progress, [&](double value) {
+            if (written && !rewritten && value > 0.0 && value < 0.9) {
+                QFile shot(path);
+                rewritten = shot.open(QIODevice::WriteOnly) && shot.write(bytes) == bytes.size();
+            }
+        });
+        QSignalSpy success(&worker, &ox_LoadImageWorker::success);
+        worker.loadImage();
+        ASSERT_EQ(success.count(), 1);
+        ASSERT_TRUE(success.first().at(0).toBool());
+        ASSERT_TRUE(worker.deliver());
+        EXPECT_EQ(rewritten, written);
+
+        platform::FileStamp now;
+        ASSERT_EQ(platform::readFileStamp(name.constData(), uint64_t(ox_LoadImageWorker::kMaxShotFileSize), &now),
+                  int(platform::ReadFileOk));
+        EXPECT_EQ(target.source.isValid(), !written);
+        EXPECT_EQ(platform::isSameVersion(target.source, now), !written);
+    }
 }
 
 } // namespace

@@ -160,30 +160,46 @@ TEST_F(GridFile, FullRecordMatchesOnlyItsShotSizeAndAngle)
 }
 
 // Written for a shot, the file is taken for that very shot only: its full
-// path, its size and its modification time; a file without them is not.
+// path and the version of its file (place on the disk, size, modification and
+// change times to the nanosecond); a file without them all is not.
 TEST_F(GridFile, RecordOfAShotMatchesOnlyThatShot)
 {
     const PatchGrid saved = sampleGrid();
     const QString name = QStringLiteral("chart.dng");
     PatchGridShot shot;
     shot.path = QStringLiteral("/photos/D65 light/chart\tä\n.dng"); // a blank, a tab, a line feed
-    shot.bytes = 24000123;
-    shot.modifiedMs = 1765432100123;
+    shot.stamp.device = 2049;
+    shot.stamp.inode = 5242893;
+    shot.stamp.bytes = 24000123;
+    shot.stamp.modifiedNs = 1765432100123456789;
+    shot.stamp.changedNs = 1765432100223456789;
     ASSERT_TRUE(saved.saveToFile(path, name, 0, false, &shot));
     const QByteArray text = readAll(path);
     EXPECT_TRUE(text.startsWith("FILENAME\tchart.dng\nSHOTPATH\t")) << text.constData();
-    EXPECT_EQ(text.count('\n'), 16); // the shot's three lines and the usual thirteen
+    EXPECT_EQ(text.count('\n'), 18); // the shot's five lines and the usual thirteen
 
-    const QString oldPath = dir.filePath(QStringLiteral("old.rst"));
-    ASSERT_TRUE(saved.saveToFile(oldPath, name, 0, false));
+    const QString plainPath = dir.filePath(QStringLiteral("plain.rst"));
+    ASSERT_TRUE(saved.saveToFile(plainPath, name, 0, false));
+    // The previous version recorded the path, the size and the modification time in ms.
+    const QString previousPath = dir.filePath(QStringLiteral("previous.rst"));
+    QByteArray previous = readAll(plainPath);
+    previous.insert(previous.indexOf('\n') + 1, "SHOTPATH\t/photos/D65%20light/chart%09%C3%A4%0A.dng\n"
+                                                 "SHOTBYTES\t24000123\nSHOTMODIFIED\t1765432100123\n");
+    ASSERT_TRUE(writeAll(previousPath, previous));
 
     const QPixmap right(900, 600);
     PatchGridShot otherPath = shot;
     otherPath.path = QStringLiteral("/photos/StdA light/chart\tä\n.dng");
     PatchGridShot otherSize = shot;
-    ++otherSize.bytes;
+    ++otherSize.stamp.bytes;
     PatchGridShot otherTime = shot;
-    otherTime.modifiedMs += 1000;
+    otherTime.stamp.modifiedNs += 1; // the same to the millisecond
+    PatchGridShot timeKept = shot;
+    timeKept.stamp.changedNs += 1000000000;
+    PatchGridShot movedOver = shot;
+    ++movedOver.stamp.inode;
+    PatchGridShot otherDisk = shot;
+    ++otherDisk.stamp.device;
     struct Case {
         const char* name;
         const QString* file;
@@ -195,8 +211,12 @@ TEST_F(GridFile, RecordOfAShotMatchesOnlyThatShot)
         {"shot not compared", &path, nullptr, true},
         {"same name in another folder", &path, &otherPath, false},
         {"other size", &path, &otherSize, false},
-        {"written anew", &path, &otherTime, false},
-        {"file without the shot", &oldPath, &shot, false},
+        {"written anew within the millisecond", &path, &otherTime, false},
+        {"copied over with its time kept", &path, &timeKept, false},
+        {"moved over with its time kept", &path, &movedOver, false},
+        {"on another disk", &path, &otherDisk, false},
+        {"file without the shot", &plainPath, &shot, false},
+        {"file of the previous version", &previousPath, &shot, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
