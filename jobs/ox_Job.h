@@ -214,6 +214,8 @@ private:
     bool filmCurveGateOpen() const;
     // The job makes a DCP: all chart shots raw and not Capture One mode, or a DCP chart text.
     bool makesDCPNow() const;
+    // Whether a DCP of this job's targets carries its job data and image information.
+    bool jobFitsProfile(qint64 jobDataBytes, qint64 imageInfoBytes) const;
     // The file of the film-curve folder for a camera (blanks removed, any letter case), or empty.
     QString findFilmCurveFile(const QString& cameraName) const;
     bool prepareFilmCurvesFolder() const;

@@ -312,7 +312,7 @@ TEST_F(Sets, NamesThatDifferAfterADotAreTwoSets)
         ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(name),
                                        QStringLiteral("<Set><ExpertSettings><ExpertExposureOffset>%1"
                                                       "</ExpertExposureOffset></ExpertSettings></Set>\n")
-                                           .arg(name == longer ? QStringLiteral("1.2") : QStringLiteral("1"))
+                                           .arg(name == longer ? QStringLiteral("1.5") : QStringLiteral("1"))
                                            .toUtf8()));
     }
     EXPECT_EQ(c->parseSets(), QStringLiteral("Studio v1.2|Studio v1"));
@@ -321,7 +321,7 @@ TEST_F(Sets, NamesThatDifferAfterADotAreTwoSets)
         QString name, other;
         const char* value;
     };
-    const Case cases[] = { { longer, shorter, "1.2" }, { shorter, longer, "1" } };
+    const Case cases[] = { { longer, shorter, "1.5" }, { shorter, longer, "1" } };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
         c->applySet(k.name);
