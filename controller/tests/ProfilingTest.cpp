@@ -998,7 +998,12 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
                          "nothing is written through a link. Save under another name, or replace the link by a file "
                          "of its own.")
               .arg(destination) },
-        { 9, "", QString() },
+        { 9, "Job too large for a DNG profile",
+          QStringLiteral("The job \"%1\" holds more chart data than a DNG camera profile can carry with it, so "
+                         "profiling was not started. Remove charts from the job or choose smaller reference files, "
+                         "then start profiling again.")
+              .arg(job()->humanReadableJobName()) },
+        { 10, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -387,8 +387,8 @@ TEST_F(JobFile, ChartPicturesAreDecodedWithinThePixelLimit)
 // Job files that would swell in the DOM far beyond what a job holds (empty
 // elements, deep blocks repeated, a long text, a file past the job's size)
 // are refused by the streaming check or by their size, each well within 20
-// s in a child (each under a second on an idle machine, where the DOM took
-// up to 28 s), and read like a malformed job.
+// s in a child (under a second here, where reading one took up to half a
+// minute), and read like a malformed job.
 TEST_F(JobFile, JobBombsAreRefusedQuickly)
 {
     const QString head = QLatin1String(kDeclaration) +
