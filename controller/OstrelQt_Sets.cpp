@@ -30,6 +30,41 @@ const char kChangedMarker[] = " (*)";
 const char kSetRoot[] = "Set";
 // Set files are a few kilobytes; anything far larger is no set.
 const qint64 kMaxSetFileSize = 1024 * 1024;
+// A set holds eight settings of a short text each (nodes, characters).
+const int kMaxSetXmlNodes = 1000;
+const int kMaxSetTextLength = 64 * 1024;
+
+// The settings as the job editor names them, by their user-interface names.
+struct SettingWords {
+    const char* uiName;
+    const char* words;
+};
+const SettingWords kSettingWords[] = {
+    {"profileTypeCamera", QT_TRANSLATE_NOOP("OstrelQt", "Profile Type")},
+    {"profileTypeICC", QT_TRANSLATE_NOOP("OstrelQt", "Profile Type")},
+    {"profileOptimization", QT_TRANSLATE_NOOP("OstrelQt", "Profile Optimization")},
+    {"ICCIlluminant", QT_TRANSLATE_NOOP("OstrelQt", "Illuminant")},
+    {"observer", QT_TRANSLATE_NOOP("OstrelQt", "Observer")},
+    {"cameraIlluminant", QT_TRANSLATE_NOOP("OstrelQt", "Temperature")},
+    {"exposureOffset", QT_TRANSLATE_NOOP("OstrelQt", "Exposure Offset")},
+    {"whitePoint", QT_TRANSLATE_NOOP("OstrelQt", "White Point")},
+};
+// Longest part of an unknown value that an alert shows (characters).
+const int kShownValueLength = 40;
+
+QString settingWords(const QString& uiName)
+{
+    for (const SettingWords& w : kSettingWords) {
+        if (uiName == QLatin1String(w.uiName))
+            return OstrelQt::tr(w.words);
+    }
+    return uiName;
+}
+
+QString shownValue(const QString& value)
+{
+    return value.size() > kShownValueLength ? value.left(kShownValueLength) + QChar(0x2026) : value;
+}
 
 QString withoutChangedMarker(const QString& name)
 {
@@ -74,11 +109,14 @@ void OstrelQt::applySet(QString name)
     if (!QDir(ox_Application::setsDirPath()).exists() || path.isEmpty())
         return;
     // The read gate: a regular file of a set's size holding safe XML.
-    const int read = platform::readXmlFile(path, kMaxSetFileSize, &bytes);
+    platform::XmlBounds bounds;
+    bounds.maxNodes = kMaxSetXmlNodes;
+    bounds.maxTextLength = kMaxSetTextLength;
+    const int read = platform::readXmlFile(path, kMaxSetFileSize, &bytes, bounds);
     if (read == platform::ReadFileMissing || read == platform::ReadFileFailed)
         return;
-    // A file that is no regular file, too large, too deep or with a DTD is
-    // not parsed at all: nothing changes and the set does not become the job's.
+    // A file that is no regular file, too large, beyond the bounds of a set or
+    // with a DTD is not parsed at all: nothing changes and the set does not become the job's.
     if (read != platform::ReadFileOk && read != platform::ReadFileMalformed) {
         qWarning().noquote() << "set file" << path << "not read:" << platform::readFileResultText(read);
         alertWarning(tr("Set Not Applied"),
@@ -99,8 +137,20 @@ void OstrelQt::applySet(QString name)
         qCDebug(lcTrace) << "OstrelQt::applySet" << "first Node is not \"Set\", exiting";
     } else {
         const QDomElement expert = singleElement(root, QStringLiteral("ExpertSettings"));
-        if (!expert.isNull())
+        if (!expert.isNull()) {
+            // A value that is none of its setting's choices is a bad set: nothing of it is taken.
+            ox_jobExpertSettings probe;
+            probe.readFromXML(expert);
+            const QStringList custom = getCustomIlluminants().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+            if (const ox_settingItem* unlisted = probe.unlistedItem(custom)) {
+                alertWarning(tr("Set Not Applied"),
+                             tr("The set \"%1\" was not applied: its %2 \"%3\" is none of the choices the "
+                                "program offers. The job's settings stay as they were.")
+                                 .arg(name, settingWords(unlisted->uiName), shownValue(unlisted->value)));
+                return;
+            }
             j->expertSettings()->readFromXML(expert);
+        }
         const QDomElement info = singleElement(root, QStringLiteral("JobInfo"));
         if (!info.isNull())
             j->m_jobInfo.readFromXML(info);

@@ -37,8 +37,15 @@ const FilmCurvePoint kDefaultFilmCurves[] = {
 
 // Retry of a load while the previous one is still being cancelled, ms.
 const int kLoadRetryMs = 100;
-// Job files larger than this are not parsed (bytes).
-const qint64 kMaxJobFileSize = 64 * 1024 * 1024;
+// Job files larger than this are not parsed (bytes): a job holds its
+// settings and a few targets, each with its definition, reference data and
+// a stored picture of at most 400 pixels a side (under 1 MB as Base64).
+const qint64 kMaxJobFileSize = 16 * 1024 * 1024;
+// A target description is about 40 nodes, and a run takes at most 64 targets.
+const int kMaxJobXmlNodes = 20000;
+// One text is at most a reference or a stored picture; no profile carries
+// a longer one (characters).
+const int kMaxJobTextLength = 4000000;
 
 const char kDefaultExtension[] = "icc";
 const char kDefaultIlluminant[] = "D50";
@@ -61,7 +68,10 @@ QString element(const char* indent, const char* tag, const QString& text)
 QByteArray readBoundedFile(const QString& path, bool* opened)
 {
     QByteArray bytes;
-    const int result = platform::readXmlFile(path, kMaxJobFileSize, &bytes);
+    platform::XmlBounds bounds;
+    bounds.maxNodes = kMaxJobXmlNodes;
+    bounds.maxTextLength = kMaxJobTextLength;
+    const int result = platform::readXmlFile(path, kMaxJobFileSize, &bytes, bounds);
     *opened = result != platform::ReadFileMissing && result != platform::ReadFileFailed;
     if (result != platform::ReadFileOk && *opened)
         qWarning().noquote() << "job file" << path << "not read:" << platform::readFileResultText(result);

@@ -217,6 +217,8 @@ private:
     bool makesDCPNow() const;
     // The first chart shot read whose file changed since, or empty.
     QString changedChartShot() const;
+    // Whether a DCP of this job's targets carries its job data and image information.
+    bool jobFitsProfile(qint64 jobDataBytes, qint64 imageInfoBytes) const;
     // The file of the film-curve folder for a camera (blanks removed, any letter case), or empty.
     QString findFilmCurveFile(const QString& cameraName) const;
     bool prepareFilmCurvesFolder() const;

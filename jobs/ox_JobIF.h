@@ -56,6 +56,7 @@ public:
         ePrepareRefused = 7,       // the profiling thread refused the run's parameters
         ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
         ePrepareShotChanged = 9,   // a chart shot's file changed since its picture was read; nothing was written
+        ePrepareJobTooLarge = 10,  // the job's data do not fit the DCP; nothing was written
     };
     // Why the last prepare gave ePrepareWriteFailed.
     enum ePrepareWriteFailure : int {

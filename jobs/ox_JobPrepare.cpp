@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include "Config.h"
+#include "DNG_CameraProfile.h"
 #include "IlluminantIF.h"
 #include "PlatformFiles.h"
 #include "PlatformFolders.h"
@@ -205,6 +206,18 @@ bool ox_Job::makeRefAndPixNames(const QString& profileFileName, QString& referen
     return true;
 }
 
+bool ox_Job::jobFitsProfile(qint64 jobDataBytes, qint64 imageInfoBytes) const
+{
+    unsigned long patches = 0;
+    for (const ox_targetInfo* info : m_targets) {
+        if (info && info->patches > 0)
+            patches += static_cast<unsigned long>(info->patches);
+    }
+    const QByteArray copyright = Config::instance()->copyRightStr().toLatin1();
+    return DCP_TextsFit(static_cast<size_t>(imageInfoBytes), static_cast<size_t>(jobDataBytes),
+                        static_cast<size_t>(copyright.size()), patches);
+}
+
 bool ox_Job::makesDCPNow() const
 {
     return (isRawImages() && !isC1InsteadOfDCP()) || isChartImageFileTxtForDCP();
@@ -280,6 +293,11 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     m_prepareChangedShot = changedChartShot();
     if (!m_prepareChangedShot.isEmpty())
         return ePrepareShotChanged;
+    // A DCP carries the job's file (without its pictures) and the shots'
+    // information: a job too large for it is refused before anything is written.
+    const QByteArray jobData = jobDataXml(true).toUtf8();
+    if (m_makesDCP && !jobFitsProfile(jobData.size(), imageInfoXml().toUtf8().size()))
+        return ePrepareJobTooLarge;
 
     if (!manager->threadSetNumberOfJobs(1))
         return manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused;
@@ -371,7 +389,6 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     const QByteArray work = QFile::encodeName(QDir::cleanPath(QFileInfo(referencePath).absolutePath()));
     const QByteArray copyright = config->copyRightStr().toLatin1();
     const QByteArray imageInfo = imageInfoXml().toUtf8();
-    const QByteArray jobData = jobDataXml(true).toUtf8();
     if (!manager->threadSetProfileParams(0, reference.constData(), measurement.constData(), profile.constData(),
                                          transmissive, negative, false, false, xyz, m_makesDCP, false,
                                          deltaEFormula, camera.constData(), spectrum.get(), nullptr, transfer,

@@ -82,6 +82,42 @@ template <typename T, size_t N> T decode(const QString& text, const DecodeRow<T>
 }
 
 const char kAutoExposure[] = "Auto Exposure";
+const char* const kWhitePoints[] = {"None", kAutoExposure};
+
+// Whether text is one of the table's texts (its fallback row is none).
+template <typename T, size_t N> bool listed(const QString& text, const DecodeRow<T> (&rows)[N])
+{
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (text == QString::fromUtf8(rows[i].text))
+            return true;
+    return false;
+}
+
+// Whether value is one of the choices of the option stored under xmlName.
+bool isChoice(const QString& xmlName, const QString& value, const QStringList& customIlluminants)
+{
+    if (xmlName == QLatin1String("ExpertProfileTypeCamera"))
+        return listed(value, kProfileTypeCamera);
+    if (xmlName == QLatin1String("ExpertProfileTypeICC"))
+        return listed(value, kProfileTypeICC);
+    if (xmlName == QLatin1String(kProfileOptimization))
+        return listed(value, kProfileOptimization_);
+    if (xmlName == QLatin1String(kIlluminantICC))
+        return listed(value, kIlluminantICCRows) || customIlluminants.contains(value);
+    if (xmlName == QLatin1String(kObserver))
+        return listed(value, kObserverRows);
+    if (xmlName == QLatin1String("ExpertIlluminantCamera"))
+        return listed(value, kIlluminantCamera);
+    if (xmlName == QLatin1String("ExpertExposureOffset"))
+        return listed(value, kExposureOffset);
+    if (xmlName == QLatin1String("ExpertWhitePoint")) {
+        for (const char* choice : kWhitePoints)
+            if (value == QLatin1String(choice))
+                return true;
+        return false;
+    }
+    return true;
+}
 // The profile type of Capture One profiles; 6, 8 and 9 would be film standard.
 const int kProfileTypeC1 = 7;
 
@@ -293,4 +329,12 @@ void ox_jobExpertSettings::readFromXML(QDomElement element)
         if (effective.startsWith(QLatin1Char('?')))
             optimization->value = QChar(0x0394) + effective.mid(1);
     }
+}
+
+const ox_settingItem* ox_jobExpertSettings::unlistedItem(const QStringList& customIlluminants) const
+{
+    for (const ox_settingItem* item : items)
+        if (!isChoice(item->xmlName, item->value, customIlluminants))
+            return item;
+    return nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "ox_jobExpertSettingsIF.h"
 #include "ox_settingItem.h"
@@ -80,6 +81,10 @@ public:
     // Reads values and locks from an ExpertSettings element; a missing,
     // repeated or empty element leaves its option as it was.
     void readFromXML(QDomElement element);
+    // The first item whose stored value is none of its option's choices (an
+    // ICC illuminant may also be one of customIlluminants); null when every
+    // value is one of them.
+    const ox_settingItem* unlistedItem(const QStringList& customIlluminants) const;
 
     bool customInfo = false;
     QMap<QString, ox_settingItem*> items;

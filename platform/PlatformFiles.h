@@ -14,7 +14,7 @@ enum ReadFileResult : int {
     ReadFileNotRegular = 2,  // a folder, FIFO, device or socket
     ReadFileTooLarge = 3,    // more bytes than the bound of its kind
     ReadFileFailed = 4,      // open or read refused (rights, I/O error)
-    ReadFileBadXml = 5,      // XML nested too deep or with a DTD
+    ReadFileBadXml = 5,      // XML beyond its bounds (depth, nodes, text) or with a DTD
     ReadFileMalformed = 6    // XML that is not well-formed (cut short, two roots, ...)
 };
 

@@ -32,6 +32,7 @@ const int kLoadEmptyReference = 6;
 const int kLoadEmptyDefinition = 7;
 const int kLoadCountMismatch = 9;
 const int kLoadNoColorSpace = 10;
+const int kLoadBadValue = 11; // a colour value that is no finite number
 
 // Colour spaces of a reference.
 const int kSpaceXYZ = 0;
@@ -346,12 +347,26 @@ int Target::loadReferenceFromISO12642(QBuffer& buffer, unsigned int mode)
         return kLoadCountMismatch;
     }
 
+    // NaN, an infinity or a number beyond double's range is no colour: such a
+    // reference is refused before any patch takes a value from it.
+    const auto finiteRows = [&parser, needed](const std::vector<int>& columns) {
+        for (long long row = 0; row < needed; ++row) {
+            for (const int column : columns) {
+                if (!std::isfinite(parser.getColumnValue(int(row), column).toDouble()))
+                    return false;
+            }
+        }
+        return true;
+    };
+
     int r = 0;
     if (space == kSpaceLab || space == kSpaceXYZ) {
         const QString n0 = QLatin1String(space == kSpaceLab ? "LAB_L" : "XYZ_X");
         const QString n1 = QLatin1String(space == kSpaceLab ? "LAB_A" : "XYZ_Y");
         const QString n2 = QLatin1String(space == kSpaceLab ? "LAB_B" : "XYZ_Z");
         const int c0 = parser.columnIndex(n0), c1 = parser.columnIndex(n1), c2 = parser.columnIndex(n2);
+        if (!finiteRows({c0, c1, c2}))
+            return kLoadBadValue;
         for (const auto& p : patches_) {
             if (p->type() == PatchIF::PatchIgnore)
                 continue;
@@ -371,6 +386,8 @@ int Target::loadReferenceFromISO12642(QBuffer& buffer, unsigned int mode)
     std::vector<int> bands(size_t(n) + 1);
     for (int k = 0; k <= n; ++k)
         bands[size_t(k)] = parser.columnIndex(spectralPrefix_ + QString::number(start + k * step));
+    if (!finiteRows(bands))
+        return kLoadBadValue;
     std::vector<double> values(size_t(n) + 1);
     double largest = 0.0;
     for (const auto& p : patches_) {

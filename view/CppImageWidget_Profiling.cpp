@@ -208,6 +208,14 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
         OstrelSingleton.alertCritical(tr("Profiling not started"),
                                       tr("The profile computation for '%1' could not be started.").arg(profileFileName));
         break;
+    case ox_JobIF::ePrepareJobTooLarge:
+        OstrelSingleton.alertCritical(
+            tr("Job too large for a DNG profile"),
+            tr("The job \"%1\" holds more chart data than a DNG camera profile can carry with it, so profiling "
+               "was not started. Remove charts from the job or choose smaller reference files, then start "
+               "profiling again.")
+                .arg(m_job ? m_job->humanReadableJobName() : QString()));
+        break;
     case ox_JobIF::ePrepareProfileIsLink:
         OstrelSingleton.alertCritical(tr("Profile not written"),
                                       tr("The profile \"%1\" was not written. %2")

@@ -546,6 +546,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>The profile written there before was kept as it was.</source>
         <translation>Das zuvor dort geschriebene Profil blieb unverändert erhalten.</translation>
     </message>
+    <message>
+        <source>Job too large for a DNG profile</source>
+        <translation>Job zu groß für ein DNG-Profil</translation>
+    </message>
+    <message>
+        <source>The job &quot;%1&quot; holds more chart data than a DNG camera profile can carry with it, so profiling was not started. Remove charts from the job or choose smaller reference files, then start profiling again.</source>
+        <translation>Der Job „%1“ enthält mehr Chartdaten, als ein DNG-Kameraprofil mitführen kann, deshalb wurde die Profilierung nicht gestartet. Entfernen Sie Charts aus dem Job oder wählen Sie kleinere Referenzdateien, dann starten Sie die Profilierung erneut.</translation>
+    </message>
 </context>
 <context>
     <name>ExpertModeBar</name>
@@ -1016,6 +1024,38 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>The settings could not be written to &quot;%1&quot;: you have no permission to change that file or its folder. The change lasts until the program ends.</source>
         <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben: Sie haben keine Berechtigung, diese Datei oder ihren Ordner zu ändern. Die Änderung gilt nur, bis das Programm endet.</translation>
+    </message>
+    <message>
+        <source>Profile Type</source>
+        <translation>Profiltyp</translation>
+    </message>
+    <message>
+        <source>Profile Optimization</source>
+        <translation>Profiloptimierung</translation>
+    </message>
+    <message>
+        <source>Illuminant</source>
+        <translation>Lichtart</translation>
+    </message>
+    <message>
+        <source>Observer</source>
+        <translation>Beobachter</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Temperatur</translation>
+    </message>
+    <message>
+        <source>Exposure Offset</source>
+        <translation>Belichtungskorrektur</translation>
+    </message>
+    <message>
+        <source>White Point</source>
+        <translation>Weißpunkt</translation>
+    </message>
+    <message>
+        <source>The set &quot;%1&quot; was not applied: its %2 &quot;%3&quot; is none of the choices the program offers. The job&apos;s settings stay as they were.</source>
+        <translation>Das Set „%1“ wurde nicht angewendet: Sein Wert für %2, „%3“, gehört zu keiner der Auswahlen, die das Programm anbietet. Die Einstellungen des Jobs bleiben, wie sie waren.</translation>
     </message>
 </context>
 <context>

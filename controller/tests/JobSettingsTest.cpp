@@ -176,7 +176,11 @@ TEST_F(Sets, SaveWritesAnEscapedSetFileWithoutTheMarker)
     EXPECT_TRUE(c->doesSetExist(QStringLiteral("Studio")));
     EXPECT_FALSE(QFileInfo::exists(mgtest::setPath(QStringLiteral("Studio (*)"))));
 
-    // Applied to another job, the set gives back the same settings.
+    // Applied to another job, the set gives back the same settings (the
+    // illuminant is one of the user's custom spectra).
+    ASSERT_TRUE(QDir().mkpath(ox_Application::illuminantsDirPath()));
+    ASSERT_TRUE(ctltest::writeFile(ox_Application::illuminantsDirPath() + QStringLiteral("/Lamp <A> & \"B\".sp"),
+                                   "spectrum"));
     makeCurrent(QStringLiteral("Spectral"));
     c->applySet(QStringLiteral("Studio"));
     EXPECT_EQ(job()->expertSettings()->illuminantICC(), QStringLiteral("Lamp <A> & \"B\""));
@@ -242,6 +246,64 @@ TEST_F(Sets, BadSetFilesChangeNoSettingButNameTheJob)
         EXPECT_EQ(job()->expertSetName(), QLatin1String(k.name));
         EXPECT_FALSE(ctltest::takeDebugMessages().join(QLatin1Char(' ')).indexOf(QLatin1String(k.logged)) < 0);
     }
+}
+
+// A set whose value is none of its setting's choices is not applied: the
+// job keeps its settings and its set, the window names the setting, and a
+// saved job holds nothing of the set.
+TEST_F(Sets, SetsWithUnknownValuesAreNotApplied)
+{
+    EXPECT_TRUE(c->saveSet(QStringLiteral("Kept")));
+    const QByteArray kept = job()->makeExportXMLString().toUtf8();
+    struct Case
+    {
+        const char* element;
+        const char* value;
+        const char* words;
+    };
+    const Case cases[] = {
+        { "ExpertObserver", "999-Degree", "Observer" },
+        { "ExpertProfileOptimization", "\xCE\x94" "E 9999", "Profile Optimization" },
+        { "ExpertExposureOffset", "NaN", "Exposure Offset" },
+        { "ExpertExposureOffset", "0.50", "Exposure Offset" },
+        { "ExpertIlluminantICC", "CIE_Z", "Illuminant" },
+        { "ExpertIlluminantCamera", "D50 + A", "Temperature" },
+        { "ExpertProfileTypeCamera", "photography", "Profile Type" },
+        { "ExpertProfileTypeICC", "Film", "Profile Type" },
+        { "ExpertWhitePoint", "Manual", "White Point" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value);
+        // A good value beside the bad one is not taken either.
+        const QByteArray text = QByteArray("<Set>\n\t<ExpertSettings>\n") +
+                                "\t\t<" + k.element + ">" + k.value + "</" + k.element + ">\n" +
+                                (qstrcmp(k.element, "ExpertExposureOffset") != 0
+                                     ? "\t\t<ExpertExposureOffset>2</ExpertExposureOffset>\n"
+                                     : "") +
+                                "\t</ExpertSettings>\n</Set>\n";
+        ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(QStringLiteral("Odd")), text));
+        c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+        c->currentJob.insert(QStringLiteral("alertWarningMessage"), QString());
+        c->applySet(QStringLiteral("Odd"));
+        EXPECT_EQ(key("alertWarningTitle"), QStringLiteral("Set Not Applied"));
+        EXPECT_TRUE(key("alertWarningMessage")
+                        .startsWith(QStringLiteral("The set \"Odd\" was not applied: its %1 \"%2\"")
+                                        .arg(QLatin1String(k.words), QString::fromUtf8(k.value))))
+            << qPrintable(key("alertWarningMessage"));
+        EXPECT_EQ(job()->expertSetName(), QStringLiteral("Kept"));
+        EXPECT_EQ(key("expertSetName"), QStringLiteral("Kept"));
+        EXPECT_EQ(job()->makeExportXMLString().toUtf8(), kept);
+    }
+    // The same set with listed values is applied without a word.
+    ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(QStringLiteral("Odd")),
+                                   "<Set><ExpertSettings><ExpertObserver>10-Degree</ExpertObserver>"
+                                   "<ExpertExposureOffset>2</ExpertExposureOffset></ExpertSettings></Set>\n"));
+    c->currentJob.insert(QStringLiteral("alertWarningTitle"), QString());
+    c->applySet(QStringLiteral("Odd"));
+    EXPECT_EQ(key("alertWarningTitle"), QString());
+    EXPECT_EQ(job()->expertSettings()->observer(), QStringLiteral("10-Degree"));
+    EXPECT_EQ(job()->expertSettings()->exposureOffset(), QStringLiteral("2"));
+    EXPECT_EQ(job()->expertSetName(), QStringLiteral("Odd"));
 }
 
 // A set file nested far too deep, with a DTD, far too large or that is no
@@ -312,7 +374,7 @@ TEST_F(Sets, NamesThatDifferAfterADotAreTwoSets)
         ASSERT_TRUE(ctltest::writeFile(mgtest::setPath(name),
                                        QStringLiteral("<Set><ExpertSettings><ExpertExposureOffset>%1"
                                                       "</ExpertExposureOffset></ExpertSettings></Set>\n")
-                                           .arg(name == longer ? QStringLiteral("1.2") : QStringLiteral("1"))
+                                           .arg(name == longer ? QStringLiteral("1.5") : QStringLiteral("1"))
                                            .toUtf8()));
     }
     EXPECT_EQ(c->parseSets(), QStringLiteral("Studio v1.2|Studio v1"));
@@ -321,7 +383,7 @@ TEST_F(Sets, NamesThatDifferAfterADotAreTwoSets)
         QString name, other;
         const char* value;
     };
-    const Case cases[] = { { longer, shorter, "1.2" }, { shorter, longer, "1" } };
+    const Case cases[] = { { longer, shorter, "1.5" }, { shorter, longer, "1" } };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
         c->applySet(k.name);

@@ -1337,7 +1337,12 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
           QStringLiteral("No profile was made: the shot \"\" was changed or replaced after it was opened, so the grid "
                          "stands on a picture that is no longer in that file. Open the shot again; its chart is then "
                          "found anew.") },
-        { 10, "", QString() },
+        { 10, "Job too large for a DNG profile",
+          QStringLiteral("The job \"%1\" holds more chart data than a DNG camera profile can carry with it, so "
+                         "profiling was not started. Remove charts from the job or choose smaller reference files, "
+                         "then start profiling again.")
+              .arg(job()->humanReadableJobName()) },
+        { 11, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

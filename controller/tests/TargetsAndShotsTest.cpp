@@ -227,6 +227,13 @@ TEST_F(TargetsAndShots, FilesThatAreNoReferenceForTheChartAreRefused)
     ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/notes.txt"), "shots of Tuesday\n"));
     ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/23 patches.cie"), shorter.toLatin1()));
     ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/Studio CC.cie"), fileBytes(own)));
+    // Values that are no finite number: the quality page would show "nan".
+    for (const char* value : { "nan", "-inf", "1e999" }) {
+        QByteArray bad = fileBytes(own);
+        bad.replace("A02 65.71", QByteArray("A02 ") + value);
+        ASSERT_TRUE(bad.contains(value));
+        ASSERT_TRUE(wbtest::writeFile(chosen + QStringLiteral("/Lab %1.cie").arg(QLatin1String(value)), bad));
+    }
     struct Case {
         const char* name;
         QString url;
@@ -242,6 +249,12 @@ TEST_F(TargetsAndShots, FilesThatAreNoReferenceForTheChartAreRefused)
         { "the root folder", QStringLiteral("file:///"), QStringLiteral("/") },
         { "chart data of another patch count", QUrl::fromLocalFile(chosen + QStringLiteral("/23 patches.cie")).toString(),
           QStringLiteral("23 patches.cie") },
+        { "a Lab value NaN", QUrl::fromLocalFile(chosen + QStringLiteral("/Lab nan.cie")).toString(),
+          QStringLiteral("Lab nan.cie") },
+        { "a Lab value -inf", QUrl::fromLocalFile(chosen + QStringLiteral("/Lab -inf.cie")).toString(),
+          QStringLiteral("Lab -inf.cie") },
+        { "a Lab value beyond double's range", QUrl::fromLocalFile(chosen + QStringLiteral("/Lab 1e999.cie")).toString(),
+          QStringLiteral("Lab 1e999.cie") },
     };
     const ox_targetInfo* available = OstrelSingleton.findTargetObject(QStringLiteral("ColorChecker"));
     const ox_targetInfo* entry = current()->m_targets.getTargetInfo(QStringLiteral("ColorChecker"));

@@ -257,6 +257,13 @@ bool DCP_Destination(const char* path, std::string* destination, std::string* pr
     return true;
 }
 
+bool DCP_TextsFit(size_t imageInfoBytes, size_t jobDataBytes, size_t copyrightBytes, unsigned long patchCount)
+{
+    const uint64_t need = uint64_t(kDCPFixedBytes) + imageInfoBytes + jobDataBytes + copyrightBytes +
+                          uint64_t(kDCPChartDataBytesPerPatch) * patchCount;
+    return need <= kDCPWorkAreaSize;
+}
+
 short mWriteDNGProfile(const PROF_STRUCTURE* profile, const char* path, const char* cameraModel,
                        uint32_t /*creator*/, const char* copyright, const char* imageInfoText,
                        const char* jobDataText, const PowMat* first, const PowMat* second,

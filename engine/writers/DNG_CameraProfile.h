@@ -4,6 +4,7 @@
 #ifndef OSTREL_ENGINE_DNG_CAMERAPROFILE_H
 #define OSTREL_ENGINE_DNG_CAMERAPROFILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,11 @@ static const short kDCPNoCameraName = -32744; // a DCP needs the camera's unique
 static const short kDCPNoWhitePatch = -32766; // the model's set has no patch with L* above 0
 
 static const unsigned long kDCPWorkAreaSize = 4000000;
+// Room a DCP needs beside its private texts (header, tags, matrices, curves
+// and the chart data's header), and the chart data of one patch at most
+// (name, control, RGB and Lab), in bytes.
+static const unsigned long kDCPFixedBytes = 64 * 1024;
+static const unsigned long kDCPChartDataBytesPerPatch = 256;
 static const int kDCPCurvePoints = 256;
 static const int kDCPMaxNameLength = 255;
 
@@ -63,6 +69,10 @@ short mWriteDNGProfile(const PROF_STRUCTURE* profile, const char* path, const ch
                        uint32_t creator, const char* copyright, const char* imageInfoText,
                        const char* jobDataText, const PowMat* first, const PowMat* second,
                        DCP_Options* options);
+
+// Whether a DCP that carries these texts and the chart data of patchCount
+// patches stays within the work area: the check before a run.
+bool DCP_TextsFit(size_t imageInfoBytes, size_t jobDataBytes, size_t copyrightBytes, unsigned long patchCount);
 
 // Destination and profile name of a DCP path as mWriteDNGProfile uses them;
 // false when no destination can be formed.

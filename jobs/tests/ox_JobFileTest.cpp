@@ -12,6 +12,7 @@
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QSize>
 #include <QString>
 #include <QtPlugin>
@@ -441,6 +442,99 @@ TEST_F(JobFile, ChartPicturesAreOnlyPlainPicturesDecodedWithinTheirOwnSize)
     QFile::remove(path);
     QFile::remove(fifo);
     QFile::remove(shown);
+}
+
+// Job files that would swell in the DOM far beyond what a job holds (empty
+// elements, deep blocks repeated, a long text, a file past the job's size)
+// are refused by the streaming check or by their size, each well within 20
+// s in a child (under a second here, where reading one took up to half a
+// minute), and read like a malformed job.
+TEST_F(JobFile, JobBombsAreRefusedQuickly)
+{
+    const QString head = QLatin1String(kDeclaration) +
+                         QStringLiteral("<Job>\n\t<Job_HumanReadable>Any</Job_HumanReadable>\n\t<Job_ID>bomb</Job_ID>\n");
+    const QString tail = QStringLiteral("\t<Targets>\n") + targetBlock(QStringLiteral("Grey")) +
+                         QStringLiteral("\t</Targets>\n</Job>\n");
+    const QString deepBlock = QStringLiteral("<b>").repeated(62) + QStringLiteral("</b>").repeated(62);
+    QString attributes;
+    for (int i = 0; i < 100000; ++i)
+        attributes += QStringLiteral("a%1='1' ").arg(i);
+    struct Case {
+        const char* name;
+        QString body;
+    };
+    const Case cases[] = {
+        { "a million empty elements", QStringLiteral("<x/>").repeated(1000000) },
+        { "62 levels, 8000 times", QStringLiteral("<d>") + deepBlock.repeated(8000) + QStringLiteral("</d>") },
+        { "a text of 6 million characters",
+          QStringLiteral("<JobInfo><InfoCreator>") + QString(6000000, QLatin1Char('t')) +
+              QStringLiteral("</InfoCreator></JobInfo>") },
+        { "100 000 attributes", QStringLiteral("<a ") + attributes + QStringLiteral("/>") },
+        { "17 MB in comments", QStringLiteral("<!--") + QString(17 * 1024 * 1024, QLatin1Char('c')) +
+                                   QStringLiteral("-->") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QStringLiteral("Bomb.xml"), head + c.body + tail);
+        // 0: refused as a malformed job, 1: read with its targets, 2: read partly.
+        const int code = testsupport::exitCodeWithin(
+            [&path] {
+                ox_Job job{ QString(), QString() };
+                job.readFromXML(path);
+                if (job.jobID().isEmpty() && job.m_targets.size() == 0)
+                    return job.humanReadableJobName() == QStringLiteral("Bomb") ? 0 : 2;
+                return job.m_targets.size() == 1 ? 1 : 2;
+            },
+            20);
+        EXPECT_EQ(code, 0);
+    }
+    // The same job without its bomb is read.
+    ox_Job plain{ QString(), QString() };
+    plain.readFromXML(write(QStringLiteral("Plain.xml"), head + tail));
+    EXPECT_EQ(plain.jobID(), QStringLiteral("bomb"));
+    EXPECT_EQ(plain.m_targets.size(), 1);
+}
+
+// The largest job a user can make still loads: a dozen charts, each with its
+// definition, reference data and a stored picture that does not compress
+// (400 x 400 pixels of noise with alpha, about 850 kB as Base64).
+TEST_F(JobFile, LargeRealJobLoads)
+{
+    const int kCharts = 12;
+    QImage noise(400, 400, QImage::Format_ARGB32);
+    QRandomGenerator random(55);
+    ox_Job job{ QString(), QString() };
+    job.setJobID(QStringLiteral("large"));
+    job.setHumandReadableJobName(QStringLiteral("Large"));
+    for (int i = 0; i < kCharts; ++i) {
+        for (int y = 0; y < noise.height(); ++y) {
+            quint32* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate();
+        }
+        const QString relative = QStringLiteral("Targets/noise %1.png").arg(i);
+        ASSERT_TRUE(noise.save(ox_Application::templatesDirPath() + QLatin1Char('/') + relative, "PNG"));
+        ox_targetInfo* info = jobtest::colorCheckerTarget(QStringLiteral("Chart %1").arg(i));
+        info->fullResFilePath = relative;
+        job.m_targets.setTargetInfo(info);
+    }
+    const QString path = folder + QStringLiteral("/Large.xml");
+    ASSERT_TRUE(job.saveToFile(path));
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_GT(size, 10000000);
+
+    ox_Job read{ QString(), QString() };
+    read.readFromXML(path);
+    EXPECT_EQ(read.jobID(), QStringLiteral("large"));
+    ASSERT_EQ(read.m_targets.size(), kCharts);
+    for (int i = 0; i < kCharts; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(read.m_targets.at(i)->targetImageData.isEmpty());
+        EXPECT_FALSE(read.m_targets.at(i)->referenceData.isEmpty());
+    }
+    EXPECT_EQ(read.jobDataXml(false).toUtf8().size(), size);
+    for (int i = 0; i < kCharts; ++i)
+        QFile::remove(ox_Application::templatesDirPath() + QStringLiteral("/Targets/noise %1.png").arg(i));
 }
 
 TEST(JobName, FileNameRules)

@@ -255,6 +255,48 @@ TEST_F(ProfileRoad, DcpFromAGeneratedRawShot)
     QFile::remove(expected);
 }
 
+// A DCP carries the job's file without its pictures: a job whose file is
+// too large for that is refused before anything is written or run; the
+// same job with less in it is profiled.
+TEST_F(ProfileRoad, JobTooLargeForTheDcpIsRefusedBeforeTheRun)
+{
+    const QString path = folder + QStringLiteral("/Large.xml");
+    job->setJobID(QStringLiteral("large"));
+    const QString plain = job->makeExportXMLString();
+    const QString notes(2000000, QLatin1Char('n'));
+    const auto withNotes = [&](int count) {
+        QString text = plain;
+        text.replace(QStringLiteral("<InfoCreator></InfoCreator>"), QStringLiteral("<InfoCreator>%1</InfoCreator>").arg(notes));
+        if (count > 1)
+            text.replace(QStringLiteral("<InfoCompany></InfoCompany>"),
+                         QStringLiteral("<InfoCompany>%1</InfoCompany>").arg(notes));
+        return text.toUtf8();
+    };
+    ASSERT_TRUE(jobtest::writeFile(path, withNotes(2)));
+    job.reset(new ox_Job(folder + QStringLiteral("/Film Curves"), QDir::tempPath()));
+    job->readFromXML(path);
+    ASSERT_EQ(job->jobID(), QStringLiteral("large"));
+    ASSERT_TRUE(job->updateTarget());
+    shootAndMeasure(true);
+    ASSERT_TRUE(job->isRawImages());
+    job->setProfileName(QStringLiteral("Road Large"));
+    const QString profile = kvlr_ColorProfileDCPIF::dcpProfileBasePath() + QStringLiteral("Road Large.dcp");
+
+    EXPECT_EQ(prepare(true), ox_JobIF::ePrepareJobTooLarge);
+    EXPECT_FALSE(manager->threadIsRunning());
+    EXPECT_TRUE(profiletest::runFilesInWorkFolder().isEmpty())
+        << qPrintable(profiletest::runFilesInWorkFolder().join(QLatin1Char(' ')));
+    EXPECT_FALSE(QFileInfo::exists(profile));
+
+    // Half of it fits.
+    ASSERT_TRUE(jobtest::writeFile(path, withNotes(1)));
+    ASSERT_EQ(prepare(true), ox_JobIF::ePrepareStarted);
+    const profiletest::RunResult r = profiletest::waitForRun();
+    ASSERT_EQ(r.end, profiletest::kDone) << "engine code " << r.code;
+    EXPECT_TRUE(QFileInfo::exists(profile));
+    QFile::remove(profile);
+}
+
 TEST_F(ProfileRoad, DuringARunPrepareIsBusyAndTheQuickProfileWaits)
 {
     shootAndMeasure(false);

@@ -1,5 +1,6 @@
 #include "PlatformReadFile.h"
 
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,7 +19,7 @@ namespace platform {
 namespace {
 
 const char* const kResultTexts[] = {
-    "read", "missing", "not a regular file", "too large", "cannot be read", "XML too deep or with a DTD",
+    "read", "missing", "not a regular file", "too large", "cannot be read", "XML beyond its bounds or with a DTD",
     "XML not well-formed",
 };
 
@@ -70,6 +71,58 @@ QStringList settingsFilePaths(const QString& organization, const QString& applic
     return paths;
 }
 
+// Whether no start tag holds more than maxAttributes attributes, counted on
+// the bytes (each "=" outside quotes) before the stream reader sees them: its
+// check for repeated attributes takes a time that grows with their square.
+// Comments, CDATA sections and processing instructions are skipped; what is
+// not well-formed is left to the reader.
+bool attributesWithin(const QByteArray& bytes, int maxAttributes)
+{
+    struct Skipped {
+        const char* open;
+        const char* close;
+    };
+    static const Skipped kSkipped[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    const int size = bytes.size();
+    const char* data = bytes.constData();
+    int at = bytes.indexOf('<');
+    while (at >= 0 && at < size) {
+        bool skipped = false;
+        for (const Skipped& k : kSkipped) {
+            const size_t length = std::strlen(k.open);
+            if (size_t(size - at) >= length && std::memcmp(data + at, k.open, length) == 0) {
+                const int close = bytes.indexOf(k.close, at + int(std::strlen(k.open)));
+                if (close < 0)
+                    return true;
+                at = bytes.indexOf('<', close + int(std::strlen(k.close)));
+                skipped = true;
+                break;
+            }
+        }
+        if (skipped)
+            continue;
+        int count = 0;
+        char quote = 0;
+        int i = at + 1;
+        for (; i < size; ++i) {
+            const char c = data[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++count > maxAttributes)
+                    return false;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        at = bytes.indexOf('<', i < size && data[i] == '<' ? i : i + 1);
+    }
+    return true;
+}
+
 } // namespace
 
 int checkRegularFile(const QString& path, qint64 maxBytes)
@@ -108,34 +161,59 @@ int openRegularFile(const QString& path, qint64 maxBytes, QFile* file)
     return ReadFileOk;
 }
 
-int checkXml(const QByteArray& bytes, int maxDepth)
+int checkXml(const QByteArray& bytes, const XmlBounds& bounds)
 {
+    if (!attributesWithin(bytes, bounds.maxAttributes))
+        return ReadFileBadXml;
     QXmlStreamReader reader(bytes);
     int depth = 0;
+    qint64 nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             return ReadFileBadXml;
-        case QXmlStreamReader::StartElement:
-            if (++depth > maxDepth)
+        case QXmlStreamReader::StartElement: {
+            if (++depth > bounds.maxDepth)
                 return ReadFileBadXml;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            nodes += 1 + attributes.size();
+            for (const QXmlStreamAttribute& attribute : attributes) {
+                if (attribute.value().size() > bounds.maxTextLength)
+                    return ReadFileBadXml;
+            }
             break;
+        }
         case QXmlStreamReader::EndElement:
             --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.text().size() > bounds.maxTextLength)
+                return ReadFileBadXml;
+            if (!reader.isWhitespace())
+                ++nodes;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+            if (reader.text().size() > bounds.maxTextLength)
+                return ReadFileBadXml;
+            ++nodes;
             break;
         default:
             break;
         }
+        if (nodes > bounds.maxNodes)
+            return ReadFileBadXml;
     }
     return reader.hasError() ? ReadFileMalformed : ReadFileOk;
 }
 
-int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
+int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes, const XmlBounds& bounds)
 {
     const int result = readRegularFile(path, maxBytes, bytes);
     if (result != ReadFileOk)
         return result;
-    const int xml = checkXml(*bytes);
+    const int xml = checkXml(*bytes, bounds);
     if (xml != ReadFileOk)
         bytes->clear();
     return xml;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,20 @@ namespace platform {
 // about ten levels.
 const int kMaxXmlDepth = 64;
 
+// Most attributes taken in one start tag; the program's files write one.
+const int kMaxXmlAttributes = 1000;
+
+// What the streaming check lets through: the nesting depth, the attributes
+// of one start tag, the nodes a DOM would hold (elements, attributes, texts
+// that are not white space, comments, processing instructions) and the
+// characters of one text or attribute value.
+struct XmlBounds {
+    int maxDepth = kMaxXmlDepth;
+    int maxAttributes = kMaxXmlAttributes;
+    int maxNodes = INT_MAX;
+    int maxTextLength = INT_MAX;
+};
+
 // What path names, links followed: ReadFileOk for a regular file of at most
 // maxBytes. Opens nothing.
 int checkRegularFile(const QString& path, qint64 maxBytes);
@@ -30,17 +46,17 @@ int readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
 int openRegularFile(const QString& path, qint64 maxBytes, QFile* file);
 
 // The streaming check: ReadFileOk for a document well-formed to its end
-// with no DTD (and so no entity declarations) and elements nested at most
-// maxDepth deep; ReadFileBadXml for a DTD or deeper nesting met before any
-// other fault, else ReadFileMalformed.
-int checkXml(const QByteArray& bytes, int maxDepth = kMaxXmlDepth);
-inline bool isSafeXml(const QByteArray& bytes, int maxDepth = kMaxXmlDepth)
+// with no DTD (and so no entity declarations) and within bounds;
+// ReadFileBadXml for a DTD or a bound passed before any other fault, else
+// ReadFileMalformed.
+int checkXml(const QByteArray& bytes, const XmlBounds& bounds = XmlBounds());
+inline bool isSafeXml(const QByteArray& bytes, const XmlBounds& bounds = XmlBounds())
 {
-    return checkXml(bytes, maxDepth) == ReadFileOk;
+    return checkXml(bytes, bounds) == ReadFileOk;
 }
 
 // readRegularFile, then checkXml; bytes is left empty on any failure.
-int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
+int readXmlFile(const QString& path, qint64 maxBytes, QByteArray* bytes, const XmlBounds& bounds = XmlBounds());
 
 // A file at path that is no regular file (a FIFO, device or folder, links
 // followed) or larger than maxBytes is renamed to

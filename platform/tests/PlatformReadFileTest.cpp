@@ -174,6 +174,43 @@ TEST_F(platform_ReadFile, XmlIsCheckedBeforeAnyDomIsBuilt)
         EXPECT_EQ(platform::isSafeXml(c.xml), c.result == ReadFileOk);
     }
 
+    // Bounds of a kind of file: nodes a DOM would hold, attributes of a tag,
+    // characters of one text; white space between elements is no node, and
+    // markup inside comments and CDATA is no tag.
+    platform::XmlBounds small;
+    small.maxAttributes = 2;
+    small.maxNodes = 6;
+    small.maxTextLength = 8;
+    const Case bounded[] = {
+        {"six nodes", "<a><b>12345678</b><c x='1' y='2'/></a>", ReadFileOk},
+        {"seven elements", "<a><b/><b/><b/><b/><b/><b/></a>", ReadFileBadXml},
+        {"attributes are nodes", "<a><b x='1' y='2'/><c x='1' y='2'/></a>", ReadFileBadXml},
+        {"white space is no node", "<a>\n\t<b/>\n\t<b/>\n\t<b/>\n\t<b/>\n\t<b/>\n</a>", ReadFileOk},
+        {"three attributes", "<a x='1' y='2' z='3'/>", ReadFileBadXml},
+        {"= and > inside values", "<a x='=>=' y=\"=\"/>", ReadFileOk},
+        {"a text of nine", "<a>123456789</a>", ReadFileBadXml},
+        {"a text of nine in two parts", "<a>1234&amp;6789</a>", ReadFileBadXml},
+        {"an attribute value of nine", "<a x='123456789'/>", ReadFileBadXml},
+        {"a comment of nine", "<a><!--123456789--></a>", ReadFileBadXml},
+        {"comments are nodes", "<a><!--1--><!--2--><!--3--><!--4--><!--5--><!--6--></a>", ReadFileBadXml},
+    };
+    for (const Case& c : bounded) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::checkXml(c.xml, small), c.result);
+    }
+    platform::XmlBounds twoAttributes;
+    twoAttributes.maxAttributes = 2;
+    EXPECT_EQ(platform::checkXml("<a><!--<b x='1' y='2' z='3'>--><![CDATA[<b x=1 y=2 z=3>]]><?p x=1 y=2 z=3?></a>",
+                                 twoAttributes),
+              ReadFileOk);
+    // A hundred thousand attributes in one tag are refused before the reader
+    // compares them pair by pair (minutes), well within 20 s.
+    QByteArray many = "<Job ";
+    for (int i = 0; i < 100000; ++i)
+        many += "a" + QByteArray::number(i) + "='1' ";
+    many += "/>";
+    EXPECT_EQ(testsupport::exitCodeWithin([&many] { return platform::checkXml(many); }, 20), ReadFileBadXml);
+
     ASSERT_TRUE(writeFile(path("deep.xml"), nested(50000)));
     QByteArray bytes;
     EXPECT_EQ(platform::readXmlFile(path("deep.xml"), 1 << 20, &bytes), platform::ReadFileBadXml);
