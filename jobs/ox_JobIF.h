@@ -55,6 +55,7 @@ public:
         ePrepareBadName = 6,       // the profile name or extension cannot be a file name
         ePrepareRefused = 7,       // the profiling thread refused the run's parameters
         ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
+        ePrepareNotOneChart = 9,   // two illuminants asked for, but the targets are not one chart's two shots
     };
     // Why the last prepare gave ePrepareWriteFailed.
     enum ePrepareWriteFailure : int {
