@@ -5,11 +5,14 @@
 #include <cmath>
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -24,6 +27,7 @@
 #include <QTest>
 #include <QTransform>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include "WorkbenchTestSupport.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "mainQuick.h"
+#include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
@@ -55,6 +60,8 @@ protected:
         QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
         QDir(platform::userIccFolderPath()).removeRecursively();
         wbtest::writeColorCheckerTemplate();
+        for (const QString& name : m_moreCharts)
+            wbtest::writeColorCheckerTemplate(name);
         wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") }, m_dualIlluminant);
         wbtest::initController();
         registerQmlTypes();
@@ -189,6 +196,8 @@ protected:
 
     // The job of the window's set-up makes one profile from a daylight and a tungsten shot.
     bool m_dualIlluminant = false;
+    // Further chart templates offered beside the ColorChecker.
+    QStringList m_moreCharts;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
     CppImageWidget* item = nullptr;
@@ -465,6 +474,146 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+}
+
+// Help > Show Intro ticked and unticked on the grid page: the intro shows over
+// it and goes, and the page is back as it was, its shot still loaded.
+TEST_F(GridPageWindow, IntroShownOverTheGridPageGoesBackToIt)
+{
+    // The intro was switched off at an earlier start: the menu switches it on.
+    ox_Settings::instance()->setShowIntro(false);
+    const QString shot = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    load(shot);
+    const QString title = window->property("mainTitle").toString();
+    const QStringList shots = OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots;
+    ASSERT_FALSE(shots.isEmpty());
+    QObject* menuItem = window->findChild<QObject*>(QStringLiteral("showIntroMenuItem"));
+    ASSERT_NE(menuItem, nullptr);
+    QMetaObject::invokeMethod(menuItem, "trigger");
+    ASSERT_TRUE(shown("intro"));
+    EXPECT_FALSE(shown("gridPlacement"));
+    QMetaObject::invokeMethod(menuItem, "trigger");
+    EXPECT_FALSE(shown("intro"));
+    EXPECT_FALSE(shown("frontPage"));
+    EXPECT_TRUE(shown("gridPlacement"));
+    EXPECT_TRUE(shown("rotateCWButton"));
+    EXPECT_EQ(window->property("mainTitle").toString(), title);
+    ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots, shots);
+    EXPECT_EQ(item->shots().size(), 1);
+    screenshot(QStringLiteral("grid-after-intro"));
+}
+
+class TargetPageWindow : public GridPageWindow
+{
+protected:
+    TargetPageWindow()
+    {
+        for (int i = 1; i <= 6; ++i)
+            m_moreCharts << QStringLiteral("Chart %1").arg(i);
+    }
+};
+
+// A reference file chosen for a chart far down the target list: the list
+// stays where it was, the chart and its new reference in view.
+TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
+{
+    const QString other = ox_Application::templatesDirPath() + QStringLiteral("/References/Other CC.cie");
+    ASSERT_TRUE(QFile::copy(ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"), other));
+    if (shown("skipIntro"))
+        click("skipIntro");
+    click("manageJobsButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
+    // Delegates of lists are found through the item tree.
+    const auto visibleNamed = [this](const char* name) {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo{ window->contentItem() };
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (i->objectName() == QLatin1String(name))
+                found << i;
+            todo += i->childItems();
+        }
+        return found;
+    };
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        for (QQuickItem* c : visibleNamed("jobTileCell"))
+            if (c->property("jobName").toString() == QLatin1String("Studio"))
+                cell = c;
+        return cell != nullptr;
+    }, 20000));
+    QTest::mouseMove(window, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
+    QQuickItem* edit = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return (edit = visibleNamed("tile_edit").value(0)) != nullptr; }, 5000));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      edit->mapToScene(QPointF(edit->width() / 2, edit->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+
+    // The wheel turned over the list down to its end.
+    QQuickItem* list = find("targetList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 7; }, 20000));
+    const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    for (int i = 0; i < 40 && !list->property("atYEnd").toBool(); ++i) {
+        QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("atYEnd").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !list->property("moving").toBool(); }, 5000));
+    const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    // The lowest reference button shown: the last chart's.
+    QQuickItem* button = nullptr;
+    for (QQuickItem* b : visibleNamed("referenceButton")) {
+        const QRectF r = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+        if (listArea.contains(r) && (!button || r.top() > button->mapToScene(QPointF(0, 0)).y()))
+            button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    QQuickItem* element = button;
+    while (element && element->property("referenceFolder").isNull())
+        element = element->parentItem();
+    ASSERT_NE(element, nullptr);
+    const QString chart = element->property("name").toString();
+    // The list runs by name: the ColorChecker comes last.
+    ASSERT_EQ(chart, QStringLiteral("ColorChecker"));
+    screenshot(QStringLiteral("targets-before-reference"));
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&dialog]() { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+        10000));
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, other);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 10000));
+
+    // The chart with its new reference, where the user left it.
+    QTest::qWait(500);
+    screenshot(QStringLiteral("targets-after-reference-early"));
+    QQuickItem* shownChart = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        shownChart = nullptr;
+        for (QQuickItem* label : visibleNamed("referenceName")) {
+            if (label->property("text").toString() != QStringLiteral("Other CC.cie"))
+                continue;
+            const QRectF r = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            if (listArea.contains(r))
+                shownChart = label;
+        }
+        return shownChart != nullptr;
+    }, 10000)) << "the chart whose reference changed is out of view";
+    QTest::qWait(200);
+    screenshot(QStringLiteral("targets-after-reference"));
+    EXPECT_TRUE(list->property("atYEnd").toBool());
 }
 
 } // namespace
