@@ -135,6 +135,39 @@ protected:
                           i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
     }
 
+    // The window's menu entry of that name chosen with the mouse: its menu's
+    // title clicked in the menu bar, then the entry in the menu that opens.
+    void chooseMenuEntry(const char* name)
+    {
+        QObject* entry = window->findChild<QObject*>(QLatin1String(name));
+        ASSERT_NE(entry, nullptr) << name;
+        QObject* menu = entry->property("__parentMenu").value<QObject*>();
+        ASSERT_NE(menu, nullptr) << name;
+        QQuickItem* title = menu->property("__visualItem").value<QQuickItem*>();
+        ASSERT_TRUE(title && title->isVisible()) << "no menu title in the window for " << name;
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return menu->property("__popupVisible").toBool(); }, 5000)) << name;
+        // The menu's rows are made by its content: the one standing for the entry.
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&]() {
+            QQuickItem* content = menu->property("__contentItem").value<QQuickItem*>();
+            QList<QQuickItem*> items{ content };
+            while (!items.isEmpty() && !row) {
+                QQuickItem* i = items.takeFirst();
+                if (!i || !i->isVisible())
+                    continue;
+                if (i->property("__menuItem").value<QObject*>() == entry && i->window() && i->window()->isExposed())
+                    row = i;
+                items += i->childItems();
+            }
+            return row != nullptr;
+        }, 5000)) << name;
+        QTest::mouseClick(row->window(), Qt::LeftButton, Qt::NoModifier,
+                          row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return !menu->property("__popupVisible").toBool(); }, 5000)) << name;
+    }
+
     PatchGridIF* grid() const { return OstrelSingleton.currentJobPtr()->patchGrid(); }
     // A grid control point in shot pixels.
     QPointF gridPoint(int index) const
@@ -488,13 +521,11 @@ TEST_F(GridPageWindow, IntroShownOverTheGridPageGoesBackToIt)
     const QString title = window->property("mainTitle").toString();
     const QStringList shots = OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots;
     ASSERT_FALSE(shots.isEmpty());
-    QObject* menuItem = window->findChild<QObject*>(QStringLiteral("showIntroMenuItem"));
-    ASSERT_NE(menuItem, nullptr);
-    QMetaObject::invokeMethod(menuItem, "trigger");
-    ASSERT_TRUE(shown("intro"));
+    chooseMenuEntry("showIntroMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("intro"); }, 5000));
     EXPECT_FALSE(shown("gridPlacement"));
-    QMetaObject::invokeMethod(menuItem, "trigger");
-    EXPECT_FALSE(shown("intro"));
+    chooseMenuEntry("showIntroMenuItem");
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return !shown("intro"); }, 5000));
     EXPECT_FALSE(shown("frontPage"));
     EXPECT_TRUE(shown("gridPlacement"));
     EXPECT_TRUE(shown("rotateCWButton"));

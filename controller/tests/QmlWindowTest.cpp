@@ -1403,7 +1403,7 @@ TEST_F(QmlWindow, RefusedSetNamesKeepTheirDialog)
                                  "\"\\\" or control characters."));
         click(visibleItem("alertCompletedOK"));
         EXPECT_FALSE(shown("windowWarningAlert"));
-        EXPECT_TRUE(shown(c.dialog));
+        ASSERT_TRUE(shown(c.dialog));
         EXPECT_EQ(visibleItem("nameInput")->property("text").toString(), QStringLiteral("x.y"));
         EXPECT_EQ(sets.entryList(QDir::Files, QDir::Name), files);
         // Mended, the name is taken and the dialog closes.
