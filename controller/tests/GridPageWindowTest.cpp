@@ -168,6 +168,44 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([menu]() { return !menu->property("__popupVisible").toBool(); }, 5000)) << name;
     }
 
+    // The visible items of that name, delegates of lists among them (found through the item tree).
+    QList<QQuickItem*> visibleNamed(const char* name) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo{ window->contentItem() };
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (i->objectName() == QLatin1String(name))
+                found << i;
+            todo += i->childItems();
+        }
+        return found;
+    }
+
+    // A click at the point of the item given in parts of its size.
+    void clickAt(QQuickItem* i, qreal across = 0.5, qreal down = 0.5)
+    {
+        ASSERT_NE(i, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          i->mapToScene(QPointF(i->width() * across, i->height() * down)).toPoint());
+    }
+
+    // The file named in the open file dialog, as typed by the user.
+    void chooseInFileDialog(const QString& path)
+    {
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&dialog]() { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+            10000));
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+
     PatchGridIF* grid() const { return OstrelSingleton.currentJobPtr()->patchGrid(); }
     // A grid control point in shot pixels.
     QPointF gridPoint(int index) const
@@ -556,20 +594,6 @@ TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
         click("skipIntro");
     click("manageJobsButton");
     ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
-    // Delegates of lists are found through the item tree.
-    const auto visibleNamed = [this](const char* name) {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> todo{ window->contentItem() };
-        while (!todo.isEmpty()) {
-            QQuickItem* i = todo.takeFirst();
-            if (!i->isVisible())
-                continue;
-            if (i->objectName() == QLatin1String(name))
-                found << i;
-            todo += i->childItems();
-        }
-        return found;
-    };
     QQuickItem* cell = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         for (QQuickItem* c : visibleNamed("jobTileCell"))
@@ -615,17 +639,8 @@ TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
     ASSERT_EQ(chart, QStringLiteral("ColorChecker"));
     screenshot(QStringLiteral("targets-before-reference"));
 
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&dialog]() { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
-        10000));
-    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, other);
-    QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    clickAt(button);
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(other));
 
     // The chart with its new reference, where the user left it.
     QTest::qWait(500);
@@ -645,6 +660,118 @@ TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
     QTest::qWait(200);
     screenshot(QStringLiteral("targets-after-reference"));
     EXPECT_TRUE(list->property("atYEnd").toBool());
+}
+
+// A job for D65 and Std. Illuminant A made in the window of one chart chosen
+// twice, with a spectral reference: its save is refused in the window, in
+// words, and no job is written.
+TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
+{
+    // The chart's 24 patches as reflectance spectra, 380 to 730 nm in 10 nm steps.
+    QByteArray spectra = "CGATS.17\nNUMBER_OF_FIELDS 37\nBEGIN_DATA_FORMAT\nSAMPLE_ID";
+    for (int nm = 380; nm <= 730; nm += 10)
+        spectra += " SPECTRAL_" + QByteArray::number(nm);
+    spectra += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS 24\nBEGIN_DATA\n";
+    for (int p = 0; p < 24; ++p) {
+        spectra += QByteArray(1, char('A' + p / 6)) + QByteArray::number(p % 6 + 1).rightJustified(2, '0');
+        for (int nm = 380; nm <= 730; nm += 10)
+            spectra += ' ' + QByteArray::number(5.0 + 3.5 * p + (nm - 380) * (p % 3) / 50.0, 'f', 3);
+        spectra += '\n';
+    }
+    spectra += "END_DATA\n";
+    const QString reference = wbtest::root() + QStringLiteral("/references/Spectral CC.cie");
+    ASSERT_TRUE(wbtest::writeFile(reference, spectra));
+    const QString jobFile = ox_Application::jobsDirPath() + QStringLiteral("/Lights.xml");
+
+    if (shown("skipIntro"))
+        click("skipIntro");
+    click("manageJobsButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("newJobButton"); }, 20000));
+    click("newJobButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    QQuickItem* list = find("targetList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 1; }, 20000));
+
+    // The chart: its panel shows under the pointer; SELECT, then its adding half and CONTINUE.
+    QQuickItem* panel = nullptr;
+    const auto panelShown = [&]() { return (panel = visibleNamed("selectionPanel").value(0)) != nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        QTest::mouseMove(window, list->mapToScene(QPointF(list->width() * 0.8, 100)).toPoint());
+        return panelShown();
+    }, 5000));
+    clickAt(panel);
+    const auto charts = []() {
+        const ox_Job* j = OstrelSingleton.job();
+        return j ? j->m_targets.chartCount() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 1; }, 5000));
+    // A new job is the controller's default job until it is saved.
+    ox_Job* job = OstrelSingleton.job();
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    clickAt(panel, 0.75);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("multiTargetAlert"); }, 5000));
+    click("multiTargetContinue");
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 2; }, 5000));
+    ASSERT_EQ(OstrelSingleton.job(), job);
+
+    // Its reference: the spectral one, chosen in the file dialog.
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    QQuickItem* button = panel->findChild<QQuickItem*>(QStringLiteral("referenceButton"));
+    ASSERT_NE(button, nullptr);
+    clickAt(button);
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(reference));
+    ASSERT_TRUE(QTest::qWaitFor([this]() {
+        const QQuickItem* name = visibleNamed("referenceName").value(0);
+        return name && name->property("text").toString() == QLatin1String("Spectral CC.cie");
+    }, 10000));
+    ASSERT_TRUE(job->isReferenceSpectral());
+
+    // Temperature on the expert page, then SAVE under a new name.
+    click("expertModeButton");
+    QQuickItem* temperature = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        return (temperature = visibleNamed("expertCombo_cameraIlluminant").value(0)) != nullptr;
+    }, 20000));
+    clickAt(temperature->findChild<QQuickItem*>(QStringLiteral("comboSelectionLabel")));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        QQuickItem* rows = temperature->findChild<QQuickItem*>(QStringLiteral("comboList"));
+        if (!rows || !rows->isVisible())
+            return false;
+        QList<QQuickItem*> todo = rows->childItems();
+        while (!todo.isEmpty() && !row) {
+            QQuickItem* i = todo.takeFirst();
+            if (i->isVisible() && i->property("text").toString() == QLatin1String("D65 + Std. Illuminant A"))
+                row = i;
+            todo += i->childItems();
+        }
+        return row != nullptr;
+    }, 5000));
+    clickAt(row);
+    ASSERT_TRUE(QTest::qWaitFor([job]() { return job->expertSettings()->illuminantCameraVal() == 1; }, 5000));
+    click("expertSaveButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("jobSettingsSaveAlert"); }, 5000));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : { 'L', 'i', 'g', 'h', 't', 's' })
+        QTest::keyClick(window, c);
+    click("alertSaveJobSave");
+
+    // Refused where the user is, in words; nothing written.
+    QQuickItem* alert = find("alertGeneric");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000));
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Cannot Save Job"));
+    EXPECT_EQ(alert->property("messageText").toString(),
+              QStringLiteral("Temperature 'D65 + Std. Illuminant A' requires a single chart"));
+    QTest::qWait(100);
+    screenshot(QStringLiteral("dual-several-charts-refused"));
+    EXPECT_FALSE(QFileInfo::exists(jobFile));
+    click("alertGenericOK");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(shown("jobSettings"));
+    EXPECT_FALSE(QFileInfo::exists(jobFile));
 }
 
 } // namespace
