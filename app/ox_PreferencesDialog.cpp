@@ -170,19 +170,6 @@ void ox_PreferencesDialog::reject()
 
 namespace {
 
-// A threshold in the chosen language's notation: one decimal, or as many as the value needs, so
-// that the text read back is the value itself.
-QString shownThreshold(double value)
-{
-    const QString oneDecimal = ox_shownNumber(value, 1);
-    bool ok = false;
-    if (ox_typedNumber(oneDecimal, &ok) == value && ok)
-        return oneDecimal;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
-}
-
 // Whether text is written in the chosen language's own notation.
 bool inShownNotation(const QString& text)
 {
@@ -197,7 +184,7 @@ bool inShownNotation(const QString& text)
 void showThreshold(Ui_ox_PreferencesDialog* ui, int row)
 {
     const ThresholdRow& r = kThresholds[row];
-    (ui->*r.edit)->setText(shownThreshold((ox_Settings::instance()->*r.get)()));
+    (ui->*r.edit)->setText(ox_shownThreshold((ox_Settings::instance()->*r.get)()));
 }
 
 } // namespace
@@ -254,7 +241,7 @@ bool ox_PreferencesDialog::finishThreshold(int row)
     }
     // A value typed in C notation is shown back in the window's own.
     if (!inShownNotation(text))
-        edit->setText(shownThreshold(value));
+        edit->setText(ox_shownThreshold(value));
     if (value != (settings->*r.get)()) {
         (settings->*r.set)(value);
         emit(this->*r.edited)();

@@ -222,6 +222,9 @@ public slots:
     QString settingsFilesSetAside();
     bool isJobModified(QString name);
     bool isJobD65StdAWithoutSpectral(QString name);
+    // The current job (else the default job) asks for D65 and Std. Illuminant A
+    // but has more than one chart; the argument is not used.
+    bool isJobD65StdAWithSeveralCharts(QString name);
     bool duplicateJob(QString name, QString newName);
     void deleteJob(QString name);
     void reloadJob(QString name);
@@ -243,7 +246,7 @@ public slots:
     void applySet(QString name);
     // False when the set was not written (the alert says why).
     bool saveSet(QString name);
-    void duplicateSet(QString name, QString newName);
+    bool duplicateSet(QString name, QString newName);
     bool doesSetExist(QString name);
     void deleteSet(QString name);
     void clearTemporaries();

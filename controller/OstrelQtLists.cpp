@@ -2,6 +2,8 @@
 // available targets, profiles for comparison, and the target animation keys.
 #include "OstrelQt.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -166,46 +168,77 @@ int OstrelQt::firstSelectedTargetIndex() const
     return 0;
 }
 
+namespace {
+
+// The entries under the names the list shows: without their ending, and
+// where several files give one name, each with its folder's name (or its
+// whole folder when those agree too), so that each stays choosable.
+kvlr_ColorProfileIF::ProfileList namedApart(kvlr_ColorProfileIF::ProfileList entries)
+{
+    const auto repeated = [&entries](const QString& name) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&name](const kvlr_ColorProfileIF::ProfileListEntry& e) { return e.name == name; }) > 1;
+    };
+    const auto withFolder = [](const QString& name, const QString& folder) {
+        return name + QStringLiteral(" (") + folder + QLatin1Char(')');
+    };
+    QStringList names;
+    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : entries)
+        names << entry.name;
+    for (kvlr_ColorProfileIF::ProfileListEntry& entry : entries)
+        if (names.count(entry.name) > 1)
+            entry.name = withFolder(entry.name, QFileInfo(entry.path).absoluteDir().dirName());
+    int i = 0;
+    for (kvlr_ColorProfileIF::ProfileListEntry& entry : entries) {
+        if (repeated(entry.name))
+            entry.name = withFolder(names.at(i), QDir::toNativeSeparators(QFileInfo(entry.path).absolutePath()));
+        ++i;
+    }
+    return entries;
+}
+
+} // namespace
+
 void OstrelQt::makeCompareProfilesList()
 {
-    bool filter = false;
-    QString camera;
     if (m_currentJob) {
-        camera = m_currentJob->cameraName();
+        bool filter = false;
+        QString camera = m_currentJob->cameraName();
+        kvlr_ColorProfileIF::ProfileList fetched;
         switch (outputKind(*m_currentJob)) {
         case OutputKind::CaptureOne:
             camera.remove(QLatin1Char(' '));
-            compareProfilesList = kvlr_ColorProfileIF::getInputProfileList({});
+            fetched = kvlr_ColorProfileIF::getInputProfileList({});
             filter = true;
             break;
         case OutputKind::DCP:
-            compareProfilesList = kvlr_ColorProfileDCPIF::getDcpProfileList();
+            fetched = kvlr_ColorProfileDCPIF::getDcpProfileList();
             filter = true;
             break;
         case OutputKind::ICC:
-            compareProfilesList = kvlr_ColorProfileIF::getInputProfileList({});
+            fetched = kvlr_ColorProfileIF::getInputProfileList({});
             break;
         }
+        kvlr_ColorProfileIF::ProfileList taken;
+        for (const kvlr_ColorProfileIF::ProfileListEntry& entry : fetched)
+            if (!filter || entry.name.startsWith(camera))
+                taken.emplace_back(withoutProfileSuffix(entry.name), entry.path);
+        compareProfilesList = namedApart(taken);
     }
 
     QStringList names;
-    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
-        if (filter && !entry.name.startsWith(camera))
-            continue;
-        names << withoutProfileSuffix(entry.name);
-    }
-    const QString text = names.join(kListSeparator);
-    allProfiles.insert(QStringLiteral("list"), text);
+    for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList)
+        names << entry.name;
+    allProfiles.insert(QStringLiteral("list"), names.join(kListSeparator));
 
     // The choice is one of this list, its path that of its entry.
     const QString current = currentJob.value(QStringLiteral("compareProfileName")).toString();
-    const QStringList parts = text.isEmpty() ? QStringList() : text.split(kListSeparator);
-    if (!parts.contains(current)) {
-        selectedProfileCompareChanged(parts.isEmpty() ? QString() : parts.first());
+    if (!names.contains(current)) {
+        selectedProfileCompareChanged(names.value(0));
         return;
     }
     for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
-        if (withoutProfileSuffix(entry.name) == current) {
+        if (entry.name == current) {
             compareProfilePath = entry.path;
             break;
         }
@@ -217,7 +250,7 @@ void OstrelQt::selectedProfileCompareChanged(QString profileName)
     currentJob.insert(QStringLiteral("compareProfileName"), profileName);
     compareProfilePath.clear();
     for (const kvlr_ColorProfileIF::ProfileListEntry& entry : compareProfilesList) {
-        if (withoutProfileSuffix(entry.name) == profileName) {
+        if (entry.name == profileName) {
             compareProfilePath = entry.path;
             break;
         }

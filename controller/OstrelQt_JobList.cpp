@@ -352,6 +352,14 @@ bool OstrelQt::isJobD65StdAWithoutSpectral(QString)
     return j->expertSettings()->illuminantCameraVal() == kDualIlluminant && !j->isReferenceSpectral();
 }
 
+bool OstrelQt::isJobD65StdAWithSeveralCharts(QString)
+{
+    ox_Job* j = job();
+    if (!j)
+        return false;
+    return j->expertSettings()->illuminantCameraVal() == kDualIlluminant && j->m_targets.chartCount() > 1;
+}
+
 bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
 {
     QMutexLocker lock(&m_mutex);

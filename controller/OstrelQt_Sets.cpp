@@ -202,8 +202,8 @@ bool OstrelQt::saveSet(QString name)
 }
 
 // The set is written from the job's settings as they are now: those of the
-// chosen set as last applied, with the user's edits.
-void OstrelQt::duplicateSet(QString, QString newName) { writeSetFile(newName); }
+// chosen set as last applied, with the user's edits. False: not written, said why.
+bool OstrelQt::duplicateSet(QString, QString newName) { return writeSetFile(newName); }
 
 bool OstrelQt::doesSetExist(QString name)
 {

@@ -57,6 +57,7 @@ public:
         ePrepareProfileIsLink = 8, // a symbolic link stands at the profile's path; nothing was written
         ePrepareShotChanged = 9,   // a chart shot's file changed since its picture was read; nothing was written
         ePrepareJobTooLarge = 10,  // the job's data do not fit the DCP; nothing was written
+        ePrepareNotOneChart = 11,  // two illuminants asked for, but the targets are not one chart's two shots
     };
     // Why the last prepare gave ePrepareWriteFailed.
     enum ePrepareWriteFailure : int {

@@ -46,6 +46,8 @@ const int kTransferMax = 0xFFFF;
 // Halving steps of the curve's inverse: far below one 16-bit step.
 const int kInverseSteps = 32;
 const int kObserverWord10Degree = 1;
+// The camera-illuminant word of a run for D65 and Std. Illuminant A.
+const int kCameraIlluminantDual = 1;
 
 // Latin-1, at most size - 1 characters, zero-terminated.
 void copyLatin1(char* destination, size_t size, const QString& text)
@@ -298,6 +300,12 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     const QByteArray jobData = jobDataXml(true).toUtf8();
     if (m_makesDCP && !jobFitsProfile(jobData.size(), imageInfoXml().toUtf8().size()))
         return ePrepareJobTooLarge;
+
+    // Two illuminants come from one chart shot under each light; the engine
+    // would fit any other run to one illuminant and call it done.
+    if (expertSettings && expertSettings->cameraIlluminant == kCameraIlluminantDual &&
+        (m_targets.chartCount() != 1 || m_targets.size() != 2))
+        return ePrepareNotOneChart;
 
     if (!manager->threadSetNumberOfJobs(1))
         return manager->threadIsRunning() ? ePrepareBusy : ePrepareRefused;

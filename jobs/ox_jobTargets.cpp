@@ -12,6 +12,12 @@ namespace {
 // from a file is clamped so that it cannot flood the list.
 const int kMaxTargetMultiplicity = 64;
 
+// How many charts a base entry stands for.
+int chartsOf(const ox_targetInfo& base)
+{
+    return base.targetMultiplicity > 0 ? qMin(base.targetMultiplicity, kMaxTargetMultiplicity) : 1;
+}
+
 } // namespace
 
 ox_jobTargets::~ox_jobTargets() { freeTargets(); }
@@ -46,6 +52,15 @@ QVector<ox_targetInfo*> ox_jobTargets::getTargetInfos(const QString& name) const
     return found;
 }
 
+int ox_jobTargets::chartCount() const
+{
+    int count = 0;
+    for (const ox_targetInfo* t : targets)
+        if (!t->isClone)
+            count += chartsOf(*t);
+    return count;
+}
+
 void ox_jobTargets::removeTargetInfo(const QString& name)
 {
     for (int i = targets.size() - 1; i >= 0; --i) {
@@ -71,7 +86,7 @@ void ox_jobTargets::cloneTargets(bool dualIlluminant)
 
     QVector<ox_targetInfo*> rebuilt;
     for (ox_targetInfo* base : qAsConst(targets)) {
-        int n = base->targetMultiplicity > 0 ? qMin(base->targetMultiplicity, kMaxTargetMultiplicity) : 1;
+        int n = chartsOf(*base);
         if (dualIlluminant)
             n *= 2;
         rebuilt.append(base);

@@ -34,6 +34,9 @@ public:
     // Every entry named name, in order (still owned by the list).
     QVector<ox_targetInfo*> getTargetInfos(const QString& name) const;
     void removeTargetInfo(const QString& name);
+    // The charts the entries stand for: each base entry's multiplicity, the
+    // copies of a second illuminant not counted.
+    int chartCount() const;
     // Removes the entry at index; an index outside the list changes nothing.
     void removeTargetInfo(int index);
 

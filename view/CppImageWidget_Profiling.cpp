@@ -216,6 +216,15 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
                "profiling again.")
                 .arg(m_job ? m_job->humanReadableJobName() : QString()));
         break;
+    case ox_JobIF::ePrepareNotOneChart:
+        OstrelSingleton.alertCritical(
+            tr("Profiling not started"),
+            tr("Temperature '%1' requires a single chart, shot once in daylight (D65) and once under tungsten "
+               "light (Std. Illuminant A), and this job has more charts or shots. Choose one chart for the job "
+               "in Manage Jobs, or the temperature '%2'.")
+                .arg(QCoreApplication::translate("script", "D65 + Std. Illuminant A"),
+                     QCoreApplication::translate("script", "As Shot")));
+        break;
     case ox_JobIF::ePrepareProfileIsLink:
         OstrelSingleton.alertCritical(tr("Profile not written"),
                                       tr("The profile \"%1\" was not written. %2")
@@ -313,7 +322,7 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
             tr("The profile '%1' was written, but it is poor: its colours miss the chart's by a mean ΔE of %2, above "
                "%3 in the preferences (\"%4\"). Check that the grid sits on the chart's patches and that the "
                "reference is the chart's, then start profiling again.")
-                .arg(path, ox_shownNumber(all.average(), 1), ox_shownNumber(overall, 1),
+                .arg(path, ox_shownAbove(all.average(), overall), ox_shownThreshold(overall),
                      QCoreApplication::translate("ox_PreferencesDialog", "Overall ∆E Average: red starting from")));
         return;
     }
@@ -323,8 +332,8 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
             tr("The profile '%1' was written, but it is poor: it renders the neutral patch %2 with a ΔE of %3 from "
                "its reference, above %4 in the preferences (\"%5\"), so it tints greys. Check that the grid sits "
                "on the chart's patches, then start profiling again.")
-                .arg(path, m_worstNeutral.name, ox_shownNumber(m_worstNeutral.deltaE, 1),
-                     ox_shownNumber(neutralRed, 1),
+                .arg(path, m_worstNeutral.name, ox_shownAbove(m_worstNeutral.deltaE, neutralRed),
+                     ox_shownThreshold(neutralRed),
                      QCoreApplication::translate("ox_PreferencesDialog", "∆E in Neutral Patches: red starting from")));
         return;
     }

@@ -423,6 +423,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Profilierung nicht gestartet</translation>
     </message>
     <message>
+        <source>Temperature &apos;%1&apos; requires a single chart, shot once in daylight (D65) and once under tungsten light (Std. Illuminant A), and this job has more charts or shots. Choose one chart for the job in Manage Jobs, or the temperature &apos;%2&apos;.</source>
+        <translation>Temperatur &apos;%1&apos; braucht eine einzige Farbtafel, einmal bei Tageslicht (D65) und einmal bei Kunstlicht (Normlicht A) aufgenommen, und dieser Job hat mehr Farbtafeln oder Aufnahmen. Wählen Sie unter „Jobs verwalten“ eine Farbtafel für den Job oder die Temperatur &apos;%2&apos;.</translation>
+    </message>
+    <message>
         <source>The profile computation for &apos;%1&apos; could not be started.</source>
         <translation>Die Berechnung des Profils &apos;%1&apos; ließ sich nicht starten.</translation>
     </message>
@@ -1717,6 +1721,10 @@ Curve: &apos;Linear Response&apos;</translation>
     <message>
         <source>requires spectral reference</source>
         <translation>braucht eine spektrale Referenz</translation>
+    </message>
+    <message>
+        <source>requires a single chart</source>
+        <translation>braucht eine einzige Farbtafel</translation>
     </message>
     <message>
         <source>TEMPERATURE</source>

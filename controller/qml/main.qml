@@ -47,15 +47,22 @@ ApplicationWindow {
         }
     }
 
+    // The page the intro was shown over, with its title and view button: the
+    // intro switched off goes back to it (Script.leaveIntro).
+    property var pageBeforeIntro: null
+    property string titleBeforeIntro: ""
+    property string magStateBeforeIntro: ""
+
     // Also the handler of the controller's setShowIntroMessage.
     function setShowIntro(show) {
         OstrelQt.setEnabledIntro(show)
         showIntroItem.checked = show
         if (show) {
+            Script.rememberPageBeforeIntro()
             Script.goIntroPage(0)
             mainBar.reset()
         } else if (intro.visible || introPage.visible) {
-            Script.goFrontPage(false)
+            Script.leaveIntro()
         }
     }
 

@@ -100,6 +100,37 @@ function goIntroPage(page) {
     introPage.show(page, content.columns, content.texts, content.images)
 }
 
+// Keeps the page shown (not an intro page) to go back to from the intro.
+function rememberPageBeforeIntro() {
+    var pages = allPages()
+    mainRect.pageBeforeIntro = null
+    for (var i = 0; i < pages.length; ++i) {
+        if (pages[i].visible && pages[i] !== intro && pages[i] !== introPage) {
+            mainRect.pageBeforeIntro = pages[i]
+            mainRect.titleBeforeIntro = mainRect.mainTitle
+            mainRect.magStateBeforeIntro = mainBar.magState
+            return
+        }
+    }
+}
+
+// The intro switched off: back to the page it was shown over as it was (its
+// shot and grid kept), else to the front page.
+function leaveIntro() {
+    var page = mainRect.pageBeforeIntro
+    mainRect.pageBeforeIntro = null
+    if (page === null || page === frontPage) {
+        goFrontPage(false)
+        return
+    }
+    mainRect.setFixedWindowMode(false)
+    mainBar.state = "NORMAL"
+    mainBar.setMagState(mainRect.magStateBeforeIntro)
+    setMainTitle(mainRect.titleBeforeIntro, false)
+    hideAllPagesBut(page)
+    page.visible = true
+}
+
 function goFrontPage(setCurrentJob) {
     setMainTitle("  " + qsTr("Select your Job"), false)
     mainBar.state = "NORMAL"
@@ -215,6 +246,15 @@ function saveCurrentJob(checkExist, assumeModified, nextUI, targetObj) {
         alertGeneric.titleText = qsTr("Cannot Save Job")
         alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' "
                 + qsTr("requires spectral reference")
+        alertGeneric.visible = true
+        saveStopped()
+        return
+    }
+    // Two illuminants are made from one chart shot under each light.
+    if (OstrelQt.isJobD65StdAWithSeveralCharts(currentJob.name)) {
+        alertGeneric.titleText = qsTr("Cannot Save Job")
+        alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' "
+                + qsTr("requires a single chart")
         alertGeneric.visible = true
         saveStopped()
         return

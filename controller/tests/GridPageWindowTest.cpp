@@ -8,11 +8,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QTransform>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,7 @@
 #include "WorkbenchTestSupport.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "mainQuick.h"
+#include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
 #include "ox_ProfilingThreadMgrIF.h"
@@ -58,6 +63,8 @@ protected:
         QDir(kvlr_ColorProfileDCPIF::dcpProfileBasePath()).removeRecursively();
         QDir(platform::userIccFolderPath()).removeRecursively();
         wbtest::writeColorCheckerTemplate();
+        for (const QString& name : m_moreCharts)
+            wbtest::writeColorCheckerTemplate(name);
         wbtest::writeJob(QStringLiteral("Studio"), { QStringLiteral("ColorChecker") }, m_dualIlluminant);
         wbtest::initController();
         registerQmlTypes();
@@ -131,6 +138,77 @@ protected:
                           i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
     }
 
+    // The window's menu entry of that name chosen with the mouse: its menu's
+    // title clicked in the menu bar, then the entry in the menu that opens.
+    void chooseMenuEntry(const char* name)
+    {
+        QObject* entry = window->findChild<QObject*>(QLatin1String(name));
+        ASSERT_NE(entry, nullptr) << name;
+        QObject* menu = entry->property("__parentMenu").value<QObject*>();
+        ASSERT_NE(menu, nullptr) << name;
+        QQuickItem* title = menu->property("__visualItem").value<QQuickItem*>();
+        ASSERT_TRUE(title && title->isVisible()) << "no menu title in the window for " << name;
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return menu->property("__popupVisible").toBool(); }, 5000)) << name;
+        // The menu's rows are made by its content: the one standing for the entry.
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&]() {
+            QQuickItem* content = menu->property("__contentItem").value<QQuickItem*>();
+            QList<QQuickItem*> items{ content };
+            while (!items.isEmpty() && !row) {
+                QQuickItem* i = items.takeFirst();
+                if (!i || !i->isVisible())
+                    continue;
+                if (i->property("__menuItem").value<QObject*>() == entry && i->window() && i->window()->isExposed())
+                    row = i;
+                items += i->childItems();
+            }
+            return row != nullptr;
+        }, 5000)) << name;
+        QTest::mouseClick(row->window(), Qt::LeftButton, Qt::NoModifier,
+                          row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return !menu->property("__popupVisible").toBool(); }, 5000)) << name;
+    }
+
+    // The visible items of that name, delegates of lists among them (found through the item tree).
+    QList<QQuickItem*> visibleNamed(const char* name) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> todo{ window->contentItem() };
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (i->objectName() == QLatin1String(name))
+                found << i;
+            todo += i->childItems();
+        }
+        return found;
+    }
+
+    // A click at the point of the item given in parts of its size.
+    void clickAt(QQuickItem* i, qreal across = 0.5, qreal down = 0.5)
+    {
+        ASSERT_NE(i, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          i->mapToScene(QPointF(i->width() * across, i->height() * down)).toPoint());
+    }
+
+    // The file named in the open file dialog, as typed by the user.
+    void chooseInFileDialog(const QString& path)
+    {
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&dialog]() { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+            10000));
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+
     PatchGridIF* grid() const { return OstrelSingleton.currentJobPtr()->patchGrid(); }
     // A grid control point in shot pixels.
     QPointF gridPoint(int index) const
@@ -192,6 +270,8 @@ protected:
 
     // The job of the window's set-up makes one profile from a daylight and a tungsten shot.
     bool m_dualIlluminant = false;
+    // Further chart templates offered beside the ColorChecker.
+    QStringList m_moreCharts;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
     CppImageWidget* item = nullptr;
@@ -515,6 +595,233 @@ TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+}
+
+// Help > Show Intro ticked and unticked on the grid page: the intro shows over
+// it and goes, and the page is back as it was, its shot still loaded.
+TEST_F(GridPageWindow, IntroShownOverTheGridPageGoesBackToIt)
+{
+    // The intro was switched off at an earlier start: the menu switches it on.
+    ox_Settings::instance()->setShowIntro(false);
+    const QString shot = shotPath(QStringLiteral("upright.dng"));
+    wbtest::writeColorCheckerShot(shot, 0.0);
+    load(shot);
+    const QString title = window->property("mainTitle").toString();
+    const QStringList shots = OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots;
+    ASSERT_FALSE(shots.isEmpty());
+    chooseMenuEntry("showIntroMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("intro"); }, 5000));
+    EXPECT_FALSE(shown("gridPlacement"));
+    chooseMenuEntry("showIntroMenuItem");
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return !shown("intro"); }, 5000));
+    EXPECT_FALSE(shown("frontPage"));
+    EXPECT_TRUE(shown("gridPlacement"));
+    EXPECT_TRUE(shown("rotateCWButton"));
+    EXPECT_EQ(window->property("mainTitle").toString(), title);
+    ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
+    EXPECT_EQ(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots, shots);
+    EXPECT_EQ(item->shots().size(), 1);
+    screenshot(QStringLiteral("grid-after-intro"));
+}
+
+class TargetPageWindow : public GridPageWindow
+{
+protected:
+    TargetPageWindow()
+    {
+        for (int i = 1; i <= 6; ++i)
+            m_moreCharts << QStringLiteral("Chart %1").arg(i);
+    }
+};
+
+// A reference file chosen for a chart far down the target list: the list
+// stays where it was, the chart and its new reference in view.
+TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
+{
+    const QString other = ox_Application::templatesDirPath() + QStringLiteral("/References/Other CC.cie");
+    ASSERT_TRUE(QFile::copy(ox_Application::templatesDirPath() + QStringLiteral("/References/ColorChecker.cie"), other));
+    if (shown("skipIntro"))
+        click("skipIntro");
+    click("manageJobsButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        for (QQuickItem* c : visibleNamed("jobTileCell"))
+            if (c->property("jobName").toString() == QLatin1String("Studio"))
+                cell = c;
+        return cell != nullptr;
+    }, 20000));
+    QTest::mouseMove(window, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
+    QQuickItem* edit = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return (edit = visibleNamed("tile_edit").value(0)) != nullptr; }, 5000));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      edit->mapToScene(QPointF(edit->width() / 2, edit->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+
+    // The wheel turned over the list down to its end.
+    QQuickItem* list = find("targetList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 7; }, 20000));
+    const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    for (int i = 0; i < 40 && !list->property("atYEnd").toBool(); ++i) {
+        QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("atYEnd").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !list->property("moving").toBool(); }, 5000));
+    const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    // The lowest reference button shown: the last chart's.
+    QQuickItem* button = nullptr;
+    for (QQuickItem* b : visibleNamed("referenceButton")) {
+        const QRectF r = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+        if (listArea.contains(r) && (!button || r.top() > button->mapToScene(QPointF(0, 0)).y()))
+            button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    QQuickItem* element = button;
+    while (element && element->property("referenceFolder").isNull())
+        element = element->parentItem();
+    ASSERT_NE(element, nullptr);
+    const QString chart = element->property("name").toString();
+    // The list runs by name: the ColorChecker comes last.
+    ASSERT_EQ(chart, QStringLiteral("ColorChecker"));
+    screenshot(QStringLiteral("targets-before-reference"));
+
+    clickAt(button);
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(other));
+
+    // The chart with its new reference, where the user left it.
+    QTest::qWait(500);
+    screenshot(QStringLiteral("targets-after-reference-early"));
+    QQuickItem* shownChart = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        shownChart = nullptr;
+        for (QQuickItem* label : visibleNamed("referenceName")) {
+            if (label->property("text").toString() != QStringLiteral("Other CC.cie"))
+                continue;
+            const QRectF r = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            if (listArea.contains(r))
+                shownChart = label;
+        }
+        return shownChart != nullptr;
+    }, 10000)) << "the chart whose reference changed is out of view";
+    QTest::qWait(200);
+    screenshot(QStringLiteral("targets-after-reference"));
+    EXPECT_TRUE(list->property("atYEnd").toBool());
+}
+
+// A job for D65 and Std. Illuminant A made in the window of one chart chosen
+// twice, with a spectral reference: its save is refused in the window, in
+// words, and no job is written.
+TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
+{
+    // The chart's 24 patches as reflectance spectra, 380 to 730 nm in 10 nm steps.
+    QByteArray spectra = "CGATS.17\nNUMBER_OF_FIELDS 37\nBEGIN_DATA_FORMAT\nSAMPLE_ID";
+    for (int nm = 380; nm <= 730; nm += 10)
+        spectra += " SPECTRAL_" + QByteArray::number(nm);
+    spectra += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS 24\nBEGIN_DATA\n";
+    for (int p = 0; p < 24; ++p) {
+        spectra += QByteArray(1, char('A' + p / 6)) + QByteArray::number(p % 6 + 1).rightJustified(2, '0');
+        for (int nm = 380; nm <= 730; nm += 10)
+            spectra += ' ' + QByteArray::number(5.0 + 3.5 * p + (nm - 380) * (p % 3) / 50.0, 'f', 3);
+        spectra += '\n';
+    }
+    spectra += "END_DATA\n";
+    const QString reference = wbtest::root() + QStringLiteral("/references/Spectral CC.cie");
+    ASSERT_TRUE(wbtest::writeFile(reference, spectra));
+    const QString jobFile = ox_Application::jobsDirPath() + QStringLiteral("/Lights.xml");
+
+    if (shown("skipIntro"))
+        click("skipIntro");
+    click("manageJobsButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("newJobButton"); }, 20000));
+    click("newJobButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    QQuickItem* list = find("targetList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 1; }, 20000));
+
+    // The chart: its panel shows under the pointer; SELECT, then its adding half and CONTINUE.
+    QQuickItem* panel = nullptr;
+    const auto panelShown = [&]() { return (panel = visibleNamed("selectionPanel").value(0)) != nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        QTest::mouseMove(window, list->mapToScene(QPointF(list->width() * 0.8, 100)).toPoint());
+        return panelShown();
+    }, 5000));
+    clickAt(panel);
+    const auto charts = []() {
+        const ox_Job* j = OstrelSingleton.job();
+        return j ? j->m_targets.chartCount() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 1; }, 5000));
+    // A new job is the controller's default job until it is saved.
+    ox_Job* job = OstrelSingleton.job();
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    clickAt(panel, 0.75);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("multiTargetAlert"); }, 5000));
+    click("multiTargetContinue");
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 2; }, 5000));
+    ASSERT_EQ(OstrelSingleton.job(), job);
+
+    // Its reference: the spectral one, chosen in the file dialog.
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    QQuickItem* button = panel->findChild<QQuickItem*>(QStringLiteral("referenceButton"));
+    ASSERT_NE(button, nullptr);
+    clickAt(button);
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(reference));
+    ASSERT_TRUE(QTest::qWaitFor([this]() {
+        const QQuickItem* name = visibleNamed("referenceName").value(0);
+        return name && name->property("text").toString() == QLatin1String("Spectral CC.cie");
+    }, 10000));
+    ASSERT_TRUE(job->isReferenceSpectral());
+
+    // Temperature on the expert page, then SAVE under a new name.
+    click("expertModeButton");
+    QQuickItem* temperature = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        return (temperature = visibleNamed("expertCombo_cameraIlluminant").value(0)) != nullptr;
+    }, 20000));
+    clickAt(temperature->findChild<QQuickItem*>(QStringLiteral("comboSelectionLabel")));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&]() {
+        QQuickItem* rows = temperature->findChild<QQuickItem*>(QStringLiteral("comboList"));
+        if (!rows || !rows->isVisible())
+            return false;
+        QList<QQuickItem*> todo = rows->childItems();
+        while (!todo.isEmpty() && !row) {
+            QQuickItem* i = todo.takeFirst();
+            if (i->isVisible() && i->property("text").toString() == QLatin1String("D65 + Std. Illuminant A"))
+                row = i;
+            todo += i->childItems();
+        }
+        return row != nullptr;
+    }, 5000));
+    clickAt(row);
+    ASSERT_TRUE(QTest::qWaitFor([job]() { return job->expertSettings()->illuminantCameraVal() == 1; }, 5000));
+    click("expertSaveButton");
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("jobSettingsSaveAlert"); }, 5000));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : { 'L', 'i', 'g', 'h', 't', 's' })
+        QTest::keyClick(window, c);
+    click("alertSaveJobSave");
+
+    // Refused where the user is, in words; nothing written.
+    QQuickItem* alert = find("alertGeneric");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000));
+    EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Cannot Save Job"));
+    EXPECT_EQ(alert->property("messageText").toString(),
+              QStringLiteral("Temperature 'D65 + Std. Illuminant A' requires a single chart"));
+    QTest::qWait(100);
+    screenshot(QStringLiteral("dual-several-charts-refused"));
+    EXPECT_FALSE(QFileInfo::exists(jobFile));
+    click("alertGenericOK");
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(shown("jobSettings"));
+    EXPECT_FALSE(QFileInfo::exists(jobFile));
 }
 
 } // namespace

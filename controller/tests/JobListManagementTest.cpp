@@ -731,4 +731,32 @@ TEST_F(JobListManagement, DualIlluminantWithoutSpectralDataIsFlagged)
     }
 }
 
+// Two illuminants are made from one chart shot under each light: a job of
+// more charts (another chart, or one chart chosen twice) is refused at its save.
+TEST_F(JobListManagement, DualIlluminantWithSeveralChartsIsFlagged)
+{
+    mgtest::writeJob(QStringLiteral("One"), { { QStringLiteral("ColorChecker"), QString(), 40 } });
+    mgtest::writeJob(QStringLiteral("Twice"), { { QStringLiteral("ColorChecker"), QString(), 40, 2 } });
+    mgtest::writeJob(QStringLiteral("Two"), { { QStringLiteral("ColorChecker"), QString(), 40 },
+                                              { QStringLiteral("IT8"), QString(), 40 } });
+    auto c = start();
+    const struct {
+        const char* job;
+        const char* illuminant;
+        bool flagged;
+    } cases[] = {
+        { "One", "D65 + Std. Illuminant A", false },
+        { "Twice", "D65 + Std. Illuminant A", true },
+        { "Two", "D65 + Std. Illuminant A", true },
+        { "Two", "As Shot", false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.job) + ", " + k.illuminant);
+        makeCurrent(*c, QLatin1String(k.job));
+        c->expertParamChanged(QStringLiteral("cameraIlluminant"), QLatin1String(k.illuminant), false);
+        EXPECT_FALSE(c->isJobD65StdAWithoutSpectral(QString()));
+        EXPECT_EQ(c->isJobD65StdAWithSeveralCharts(QStringLiteral("ignored")), k.flagged);
+    }
+}
+
 } // namespace

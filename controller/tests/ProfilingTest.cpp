@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QHoverEvent>
@@ -48,6 +49,7 @@
 #include "OstrelQt.h"
 #include "PatchGridIF.h"
 #include "PlatformPaths.h"
+#include "TestNumbers.h"
 #include "TestTools.h"
 #include "UrlCatcher.h"
 #include "WorkbenchTestSupport.h"
@@ -879,6 +881,36 @@ TEST_F(Profiling, ShotWithoutAChartSaysSoAndEndsInThePoorProfileAlert)
     // The profile the user asked for is written all the same.
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
 
+    // The threshold is said as it was set, the mean with as many decimals as
+    // show it above the threshold (at least the threshold's).
+    const QChar point = QLocale().decimalPoint();
+    // The hundredths just below the mean (a division that gives the decimal's own double).
+    const double hundredths = double(std::lround(std::ceil(mean * 100.0)) - 1) / 100.0;
+    const struct {
+        double threshold;
+        const char* shown;
+    } thresholds[] = { { 0.05, "0.05" }, { 0.5, "0.5" }, { 1.125, "1.125" }, { hundredths, nullptr } };
+    for (const auto& t : thresholds) {
+        QString shown = t.shown ? QLatin1String(t.shown) : QString::fromStdString(testnum::fixed(hundredths, 2));
+        if (shown.endsWith(QLatin1Char('0')))
+            shown.chop(1);
+        SCOPED_TRACE(qPrintable(shown));
+        ASSERT_LT(t.threshold, mean);
+        const int least = shown.size() - shown.indexOf(QLatin1Char('.')) - 1;
+        int decimals = least;
+        while (testnum::parse(testnum::fixed(mean, decimals).c_str()) <= t.threshold)
+            ++decimals;
+        ox_Settings::instance()->setOverallDeltaEThreshold(t.threshold);
+        clearAlerts();
+        emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(profile);
+        const QString said = alert("Warning", "Message");
+        EXPECT_TRUE(said.contains(QString::fromUtf8("mean \xce\x94" "E of %1, above %2 in the preferences")
+                                      .arg(QString::fromStdString(testnum::fixed(mean, decimals)).replace('.', point),
+                                           QString(shown).replace('.', point))))
+            << qPrintable(said);
+    }
+    ox_Settings::instance()->setOverallDeltaEThreshold(5.0);
+
     // The colour patches' red threshold does not judge the mean.
     ox_Settings::instance()->setColorDeltaEThresholdUpper(mean + 1.0);
     ox_Settings::instance()->setNeutralDeltaEThreshold(item->worstNeutral().deltaE + 1.0);
@@ -946,6 +978,13 @@ TEST_F(Profiling, RunThatTintsANeutralPatchEndsInThePoorProfileAlert)
     EXPECT_TRUE(message.contains(QString::fromUtf8("(\"\xe2\x88\x86" "E in Neutral Patches: red starting from\")")))
         << qPrintable(message);
     EXPECT_TRUE(QFileInfo(profile).isFile()) << qPrintable(profile);
+    // A threshold of two decimals is said with them.
+    ox_Settings::instance()->setNeutralDeltaEThreshold(0.25);
+    clearAlerts();
+    emit manager->signalProfileCreationDone(profile);
+    const QChar point = QLocale().decimalPoint();
+    EXPECT_TRUE(alert("Warning", "Message").contains(QStringLiteral(", above 0") + point + QStringLiteral("25 in the preferences")))
+        << qPrintable(alert("Warning", "Message"));
 
     // The neutral threshold of the preferences decides: above that patch the same profile is a success.
     ox_Settings::instance()->setNeutralDeltaEThreshold(worstDeltaE + 0.5);
@@ -1342,7 +1381,11 @@ TEST_F(Profiling, PrepareResultsGiveTheirAlerts)
                          "profiling was not started. Remove charts from the job or choose smaller reference files, "
                          "then start profiling again.")
               .arg(job()->humanReadableJobName()) },
-        { 11, "", QString() },
+                { 11, "Profiling not started",
+          QStringLiteral("Temperature 'D65 + Std. Illuminant A' requires a single chart, shot once in daylight (D65) "
+                         "and once under tungsten light (Std. Illuminant A), and this job has more charts or shots. "
+                         "Choose one chart for the job in Manage Jobs, or the temperature 'As Shot'.") },
+        { 12, "", QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -1674,6 +1717,27 @@ TEST_F(Profiling, ComparisonListFollowsTheOutputKind)
     EXPECT_EQ(OstrelSingleton.allProfiles.value(QStringLiteral("list")).toString(),
               QStringLiteral("OstrelTestCam1-Studio"));
     EXPECT_EQ(OstrelSingleton.compareProfilePath, icc + QStringLiteral("c1.icc"));
+    // The same name in the program's own sub-folder: each listed with its folder, each choosing its file.
+    const QString own = icc + QStringLiteral("Korvelmark Profiles/Camera Profiles/c1.icc");
+    writeInputProfile(own, "OstrelTestCam1-Studio.icc");
+    OstrelSingleton.makeCompareProfilesList();
+    const QString inSub = QStringLiteral("OstrelTestCam1-Studio (Camera Profiles)");
+    const QString inIcc = QStringLiteral("OstrelTestCam1-Studio (%1)").arg(QDir(icc).dirName());
+    QStringList listed = comparisonList();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({ inSub, inIcc }));
+    EXPECT_EQ(OstrelSingleton.currentJob.value(QStringLiteral("compareProfileName")).toString(),
+              comparisonList().value(0));
+    const struct {
+        const QString& name;
+        QString path;
+    } choices[] = { { inIcc, icc + QStringLiteral("c1.icc") }, { inSub, own } };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name.toStdString());
+        OstrelSingleton.selectedProfileCompareChanged(c.name);
+        EXPECT_EQ(OstrelSingleton.compareProfilePath, c.path);
+    }
+    ASSERT_TRUE(QFile::remove(own));
 
     // No fitting profile: empty list, choice and path.
     job()->setC1InsteadOfDCP(false);

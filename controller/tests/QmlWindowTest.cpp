@@ -1373,4 +1373,96 @@ TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
     EXPECT_EQ(bytes("Studio Copy"), bytes("Studio"));
 }
 
+// A set name that is refused keeps its dialog open with the typed name, to be
+// mended, when saving a set as when duplicating one.
+TEST_F(QmlWindow, RefusedSetNamesKeepTheirDialog)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+    ASSERT_TRUE(shown("manageJobs"));
+    pointAtTile(QStringLiteral("Alpha"));
+    click(visibleItem("tile_edit"));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    click(waitForItem("expertModeButton"));
+    click(waitForItem("saveSetButton"));
+    ASSERT_TRUE(shown("saveSetAlert"));
+    typeOver(QStringLiteral("Studio"));
+    click(visibleItem("AlertSaveSetSave"));
+    ASSERT_FALSE(shown("saveSetAlert"));
+
+    const QDir sets(ox_Application::setsDirPath());
+    const struct {
+        const char* button;
+        const char* dialog;
+        const char* save;
+    } cases[] = { { "saveSetButton", "saveSetAlert", "AlertSaveSetSave" },
+                  { "duplicateSetButton", "duplicateSetAlert", "AlertDuplicateSetSave" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const QStringList files = sets.entryList(QDir::Files, QDir::Name);
+        click(visibleItem(c.button));
+        ASSERT_TRUE(shown(c.dialog));
+        typeOver(QStringLiteral("x.y"));
+        click(visibleItem(c.save));
+        QQuickItem* alert = waitForItem("windowWarningAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->property("messageText").toString(),
+                  QStringLiteral("\"x.y\" cannot be the name of a set: a name may not be empty, contain \".\", \"/\", "
+                                 "\"\\\" or control characters."));
+        click(visibleItem("alertCompletedOK"));
+        EXPECT_FALSE(shown("windowWarningAlert"));
+        ASSERT_TRUE(shown(c.dialog));
+        EXPECT_EQ(visibleItem("nameInput")->property("text").toString(), QStringLiteral("x.y"));
+        EXPECT_EQ(sets.entryList(QDir::Files, QDir::Name), files);
+        // Mended, the name is taken and the dialog closes.
+        typeOver(QStringLiteral("Studio %1").arg(QLatin1String(c.button)));
+        click(visibleItem(c.save));
+        EXPECT_FALSE(shown(c.dialog));
+        EXPECT_TRUE(QFileInfo::exists(sets.filePath(QStringLiteral("Studio %1.xml").arg(QLatin1String(c.button)))));
+    }
+}
+
+// The compare box shows the controller's choice from the list of this job:
+// after the user switched the comparison on and chose a profile, a new job's
+// list and choice (another kind of profile) are what the box shows.
+TEST_F(QmlWindow, CompareBoxShowsTheChoiceOfTheCurrentList)
+{
+    const QString c1 = QStringLiteral("OstrelTestCam1-Studio");
+    const QString c1Other = QStringLiteral("OstrelTestCam1-Repro");
+    controller->allProfiles.insert(QStringLiteral("list"), QStringList({ c1, c1Other }).join(QLatin1Char('|')));
+    controller->currentJob.insert(QStringLiteral("compareProfileName"), c1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goProfiling(true)"));
+    QQuickItem* combo = visibleItem("compareCombo");
+    ASSERT_NE(combo, nullptr);
+    QQuickItem* label = shownItems(combo, { QStringLiteral("comboSelectionLabel") }).value(0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), c1);
+
+    // Switched on and off, and another profile chosen from the list.
+    click(visibleItem("compareCheckbox"));
+    click(visibleItem("compareCheckbox"));
+    click(label);
+    QQuickItem* list = combo->findChild<QQuickItem*>(QStringLiteral("comboList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    const auto isRow = [&c1Other](QQuickItem* item) { return item->property("text").toString() == c1Other; };
+    QQuickItem* row = shownItems(list, isRow).value(0);
+    ASSERT_NE(row, nullptr);
+    click(row);
+    EXPECT_EQ(controller->currentJob.value(QStringLiteral("compareProfileName")).toString(), c1Other);
+    EXPECT_EQ(label->property("text").toString(), c1Other);
+
+    // The next job makes DCPs: its list and its choice.
+    const QString dcp = QStringLiteral("Ostrel TestCam 1 Daylight");
+    controller->allProfiles.insert(QStringLiteral("list"), dcp);
+    controller->currentJob.insert(QStringLiteral("compareProfileName"), dcp);
+    EXPECT_EQ(label->property("text").toString(), dcp);
+    controller->allProfiles.insert(QStringLiteral("list"), QString());
+    controller->currentJob.insert(QStringLiteral("compareProfileName"), QString());
+    EXPECT_EQ(label->property("text").toString(), QString());
+}
+
 } // namespace

@@ -210,6 +210,17 @@ public:
         }
     }
 
+    // The only chart's second shot, as two illuminants have it: a copy with the clone mark.
+    void addSecondShot()
+    {
+        ASSERT_EQ(job->m_targets.size(), 1);
+        job->m_targets.cloneTargets(true);
+        ASSERT_EQ(job->m_targets.size(), 2);
+        job->selectTarget(1);
+        ASSERT_TRUE(job->updateTarget());
+        profiletest::measureDirectly(*job, patches);
+    }
+
     int prepare(QString* fileName = nullptr, bool xyz = false, csContext::Illuminant illuminant = csContext::IllumCustom,
                 const QString& illuminantFile = QString(), const kvlr_Spline1* curve = nullptr)
     {
@@ -235,7 +246,7 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
 {
     ASSERT_EQ(patches.size(), 24u) << "argyll-ref's ColorChecker.cie is missing";
     addTarget(QStringLiteral("First"));
-    addTarget(QStringLiteral("Second"));
+    addSecondShot();
     job->m_targets.at(1)->isnegative = true;
     job->m_targets.at(1)->istransmissive = true;
     job->selectTarget(0);
@@ -278,7 +289,7 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
     EXPECT_EQ(d.firstPatch[2], 0);
     EXPECT_STREQ(d.chartVendor[1], "Ostrel \xc9tudes");
     EXPECT_STREQ(d.chartName[0], "First");
-    EXPECT_STREQ(d.chartName[1], "Second");
+    EXPECT_STREQ(d.chartName[1], "First");
     EXPECT_EQ(d.chartPatches[1], 24);
     EXPECT_EQ(d.chartPages[1], 1);
     EXPECT_EQ(d.chartRows[1], 4);
@@ -317,6 +328,52 @@ TEST_F(JobPrepare, HandsOneRunOfAllTargetsToTheProfilingRun)
     // Gone after the successful run.
     EXPECT_FALSE(inWork(QStringLiteral("Studio.cie")));
     EXPECT_FALSE(inWork(QStringLiteral("Studio.pix")));
+}
+
+// Two illuminants come from one chart shot twice: any other run is refused
+// before anything is written, and never reaches the engine.
+TEST_F(JobPrepare, TwoIlluminantsOnlyFromOneChartsTwoShots)
+{
+    const struct {
+        const char* name;
+        std::function<void(JobPrepare&)> setUp;
+        int cameraIlluminant;
+        int code;
+    } cases[] = {
+        {"one chart, two shots", [](JobPrepare& t) { t.addTarget(QStringLiteral("A")); t.addSecondShot(); }, 1,
+         ox_JobIF::ePrepareStarted},
+        {"one chart, one shot", [](JobPrepare& t) { t.addTarget(QStringLiteral("A")); }, 1,
+         ox_JobIF::ePrepareNotOneChart},
+        {"two charts", [](JobPrepare& t) { t.addTarget(QStringLiteral("A")); t.addTarget(QStringLiteral("B")); },
+         1, ox_JobIF::ePrepareNotOneChart},
+        {"one chart chosen twice, two shots each",
+         [](JobPrepare& t) {
+             t.addTarget(QStringLiteral("A"));
+             t.job->m_targets.at(0)->targetMultiplicity = 2;
+             t.job->m_targets.cloneTargets(true);
+         },
+         1, ox_JobIF::ePrepareNotOneChart},
+        {"two charts as shot", [](JobPrepare& t) { t.addTarget(QStringLiteral("A")); t.addTarget(QStringLiteral("B")); },
+         0, ox_JobIF::ePrepareStarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.reset(new ox_Job(folder, QDir::tempPath()));
+        job->setProfileName(QStringLiteral("Lights"));
+        gSeen.clear();
+        c.setUp(*this);
+        expert.cameraIlluminant = c.cameraIlluminant;
+        EXPECT_EQ(prepare(), c.code);
+        if (c.code == ox_JobIF::ePrepareStarted) {
+            EXPECT_EQ(profiletest::waitForRun().end, profiletest::kDone);
+            EXPECT_EQ(gSeen.size(), 1u);
+        } else {
+            EXPECT_FALSE(manager->threadIsRunning());
+            EXPECT_TRUE(gSeen.empty());
+            EXPECT_FALSE(inWork(QStringLiteral("Lights.cie")));
+            EXPECT_FALSE(inWork(QStringLiteral("Lights.pix")));
+        }
+    }
 }
 
 TEST_F(JobPrepare, TargetsBeyondTheSixtyFourthAreWrittenWithoutAnEntry)

@@ -80,18 +80,20 @@ Rectangle {
         property string pendingName: ""
         // The name asked about is a duplicate's, not a save's.
         property bool pendingDuplicate: false
+        // Whether the name dialog is done: a refused name stays in it to be mended.
         function saveSet(name) {
             if (OstrelQt.doesSetExist(name)) {
                 pendingName = name
                 pendingDuplicate = false
                 setExistsAlert.visible = true
-                return
+                return true
             }
             // Not saved: the controller's alert says why; the bar stays as it was.
             if (OstrelQt.saveSet(name) === false)
-                return
+                return false
             setBar.init(name)
             page.setJustSelected(name)
+            return true
         }
         // RENAME: back to the name entry.
         function onCancel() {
@@ -111,15 +113,15 @@ Rectangle {
             setBar.init(pendingName)
             page.setJustSelected(pendingName)
         }
-        // A set of that name is replaced only when the user says so.
+        // A set of that name is replaced only when the user says so; as saveSet.
         function duplicateSet(newName) {
             if (OstrelQt.doesSetExist(newName)) {
                 pendingName = newName
                 pendingDuplicate = true
                 setExistsAlert.visible = true
-                return
+                return true
             }
-            OstrelQt.duplicateSet(page.selectedSet, newName)
+            return OstrelQt.duplicateSet(page.selectedSet, newName)
         }
         function deleteSet() {
             OstrelQt.deleteSet(page.selectedSet)

@@ -1,6 +1,7 @@
 import QtQuick 2.3
 
-// Asks for a name; SAVE hands it to the user's superItem.duplicateSet(name).
+// Asks for a name; SAVE hands it to the user's superItem.duplicateSet(name), which
+// answers whether it is done: a refused name stays in the field to be mended.
 AlertBase {
     id: alert
 
@@ -36,9 +37,10 @@ AlertBase {
             icon: "qrc:/assets/icon-save-white.png"
             color: "#7CBF6F"
             onClicked: {
-                if (alert.superItem)
-                    alert.superItem.duplicateSet(nameField.nameText)
-                alert.visible = false
+                if (!alert.superItem || alert.superItem.duplicateSet(nameField.nameText))
+                    alert.visible = false
+                else
+                    nameField.selectAll()
             }
         }
     }

@@ -19,6 +19,7 @@ AlertBase {
             onClicked: alert.visible = false
         }
         AlertButton {
+            objectName: "multiTargetContinue"
             width: alert.dialogWidth / 2
             label: qsTr("CONTINUE")
             icon: "qrc:/assets/next_arrow.png"

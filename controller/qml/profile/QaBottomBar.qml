@@ -113,7 +113,6 @@ Rectangle {
                 onToggled: {
                     bar.compareCurrentOnly = checked
                     OstrelQt.setCompareProfileActiveChecked(checked)
-                    compareCombo.currentSelection = bar.compareName
                 }
             }
             ComboBoxLock {
@@ -134,6 +133,9 @@ Rectangle {
                 listFitsBox: true
                 textElide: Text.ElideRight
                 dynamicDataProvider: allProfiles.list === undefined ? "" : allProfiles.list
+                // The box shows the controller's choice, an entry of this job's list: a choice
+                // goes there and comes back, so the binding is never replaced.
+                keepSelectionClear: true
                 currentSelection: bar.compareName
             }
         }

@@ -16,6 +16,11 @@ Rectangle {
     property var currentItem: null
     // Row to scroll to once the model has read the XML.
     property int pendingFirstIndex: -1
+    // The row at the list's top, and how far it was scrolled past, when new XML
+    // came (a chart chosen or its reference changed): the list stands there
+    // again once the model has read it.
+    property int pendingTopIndex: -1
+    property real pendingTopOffset: 0
 
     color: "#EDF1F2"
 
@@ -32,10 +37,17 @@ Rectangle {
 
     // The model reads its XML asynchronously: the rows may not exist yet.
     function scrollToFirst() {
-        if (pendingFirstIndex < 0 || targetsModel.status !== XmlListModel.Ready || targetsModel.count === 0)
+        if (targetsModel.status !== XmlListModel.Ready || targetsModel.count === 0)
             return
-        targetList.positionViewAtIndex(Math.min(pendingFirstIndex, targetsModel.count - 1), ListView.Beginning)
-        pendingFirstIndex = -1
+        if (pendingFirstIndex >= 0) {
+            targetList.positionViewAtIndex(Math.min(pendingFirstIndex, targetsModel.count - 1), ListView.Beginning)
+            pendingFirstIndex = -1
+        } else if (pendingTopIndex >= 0) {
+            targetList.positionViewAtIndex(Math.min(pendingTopIndex, targetsModel.count - 1), ListView.Beginning)
+            if (!targetList.atYEnd)
+                targetList.contentY += pendingTopOffset
+        }
+        pendingTopIndex = -1
     }
 
     // Hiding ends the model's binding: every content change goes through update().
@@ -53,8 +65,12 @@ Rectangle {
 
     function update() {
         var xml = allTargets.xml === undefined ? "" : allTargets.xml
-        if (targetsModel.xml !== xml)
+        if (targetsModel.xml !== xml) {
+            pendingTopIndex = targetList.indexAt(targetList.width / 2, targetList.contentY + 1)
+            var top = targetList.itemAt(targetList.width / 2, targetList.contentY + 1)
+            pendingTopOffset = top ? targetList.contentY - top.y : 0
             targetsModel.xml = xml
+        }
     }
 
     // A click on an unselected element or on the adding half of a selected one.

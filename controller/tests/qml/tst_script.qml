@@ -199,6 +199,9 @@ Item {
             return [
                 { tag: "dual illuminant without spectral data", d65: true, exists: false, modified: false,
                   check: true, assume: false, next: "front", saved: false, alert: "generic", page: "intro" },
+                { tag: "dual illuminant with several charts", d65: false, several: true, exists: true,
+                  modified: true, check: true, assume: true, next: "new", saved: false, alert: "generic",
+                  page: "intro", message: "Temperature 'D65 + Std. Illuminant A' requires a single chart" },
                 { tag: "new name", d65: false, exists: false, modified: false,
                   check: true, assume: false, next: "manage", saved: true, alert: "", page: "manageJobs" },
                 { tag: "existing, changed", d65: false, exists: true, modified: true,
@@ -219,6 +222,7 @@ Item {
         }
         function test_saveFlow(data) {
             OstrelQt.d65WithoutSpectral = data.d65
+            OstrelQt.d65SeveralCharts = data.several === true
             OstrelQt.jobExists = data.exists
             OstrelQt.jobModified = data.modified
             OstrelQt.saveResult = data.refused !== true
@@ -230,7 +234,7 @@ Item {
             Script.saveCurrentJob(data.check, data.assume, data.next, workbench)
             compare(OstrelQt.calls.indexOf("saveCurrentJob:true") >= 0, data.saved)
             // A save that did not happen gives the job its name and the page its title back.
-            var stopped = data.d65 || data.refused === true
+            var stopped = data.d65 || data.several === true || data.refused === true
             compare(currentJob.name, stopped ? "Alpha" : "Typed")
             if (stopped)
                 compare(mainRect.mainTitle, "  Alpha - Select your Target")
@@ -239,7 +243,8 @@ Item {
             compare(visiblePages(), [data.page])
             if (data.alert === "generic") {
                 compare(alertGeneric.titleText, "Cannot Save Job")
-                compare(alertGeneric.messageText, "Temperature 'D65 + Std. Illuminant A' requires spectral reference")
+                compare(alertGeneric.messageText, data.message !== undefined ? data.message
+                        : "Temperature 'D65 + Std. Illuminant A' requires spectral reference")
             }
             if (data.alert === "exists") {
                 compare(alertJobExists.nextUI, data.next)

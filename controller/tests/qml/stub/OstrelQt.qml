@@ -9,6 +9,7 @@ QtObject {
     property bool jobExists: false
     property bool jobModified: false
     property bool d65WithoutSpectral: false
+    property bool d65SeveralCharts: false
     property bool saveResult: true
 
     function record(call) {
@@ -22,6 +23,7 @@ QtObject {
         jobExists = false
         jobModified = false
         d65WithoutSpectral = false
+        d65SeveralCharts = false
         saveResult = true
         customIlluminants = ""
     }
@@ -33,6 +35,7 @@ QtObject {
     function setProfilingStage(stage) { record("setProfilingStage:" + stage) }
     function justUsedJob(name) { record("justUsedJob:" + name) }
     function isJobD65StdAWithoutSpectral(name) { return d65WithoutSpectral }
+    function isJobD65StdAWithSeveralCharts(name) { return d65SeveralCharts }
     function doesJobExist(name) { return jobExists }
     function isJobModified(name) { return jobModified }
     function saveCurrentJob(isC1) { record("saveCurrentJob:" + isC1); return saveResult }
