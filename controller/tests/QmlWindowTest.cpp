@@ -416,14 +416,20 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
                                  QStringLiteral("03-Tools_RAW.png") };
     const struct {
         const char* language;
+        QStringList select;
         QStringList control;
     } cases[] = {
-        { "de", { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles_de.jpg") } },
-        { "en", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles.jpg") } },
-        { "fr", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles.jpg") } },
+        // The loupe's percentages with a decimal comma.
+        { "de",
+          { QStringLiteral("01-DragDrop.jpg"), QStringLiteral("02-Place-Grid.jpg"), QStringLiteral("03-Tools_RAW_de.png") },
+          { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles_de.jpg") } },
+        { "en", select,
+          { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles.jpg") } },
+        { "fr", select,
+          { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles.jpg") } },
     };
     // The default locale goes back to the next tests however this one ends.
     const struct Restore {
@@ -443,7 +449,7 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introStartTour")));
         ASSERT_TRUE(shown("introPage"));
-        EXPECT_EQ(pictures(), select);
+        EXPECT_EQ(pictures(), c.select);
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introNext")));
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
