@@ -715,6 +715,47 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     }
 }
 
+// On the job list the drop hints lie on the chart picture with room to its
+// edges; a hint longer than the picture is wide (the German one) wraps.
+TEST_F(QmlWindow, JobListHintsStayOnTheChartPicture)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goJobsSlide()"));
+    QList<QQuickItem*> pictures;
+    for (int i = 0; i < 1000 && pictures.isEmpty(); ++i) {
+        QTest::qWait(10);
+        pictures = shownItems(window->contentItem(), { QStringLiteral("listTargetPicture") });
+    }
+    ASSERT_FALSE(pictures.isEmpty());
+    // The test's charts have no picture: one of a chart's proportions (5:3) stands in.
+    QQuickItem* picture = pictures.first();
+    picture->setProperty("source", QStringLiteral("qrc:/assets/shadow.png"));
+    EXPECT_TRUE(QTest::qWaitFor([picture]() { return picture->property("paintedWidth").toReal() > 0; }, 10000));
+    const QList<QQuickItem*> hints = shownItems(picture->parentItem(), { QStringLiteral("browseText") });
+    ASSERT_EQ(hints.size(), 1);
+    QQuickItem* hint = hints.first();
+    const qreal paintedWidth = picture->property("paintedWidth").toReal();
+    const qreal paintedHeight = picture->property("paintedHeight").toReal();
+    ASSERT_GT(paintedHeight, 0.0);
+    // The picture is fitted and centred in its item.
+    const QRectF painted = picture->mapRectToScene(QRectF((picture->width() - paintedWidth) / 2,
+                                                          (picture->height() - paintedHeight) / 2, paintedWidth,
+                                                          paintedHeight));
+    const qreal room = 8;
+    const QRectF inside = painted.adjusted(room, room, -room, -room);
+    for (const QString& text : { hint->property("text").toString(),
+                                 QStringLiteral("oder klicken und Target-Aufnahme w\u00e4hlen") }) {
+        SCOPED_TRACE(text.toStdString());
+        hint->setProperty("text", text);
+        QCoreApplication::processEvents();
+        const QRectF box = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->property("contentHeight").toReal()));
+        EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " in " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
+                                          << inside.height();
+        EXPECT_LE(hint->property("contentWidth").toReal(), hint->width() + 1);
+    }
+}
+
 // On the manage page each tile's on/off switch leaves its picture free, and
 // the picture, the switch and the texts below stay within the tile.
 TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)

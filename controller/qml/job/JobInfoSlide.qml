@@ -52,6 +52,7 @@ Item {
 
         Image {
             id: targetImage
+            objectName: "listTargetPicture"
             anchors.fill: parent
             source: row.icon
             fillMode: Image.PreserveAspectFit
