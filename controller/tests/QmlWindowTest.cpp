@@ -421,7 +421,8 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
     } cases[] = {
         // The loupe's percentages with a decimal comma.
         { "de",
-          { QStringLiteral("01-DragDrop.jpg"), QStringLiteral("02-Place-Grid.jpg"), QStringLiteral("03-Tools_RAW_de.png") },
+          { QStringLiteral("01-DragDrop.jpg"), QStringLiteral("02-Place-Grid.jpg"),
+            QStringLiteral("03-Tools_RAW_de.png") },
           { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
             QStringLiteral("09-Compare-Profiles_de.jpg") } },
         { "en", select,
