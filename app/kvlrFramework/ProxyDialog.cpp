@@ -18,6 +18,8 @@ const int kSocks5Index = 1;
 const int kPortMin = 1;
 const int kPortMax = 65535;
 const int kFontSize = 12;
+// The keyring note takes a row of its own above the buttons.
+const int kNoteRowHeight = 40;
 
 // Whole numbers up to 65535 while typing; a start such as 0 may stand.
 class PortValidator : public QIntValidator
@@ -58,7 +60,7 @@ ProxyDialog::ProxyDialog(QWidget* parent, QSettings* s)
     lineEditUser->setText(settings->value(QStringLiteral("puser")).toString());
     bool keyring = true;
     lineEditPassword->setText(ProxyPassword::load(settings, &keyring));
-    labelKeyring->setVisible(!keyring);
+    showKeyringNote(!keyring);
 
     connect(buttonBox, &QDialogButtonBox::accepted, this, &ProxyDialog::pOK);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &ProxyDialog::pCancel);
@@ -90,11 +92,22 @@ void ProxyDialog::pOK()
     if (checkBoxNeedLogin->isChecked()) {
         settings->setValue(QStringLiteral("plogin"), true);
         settings->setValue(QStringLiteral("puser"), lineEditUser->text());
-        labelKeyring->setVisible(!ProxyPassword::save(settings, lineEditPassword->text()));
+        showKeyringNote(!ProxyPassword::save(settings, lineEditPassword->text()));
     } else {
         settings->setValue(QStringLiteral("plogin"), false);
     }
     close();
+}
+
+void ProxyDialog::showKeyringNote(bool shown)
+{
+    if (shown == noteShown)
+        return;
+    noteShown = shown;
+    const int row = shown ? kNoteRowHeight : -kNoteRowHeight;
+    labelKeyring->setVisible(shown);
+    buttonBox->move(buttonBox->x(), buttonBox->y() + row);
+    setFixedSize(width(), height() + row);
 }
 
 void ProxyDialog::pCancel()

@@ -29,7 +29,12 @@ public slots:
     void pNeedLogin();
 
 private:
+    // The note that the password is kept only until the program ends, on its
+    // own row: the dialog grows by that row while it shows.
+    void showKeyringNote(bool shown);
+
     QSettings* settings;
+    bool noteShown = false;
 };
 
 #endif // PROXYDIALOG_H

@@ -1624,7 +1624,7 @@ Curve: &apos;Linear Response&apos;</translation>
     <name>script</name>
     <message>
         <source>Drag &amp; Drop</source>
-        <translation>Drag &amp; Drop</translation>
+        <translation>Ziehen und Ablegen</translation>
     </message>
     <message>
         <source>Place Grid</source>

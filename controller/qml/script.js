@@ -65,6 +65,7 @@ function introPageContent(page) {
 // The intro pictures with words in them, drawn again in another language.
 var introPicturesInLanguage = {
     "de": {
+        "qrc:/assets/03-Tools_RAW.png": "qrc:/assets/03-Tools_RAW_de.png",
         "qrc:/assets/07-Signal-Colours.jpg": "qrc:/assets/07-Signal-Colours_de.jpg",
         "qrc:/assets/09-Compare-Profiles.jpg": "qrc:/assets/09-Compare-Profiles_de.jpg"
     }

@@ -731,8 +731,20 @@ TEST_F(QmlPages, RunAlertShowsTheWholeMessage)
     QCoreApplication::processEvents();
     EXPECT_FALSE(message->property("truncated").toBool());
     EXPECT_GE(message->property("fontInfo").value<QVariantMap>().value(QStringLiteral("pixelSize")).toInt(), 15);
-    // Within the white part of the dialog, above the button row.
+    // Within the white part of the dialog, clear of the button row.
     EXPECT_LE(message->property("contentHeight").toReal(), message->height() + 1);
+    QQuickItem* ok = child(alert, QStringLiteral("alertCompletedOK"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_GE(ok->mapToScene(QPointF()).y() - message->mapToScene(QPointF(0, message->height())).y(), 10.0);
+    // The picture that gave the message room is drawn smaller, not cut.
+    QQuickItem* picture = nullptr;
+    for (QQuickItem* item : alert->findChildren<QQuickItem*>())
+        if (item->property("source").toUrl().fileName() == QLatin1String("cute.png"))
+            picture = item;
+    ASSERT_NE(picture, nullptr);
+    ASSERT_LT(picture->height(), 140.0);
+    EXPECT_LE(picture->property("paintedHeight").toReal(), picture->height() + 0.5);
+    EXPECT_LE(picture->property("paintedWidth").toReal(), picture->width() + 0.5);
     alert->setProperty("showSuccess", true);
     EXPECT_TRUE(mark->isVisible());
 }
@@ -816,11 +828,58 @@ Item {
     }
 }
 
+// The quality bar gives the compare box the room its caption would take
+// beside it: a long name of the camera shows whole beside the profile name,
+// and no block of the bar runs under the next one, even beside a profile
+// name long enough to be shortened itself.
+TEST_F(QmlPages, CompareBoxShowsALongNameWhole)
+{
+    const QString longName = QStringLiteral("Ostrel TestCam 1 Doppelte Studiobeleuchtung");
+    allProfiles.insert(QStringLiteral("list"), QStringLiteral("Ostrel TestCam 1 Demo|") + longName);
+    currentJob.insert(QStringLiteral("compareProfileName"), longName);
+    currentJob.insert(QStringLiteral("profileNamePrefix"), QStringLiteral("Ostrel TestCam 1 "));
+    QQuickItem* bar = load(QStringLiteral("qrc:/qml/profile/QaBottomBar.qml"));
+    ASSERT_NE(bar, nullptr);
+    bar->setSize(QSizeF(1200, 75));
+    bar->setY(725);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* combo = child(bar, QStringLiteral("compareCombo"));
+    ASSERT_NE(combo, nullptr);
+    QQuickItem* label = child(combo, QStringLiteral("comboSelectionLabel"));
+    QQuickItem* check = child(bar, QStringLiteral("compareCheckbox"));
+    QQuickItem* name = child(bar, QStringLiteral("qaProfileName"));
+    QQuickItem* finder = child(bar, QStringLiteral("showInFinderButton"));
+    QQuickItem* quit = child(bar, QStringLiteral("qaQuitButton"));
+    ASSERT_TRUE(label && check && name && finder && quit);
+    const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+
+    const struct {
+        const char* profileName;
+        bool compareWhole;
+    } cases[] = { { "Demo", true }, { "Doppelte Studiobeleuchtung Tageslicht mit Polfilter", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profileName);
+        currentJob.insert(QStringLiteral("profileName"), QString::fromUtf8(c.profileName));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->property("text").toString(), longName);
+        if (c.compareWhole) {
+            EXPECT_FALSE(label->property("truncated").toBool());
+        }
+        const QRectF barBox = box(bar);
+        const QRectF comboBox = box(combo);
+        EXPECT_TRUE(barBox.contains(comboBox));
+        EXPECT_TRUE(barBox.contains(box(check)));
+        EXPECT_LE(comboBox.right(), box(finder).left());
+        EXPECT_LE(box(name).right(), box(quit).left());
+    }
+}
+
 // The compare list of the quality bar opens as wide as its box, a long name
 // shortened inside it, and a click on that name chooses it.
 TEST_F(QmlPages, CompareListIsAsWideAsItsBox)
 {
-    const QString longName = QStringLiteral("Ostrel TestCam 1 Studio Daylight Copy Stand Repro 2");
+    const QString longName = QStringLiteral("Ostrel TestCam 1 Studio Daylight Copy Stand Repro with Polariser Filter 2");
     allProfiles.insert(QStringLiteral("list"),
                        QStringLiteral("Ostrel TestCam 1 Walk ICC|") + longName + QStringLiteral("|Ostrel TestCam 1 Museum"));
     currentJob.insert(QStringLiteral("compareProfileName"), QStringLiteral("Ostrel TestCam 1 Walk ICC"));

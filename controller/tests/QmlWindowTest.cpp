@@ -416,14 +416,21 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
                                  QStringLiteral("03-Tools_RAW.png") };
     const struct {
         const char* language;
+        QStringList select;
         QStringList control;
     } cases[] = {
-        { "de", { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles_de.jpg") } },
-        { "en", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles.jpg") } },
-        { "fr", { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
-                  QStringLiteral("09-Compare-Profiles.jpg") } },
+        // The loupe's percentages with a decimal comma.
+        { "de",
+          { QStringLiteral("01-DragDrop.jpg"), QStringLiteral("02-Place-Grid.jpg"),
+            QStringLiteral("03-Tools_RAW_de.png") },
+          { QStringLiteral("07-Signal-Colours_de.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles_de.jpg") } },
+        { "en", select,
+          { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles.jpg") } },
+        { "fr", select,
+          { QStringLiteral("07-Signal-Colours.jpg"), QStringLiteral("08-Quality-Statistics.jpg"),
+            QStringLiteral("09-Compare-Profiles.jpg") } },
     };
     // The default locale goes back to the next tests however this one ends.
     const struct Restore {
@@ -443,7 +450,7 @@ TEST_F(QmlWindow, IntroPicturesInTheWindowsLanguage)
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introStartTour")));
         ASSERT_TRUE(shown("introPage"));
-        EXPECT_EQ(pictures(), select);
+        EXPECT_EQ(pictures(), c.select);
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
         click(qobject_cast<QQuickItem*>(find("introNext")));
         EXPECT_EQ(window->property("mainTitle").toString(), QStringLiteral(" Introduction"));
@@ -706,6 +713,47 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
             SCOPED_TRACE(text->property("text").toString().toStdString());
             EXPECT_GE(drawnContrast(shot, shownBox(text)), 4.5);
         }
+    }
+}
+
+// On the job list the drop hints lie on the chart picture with room to its
+// edges; a hint longer than the picture is wide (the German one) wraps.
+TEST_F(QmlWindow, JobListHintsStayOnTheChartPicture)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    eval(QStringLiteral("Script.goJobsSlide()"));
+    QList<QQuickItem*> pictures;
+    for (int i = 0; i < 1000 && pictures.isEmpty(); ++i) {
+        QTest::qWait(10);
+        pictures = shownItems(window->contentItem(), { QStringLiteral("listTargetPicture") });
+    }
+    ASSERT_FALSE(pictures.isEmpty());
+    // The test's charts have no picture: one of a chart's proportions (5:3) stands in.
+    QQuickItem* picture = pictures.first();
+    picture->setProperty("source", QStringLiteral("qrc:/assets/shadow.png"));
+    EXPECT_TRUE(QTest::qWaitFor([picture]() { return picture->property("paintedWidth").toReal() > 0; }, 10000));
+    const QList<QQuickItem*> hints = shownItems(picture->parentItem(), { QStringLiteral("browseText") });
+    ASSERT_EQ(hints.size(), 1);
+    QQuickItem* hint = hints.first();
+    const qreal paintedWidth = picture->property("paintedWidth").toReal();
+    const qreal paintedHeight = picture->property("paintedHeight").toReal();
+    ASSERT_GT(paintedHeight, 0.0);
+    // The picture is fitted and centred in its item.
+    const QRectF painted = picture->mapRectToScene(QRectF((picture->width() - paintedWidth) / 2,
+                                                          (picture->height() - paintedHeight) / 2, paintedWidth,
+                                                          paintedHeight));
+    const qreal room = 8;
+    const QRectF inside = painted.adjusted(room, room, -room, -room);
+    for (const QString& text : { hint->property("text").toString(),
+                                 QStringLiteral("oder klicken und Target-Aufnahme w\u00e4hlen") }) {
+        SCOPED_TRACE(text.toStdString());
+        hint->setProperty("text", text);
+        QCoreApplication::processEvents();
+        const QRectF box = hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->property("contentHeight").toReal()));
+        EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " in " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
+                                          << inside.height();
+        EXPECT_LE(hint->property("contentWidth").toReal(), hint->width() + 1);
     }
 }
 

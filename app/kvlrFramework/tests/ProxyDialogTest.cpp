@@ -222,6 +222,15 @@ TEST_F(Proxy, WithoutKeyringThePasswordIsNotStoredAndTheDialogSaysSo)
         EXPECT_TRUE(dialog.labelKeyring->isVisible());
         EXPECT_EQ(dialog.labelKeyring->text(), QStringLiteral("Kein Schlüsselbund verfügbar: das Kennwort wird nicht "
                                                               "gespeichert und gilt nur bis zum Programmende."));
+        // In the dialog's font, on a row of its own between the fields and the buttons.
+        EXPECT_EQ(dialog.labelKeyring->font().pixelSize(), 12);
+        const QRect note = dialog.labelKeyring->geometry();
+        EXPECT_TRUE(dialog.rect().contains(note));
+        EXPECT_GE(note.top(), dialog.lineEditPassword->geometry().bottom());
+        EXPECT_LE(note.bottom(), dialog.buttonBox->geometry().top());
+        EXPECT_TRUE(dialog.rect().contains(dialog.buttonBox->geometry()));
+        // The wrapped text fits its row.
+        EXPECT_LE(dialog.labelKeyring->heightForWidth(note.width()), note.height());
         // Read once for this session, gone from the file.
         EXPECT_EQ(dialog.lineEditPassword->text(), QStringLiteral("legacy"));
         EXPECT_FALSE(fileBytes().contains("ppassword"));

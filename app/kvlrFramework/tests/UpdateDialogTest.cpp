@@ -92,7 +92,7 @@ TEST_F(Update, Form)
     EXPECT_EQ(dialog.progressLabel->text(), QStringLiteral("Suche nach Updates..."));
     EXPECT_EQ(dialog.checkBox->text(), QStringLiteral("Automatisch nach Updates suchen"));
     EXPECT_EQ(dialog.checkBox_2->text(), QStringLiteral("Proxy Server Konfiguration"));
-    EXPECT_EQ(dialog.okButton->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(dialog.okButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(dialog.label->font().pixelSize(), 12);
     EXPECT_TRUE(dialog.label->isHidden());
     EXPECT_TRUE(dialog.progressBar->isVisible());

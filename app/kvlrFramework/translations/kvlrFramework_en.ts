@@ -88,7 +88,7 @@
         <translation>Search for Updates...</translation>
     </message>
     <message>
-        <source>Ok</source>
+        <source>OK</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -52,6 +52,7 @@ Item {
 
         Image {
             id: targetImage
+            objectName: "listTargetPicture"
             anchors.fill: parent
             source: row.icon
             fillMode: Image.PreserveAspectFit
@@ -66,7 +67,8 @@ Item {
 
         Image {
             id: dropImage
-            anchors.centerIn: parent
+            // Raised to leave the hints room on the picture.
+            anchors { centerIn: parent; verticalCenterOffset: -props.u30 }
             source: "qrc:/assets/icon-drop-here-listview.png"
         }
 
@@ -76,23 +78,43 @@ Item {
             isC1: row.isC1InsteadOfDCP
         }
 
-        Text {
-            id: dragText
-            anchors { top: dropImage.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
-            text: qsTr("DRAG & DROP")
+        // The hints on a dark plate as on the job card, wrapped inside the picture.
+        Rectangle {
+            anchors { fill: hints; margins: -props.u5 }
+            radius: props.u5
             color: "#1C1F27"
-            font.family: robotoBold.name
-            font.bold: true
-            font.letterSpacing: 1
-            font.pixelSize: props.FT_14
+            opacity: 0.75
         }
-        Text {
-            anchors { top: dragText.bottom; horizontalCenter: parent.horizontalCenter }
-            objectName: "browseText"
-            text: qsTr("or click to browse Target shot")
-            color: "#1C1F27"
-            font.family: robotoRegular.name
-            font.pixelSize: props.FT_12
+        Column {
+            id: hints
+            objectName: "listHints"
+            anchors { top: dropImage.bottom; topMargin: props.u5; horizontalCenter: parent.horizontalCenter }
+            readonly property real room: Math.min(iconArea.width, targetImage.paintedWidth > 0
+                                                  ? targetImage.paintedWidth : iconArea.width) - 2 * props.u20
+            Text {
+                id: dragText
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, hints.room)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("DRAG & DROP")
+                color: "white"
+                font.family: robotoBold.name
+                font.bold: true
+                font.letterSpacing: 1
+                font.pixelSize: props.FT_14
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "browseText"
+                width: Math.min(implicitWidth, hints.room)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("or click to browse Target shot")
+                color: "white"
+                font.family: robotoRegular.name
+                font.pixelSize: props.FT_12
+            }
         }
 
         LoadingOverlay {

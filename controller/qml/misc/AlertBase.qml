@@ -2,8 +2,9 @@ import QtQuick 2.3
 
 // The frame of every dialog: a dark cover over the window and a centred
 // dialog with its picture, title and message. The derived dialogs add their
-// button row at dialogTop + u355. A long message takes room from the picture
-// rather than being set small; a path breaks after its slashes.
+// button row at dialogTop + u355. A long message takes room from the picture,
+// which is then drawn smaller but whole, rather than being set small; a path
+// breaks after its slashes.
 Rectangle {
     id: alert
 
@@ -34,8 +35,10 @@ Rectangle {
         font.pixelSize: props.FT_15
         text: alert.breakable(alert.messageText)
     }
-    readonly property real pictureGiven: Math.max(0, Math.min(props.u100,
-                                                              messageMeasure.contentHeight - (props.u215 - props.u75)))
+    // Room kept free between the message and the button row.
+    readonly property real messageBottomMargin: props.u20
+    readonly property real pictureGiven: Math.max(0, Math.min(props.u100, messageMeasure.contentHeight
+                                                              - (props.u215 - props.u75 - messageBottomMargin)))
 
     visible: false
     anchors.fill: parent
@@ -56,11 +59,18 @@ Rectangle {
         x: Math.round((alert.width - width) / 2)
         y: Math.round((alert.height - height) / 2)
 
-        Image {
+        Rectangle {
             width: parent.width
             height: props.u140 - alert.pictureGiven
-            source: "qrc:/assets/cute.png"
-            fillMode: Image.PreserveAspectCrop
+            // The picture's own background beside it when it is drawn smaller.
+            color: "#3B404C"
+            Image {
+                objectName: "alertPicture"
+                anchors.fill: parent
+                source: "qrc:/assets/cute.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
         }
 
         Rectangle {
@@ -102,7 +112,8 @@ Rectangle {
             Text {
                 objectName: "alertMessage"
                 anchors { top: parent.top; topMargin: props.u75; left: parent.left; right: parent.right
-                          leftMargin: props.u50; rightMargin: props.u50; bottom: parent.bottom }
+                          leftMargin: props.u50; rightMargin: props.u50; bottom: parent.bottom
+                          bottomMargin: alert.messageBottomMargin }
                 horizontalAlignment: Text.AlignHCenter
                 text: alert.breakable(alert.messageText)
                 color: "#4F535B"

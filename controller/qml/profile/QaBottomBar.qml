@@ -103,10 +103,12 @@ Rectangle {
         Row {
             anchors.verticalCenter: parent.verticalCenter
             spacing: props.u10
+            // Beside the box, under the caption.
             QaCheckbox {
                 id: compareCheckbox
                 objectName: "compareCheckbox"
-                anchors.verticalCenter: parent.verticalCenter
+                anchors { top: parent.top; topMargin: compareCombo.selectionArea.y
+                          + (compareCombo.comboHeight - height) / 2 }
                 icon: "qrc:/assets/icon-bg-black.png"
                 white: true
                 checked: bar.compareCurrentOnly
@@ -121,11 +123,12 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 superItem: bar
                 title: qsTr("COMPARE PROFILE")
-                horizontal: true
+                // The caption above the box, as the profile name's: the box keeps the bar's room for the names.
+                horizontal: false
                 upPopup: true
                 lockEnabled: false
                 infoEnabled: false
-                comboHeight: props.u40
+                comboHeight: props.u30
                 comboSelectorWidth: props.u40
                 // The room the profile name leaves: names of one camera differ at their ends.
                 comboSelectionWidth: Math.max(props.u200, blocks.width - nameBlock.width - blocks.spacing
