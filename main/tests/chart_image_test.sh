@@ -41,6 +41,17 @@ printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark
 
 cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail
+# main_windows [tries]: the program's visible main windows, looked for every
+# half second. xdotool's search fails when a window goes while it looks (the
+# splash closing): it is asked again.
+main_windows() {
+    local w
+    for _ in $(seq "${1:-20}"); do
+        w=$(xdotool search --onlyvisible --name '^OstrelRAW$' 2>/dev/null) && [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
 # grid_drawn <screenshot>: the grid's corner handles (#35DB90) are on screen,
 # spread over a chart.
 grid_drawn() {
@@ -53,7 +64,7 @@ grid_drawn() {
 }
 "$PROGRAM" -jobName "$JOB" -chartImage "$CHART" >"$HOME/out.log" 2>&1 &
 pid=$!
-timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
+main_windows 240 >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
 for _ in $(seq 1200); do
     grep -q "chart orientation:\|chart not found\|SHOT REFUSED" "$HOME/out.log" && break
     kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
@@ -72,7 +83,7 @@ else
     sleep 5
     import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 fi
-wid=$(xdotool search --onlyvisible --name '^OstrelRAW$' | head -1)
+wid=$(main_windows | head -1)
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
 for _ in $(seq 1200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

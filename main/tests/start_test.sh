@@ -135,14 +135,25 @@ window)
 
     cat >"$home/session.sh" <<'SESSION'
 set -uo pipefail
+# main_windows [tries]: the program's visible main windows, looked for every
+# half second. xdotool's search fails when a window goes while it looks (the
+# splash closing): it is asked again.
+main_windows() {
+    local w
+    for _ in $(seq "${1:-20}"); do
+        w=$(xdotool search --onlyvisible --name '^OstrelRAW$' 2>/dev/null) && [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
 "$PROGRAM" >"$HOME/out.log" 2>&1 &
 pid=$!
-timeout 60 xdotool search --sync --onlyvisible --name '^OstrelRAW$' >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
+main_windows 240 >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
 # The splash closes itself after 4 s; the program must still run afterwards,
 # with its main window as the one visible window.
 sleep 5
 kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
-wid=$(xdotool search --onlyvisible --name '^OstrelRAW$')
+wid=$(main_windows)
 [ "$(echo "$wid" | wc -w)" -eq 1 ] || { echo "windows: $wid"; kill "$pid"; exit 2; }
 import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 # Left alone, the window soon draws nothing more: CPU time (user + system,
