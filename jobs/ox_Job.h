@@ -69,6 +69,7 @@ public:
                 const kvlr_BezierLut* gammaLut, const kvlr_Spline1* gammaCurve, double gamma, double scale,
                 int angle) override;
     int prepareWriteFailure() const override;
+    int prepareWriteError() const override;
     QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
@@ -241,6 +242,7 @@ private:
     QString m_targetIlluminant;
     int m_currentTarget;
     int m_prepareWriteFailure = eWriteFailureOther;
+    int m_prepareWriteError = 0;
     QString m_expertSetName;
     bool m_isC1InsteadOfDCP;
 

@@ -110,6 +110,8 @@ public:
                         int angle) = 0;
     // An ePrepareWriteFailure: why the last prepare could not write its files.
     virtual int prepareWriteFailure() const = 0;
+    // The errno of that failure; 0 when none is known.
+    virtual int prepareWriteError() const = 0;
     // Destination folder of the profile, ending in a separator; empty when there is none.
     virtual QString profileBasePath() const = 0;
     virtual QString profileName() const = 0;
