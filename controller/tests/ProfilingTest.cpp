@@ -1240,7 +1240,7 @@ TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesi
             EXPECT_EQ(fileBytes(profile), other);
         }
         const QByteArray made = fileBytes(beside);
-        ASSERT_GT(made.size(), 128);
+        EXPECT_GT(made.size(), 128);
         if (c.captureOne)
             EXPECT_EQ(made.mid(36, 4), QByteArray("acsp"));
         else
