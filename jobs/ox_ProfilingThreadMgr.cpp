@@ -210,8 +210,9 @@ void ox_ProfilingThreadMgr::releaseGuards()
     for (RunFiles& files : m_runFiles) {
         if (files.profile.isEmpty())
             continue;
+        // A writer that does not commit through the guard wrote the path itself.
         const std::string written = platform::releasePathGuard(nativePath(files.profile));
-        files.written = QFile::decodeName(QByteArray::fromStdString(written));
+        files.written = written.empty() ? files.profile : QFile::decodeName(QByteArray::fromStdString(written));
     }
 }
 
@@ -222,12 +223,11 @@ void ox_ProfilingThreadMgr::emitDone(const QString& path)
     m_requestedProfile.clear();
 }
 
-QString ox_ProfilingThreadMgr::firstProfileWritten() const
+QString ox_ProfilingThreadMgr::firstProfileWritten(const QString& reported) const
 {
-    if (m_runFiles.empty())
-        return QString();
-    const RunFiles& first = m_runFiles.front();
-    return QDir::fromNativeSeparators(first.written.isEmpty() ? first.profile : first.written);
+    if (m_runFiles.empty() || m_runFiles.front().written.isEmpty())
+        return reported;
+    return QDir::fromNativeSeparators(m_runFiles.front().written);
 }
 
 bool ox_ProfilingThreadMgr::allProfilesWritten() const
@@ -260,7 +260,7 @@ void ox_ProfilingThreadMgr::customEvent(QEvent* event)
         if (done->code() != 0)
             emit signalProfileCreationError(done->code());
         else
-            emitDone(done->path().isEmpty() ? done->path() : firstProfileWritten());
+            emitDone(done->path().isEmpty() ? done->path() : firstProfileWritten(done->path()));
         break;
     }
     case kMyAbortEventType: {
@@ -272,7 +272,7 @@ void ox_ProfilingThreadMgr::customEvent(QEvent* event)
             cleanup(m_runFiles.front().profile);
             cleanupRun(false);
             m_endPending = false;
-            emitDone(firstProfileWritten());
+            emitDone(firstProfileWritten(QDir::fromNativeSeparators(m_runFiles.front().profile)));
             break;
         }
         cleanupRun(true);

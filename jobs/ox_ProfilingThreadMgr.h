@@ -78,8 +78,8 @@ private:
     void cleanupRun(bool aborted);
     // Ends the guard of every run's profile path and notes the file it made.
     void releaseGuards();
-    // The file run 0 made, or its profile path.
-    QString firstProfileWritten() const;
+    // The file run 0 made; reported when no run is stored.
+    QString firstProfileWritten(const QString& reported) const;
     // signalProfileCreationDone, with requestedProfilePath set meanwhile.
     void emitDone(const QString& path);
 
