@@ -241,6 +241,13 @@ std::string releasePathGuard(const std::string& path)
     return written;
 }
 
+std::string guardedWrittenPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    const auto it = sGuards.find(path);
+    return it == sGuards.end() || it->second.written.empty() ? path : it->second.written;
+}
+
 void recordAtomicWriteError(const std::string& path, int err)
 {
     std::lock_guard<std::mutex> lock(sWritesMutex);

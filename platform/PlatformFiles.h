@@ -75,6 +75,9 @@ void guardPath(const std::string& path, const PathState& state);
 // Ends the guard of path; returns the file the guarded writes really made
 // (path, or the name beside it), empty when none was made.
 std::string releasePathGuard(const std::string& path);
+// The file a guarded write of path made so far: the name beside it where the
+// write went there, else path; for reading the new file back by its name.
+std::string guardedWrittenPath(const std::string& path);
 // "<stem> (n)<extension>" in the folder of path, the extension being the
 // part of the file name from its last dot (none for a name without one).
 std::string besideName(const std::string& path, int n);

@@ -51,7 +51,6 @@
 #include "OstrelQt.h"
 #include "PatchGridIF.h"
 #include "PlatformFiles.h"
-#include "ProfileFolders.h"
 #include "PlatformPaths.h"
 #include "TestTools.h"
 #include "UrlCatcher.h"
@@ -88,40 +87,14 @@ const rlim_t kProfileFolderFullLimit = 5000;
 std::function<void()> sIntrusion;
 void (*sForwardProgress)(int, int) = nullptr;
 
-void intrude()
+void intrudingProgress(int completed, int total)
 {
     if (sIntrusion) {
         const std::function<void()> intrusion = std::move(sIntrusion);
         sIntrusion = nullptr;
         intrusion();
     }
-}
-
-void intrudingProgress(int completed, int total)
-{
-    intrude();
     sForwardProgress(completed, total);
-}
-
-// The ICC profile the ICC stand-in writes.
-QByteArray sIccBytes;
-
-// A Capture One run's end as the engine's ICC writers make it, without the
-// minutes its fit takes in a checked build: the profile's bytes through the
-// ICC writers' file layer, 1 (their code) when they cannot be written.
-int iccWritingMakeProfile(const char*, const char*, const char* profile, bool, bool, bool, bool, bool, bool, bool, int,
-                          const char*, const csSpectrum*, MAKE_PROFILE_PREFS*, const transferFunction*,
-                          void (*progress)(int, int), int (*)(), TARGET_DEFINITIONS*, EXPERT_SETTINGS*, const char*,
-                          const char*, const char*, const char*)
-{
-    progress(1, 2);
-    intrude();
-    FILE* file = nullptr;
-    if (Create_ICC_File(&file, profile, 0, true, kProfileFolderCamera) != 0)
-        return 1;
-    const bool written = std::fwrite(sIccBytes.constData(), 1, size_t(sIccBytes.size()), file) ==
-                         size_t(sIccBytes.size());
-    return Close_ICC_File(file, written) == 0 && written ? 0 : 1;
 }
 
 int intrudedMakeProfile(const char* reference, const char* measurement, const char* profile, bool o1, bool o2,
@@ -1187,14 +1160,13 @@ TEST_F(Profiling, ProfileThatIsALinkIsNotReplaced)
 // A link made at the profile's name while the engine computes, or another
 // copy's profile written there meanwhile, stays as it is: the new profile is
 // kept beside it under a free name, and the alert names that file and why.
-// DCP runs are the real engine's; ICC runs end as its ICC writers do.
 TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesideIt)
 {
     start();
     dropShot();
     ox_Settings::instance()->setOverallDeltaEThreshold(1000.0);
     ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
-    sIccBytes = item->view()->quickProfileBytes();
+    ox_ProfilingThreadMgr::instance()->setMakeProfileFunction(&intrudedMakeProfile);
     const QString mine = wbtest::root() + QStringLiteral("/kept profiles/mine");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(mine).absolutePath()));
     ASSERT_TRUE(wbtest::writeFile(mine, "mine"));
@@ -1215,8 +1187,6 @@ TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesi
         SCOPED_TRACE(c.name);
         // The kind of profile follows the mode the shot was loaded in.
         dropShotFor(c.captureOne);
-        ox_ProfilingThreadMgr::instance()->setMakeProfileFunction(c.captureOne ? &iccWritingMakeProfile
-                                                                               : &intrudedMakeProfile);
         const QString extension = c.captureOne ? QStringLiteral(".icc") : QStringLiteral(".dcp");
         const QString folder = job()->profileBasePath();
         const QString profile = folder + fullProfileName() + extension;
@@ -1279,15 +1249,9 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
     const QString name = job()->profileName();
     const QString dcpFolder = kvlr_ColorProfileDCPIF::dcpProfileBasePath();
     const QString profile = dcpFolder + name + QStringLiteral(".dcp");
-    // ICC runs end as the engine's ICC writers do (see iccWritingMakeProfile).
-    sIccBytes = item->view()->quickProfileBytes();
-    const auto engineFor = [](bool icc) {
-        ox_ProfilingThreadMgr::instance()->setMakeProfileFunction(icc ? &iccWritingMakeProfile : &makeProfile);
-    };
     // The kind of profile follows the mode the shot was loaded in.
     const auto profileKind = [&](bool icc) {
         dropShotFor(icc);
-        engineFor(icc);
         return job()->profileExtension() == (icc ? QLatin1String("icc") : QLatin1String("dcp"));
     };
     job()->setC1InsteadOfDCP(true);
@@ -1491,7 +1455,6 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
         EXPECT_EQ(message, c.expected);
         EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     }
-    engineFor(false);
     EXPECT_EQ(fileBytes(profile), earlier);
     EXPECT_EQ(fileBytes(iccProfile), earlier);
     // A lock that could not be written is no lock of another copy: no pile of run-<pid>-<n> files.
