@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "PlatformFiles.h"
 #include "PlatformFolders.h"
 
 namespace {
@@ -75,15 +77,22 @@ bool mayNotWrite(const QString& path, int mode)
            (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
-// A failed write of the settings file at path: refused for lack of rights
-// (the file, or its folder where the new file is made), else another cause.
-ox_Settings::WriteProblem writeFailure(const QString& path)
+// Why the settings file at path could not be written, as an errno: the
+// rights of the file or of its folder where the new file is made (EACCES,
+// EPERM, EROFS), else the failure of a file of the settings' size written
+// beside it (ENOSPC, EIO, ...); 0 when neither tells.
+int settingsWriteError(const QString& path)
 {
     const QString file = resolvedPath(path);
     const QString folder = QFileInfo(file).absolutePath();
     if ((QFileInfo::exists(file) && mayNotWrite(file, W_OK)) || mayNotWrite(folder, W_OK | X_OK))
-        return ox_Settings::WriteProblem::NoPermission;
-    return ox_Settings::WriteProblem::NotSaved;
+        return errno;
+    const std::string probe = QFile::encodeName(file).toStdString() + ".probe";
+    const std::string bytes(size_t(qMax<qint64>(QFileInfo(file).size(), 1)), '\n');
+    if (!platform::writeFileAtomic(probe, bytes.data(), bytes.size()))
+        return errno;
+    ::unlink(probe.c_str());
+    return 0;
 }
 
 } // namespace
@@ -147,8 +156,10 @@ ox_Settings::ox_Settings() : mSettings(new QSettings)
 ox_Settings::WriteProblem ox_Settings::takeWriteProblem()
 {
     std::lock_guard<std::mutex> lock(sMutexInstance);
-    if (!syncChanges())
-        return writeFailure(mSettings->fileName());
+    if (!syncChanges()) {
+        mWriteError = settingsWriteError(mSettings->fileName());
+        return mWriteError == EACCES || mWriteError == EPERM ? WriteProblem::NoPermission : WriteProblem::NotSaved;
+    }
     if (mLinked && !mLinkTold) {
         mLinkTold = true;
         return WriteProblem::Link;
@@ -157,6 +168,12 @@ ox_Settings::WriteProblem ox_Settings::takeWriteProblem()
 }
 
 QString ox_Settings::fileName() const { return mFileName; }
+
+int ox_Settings::writeError() const
+{
+    std::lock_guard<std::mutex> lock(sMutexInstance);
+    return mWriteError;
+}
 
 bool ox_Settings::keepsChanges() const { return !mLinked; }
 

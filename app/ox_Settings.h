@@ -83,6 +83,9 @@ public:
     // Writes the changes made so far and tells the problem since the last
     // call (a link is told once); None afterwards.
     WriteProblem takeWriteProblem();
+    // The errno behind the last NoPermission or NotSaved (EACCES, EROFS,
+    // ENOSPC, EIO, ...); 0 when it could not be found.
+    int writeError() const;
     // The settings file's path.
     QString fileName() const;
     // Whether changes last beyond this run (false for a link not followed).
@@ -123,6 +126,7 @@ private:
     QString mFileName;
     bool mLinked = false;
     bool mLinkTold = false;
+    int mWriteError = 0;
 };
 
 #endif // OX_SETTINGS_H

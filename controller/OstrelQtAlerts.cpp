@@ -1,6 +1,7 @@
 // Alerts for the QML, the intro switch, the menu actions of the QML menu,
 // the manual and the film-curve help page, and this edition's constants.
 #include "OstrelQt.h"
+#include "OstrelQtSaveFailure.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -88,24 +89,29 @@ void OstrelQt::setEnabledIntro(bool show)
 void OstrelQt::reportSettingsProblem()
 {
     ox_Settings* settings = ox_Settings::instance();
+    const QString file = settings->fileName();
     QString message;
     switch (settings->takeWriteProblem()) {
     case ox_Settings::WriteProblem::Link:
         message = tr("The settings file \"%1\" is a link to another place, and nothing is written through a "
-                     "link. Changes to the settings last until the program ends.");
+                     "link. Changes to the settings last until the program ends.")
+                      .arg(file);
         break;
     case ox_Settings::WriteProblem::NoPermission:
-        message = tr("The settings could not be written to \"%1\": you have no permission to change that file "
-                     "or its folder. The change lasts until the program ends.");
-        break;
     case ox_Settings::WriteProblem::NotSaved:
-        message = tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "
-                     "until the program ends.");
+        // Said by its cause where one was found.
+        if (settings->writeError() != 0)
+            message = tr("The settings could not be written. %1 The change lasts until the program ends.")
+                          .arg(writeFailureText(file, settings->writeError()));
+        else
+            message = tr("The settings could not be written to \"%1\"; the disk may be full. The change lasts "
+                         "until the program ends.")
+                          .arg(file);
         break;
     case ox_Settings::WriteProblem::None:
         return;
     }
-    alertWarning(tr("Settings Not Saved"), message.arg(settings->fileName()));
+    alertWarning(tr("Settings Not Saved"), message);
 }
 
 void OstrelQt::showIntroMenuActivated(bool show) { emit setShowIntroMessage(show); }

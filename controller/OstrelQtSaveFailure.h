@@ -9,4 +9,12 @@
 // destination that is no file and a full disk; the system's text otherwise.
 QString saveFailureText(platform::SaveFailure failure, const QString& error);
 
+// Why the file at path was not written, by the errno of the failed write, in
+// the user's words and naming the file: a full disk (ENOSPC, EDQUOT, EFBIG),
+// a disk that can only be read (EROFS), no permission (EACCES, EPERM), a
+// disk error (EIO), a name too long (ENAMETOOLONG), else the system's text.
+// Where a file stands at path (an atomic write never cuts one), that it was
+// kept as it was.
+QString writeFailureText(const QString& path, int err);
+
 #endif // OSTRELQTSAVEFAILURE_H

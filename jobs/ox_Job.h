@@ -70,6 +70,7 @@ public:
                 int angle) override;
     int prepareWriteFailure() const override;
     QString prepareChangedShot() const override;
+    int prepareWriteError() const override;
     QString profileBasePath() const override;
     QString profileName() const override;
     void setProfileName(const QString& name) override;
@@ -247,6 +248,7 @@ private:
     int m_currentTarget;
     int m_prepareWriteFailure = eWriteFailureOther;
     QString m_prepareChangedShot;
+    int m_prepareWriteError = 0;
     QString m_expertSetName;
     bool m_isC1InsteadOfDCP;
 

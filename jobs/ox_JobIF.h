@@ -115,6 +115,8 @@ public:
     virtual int prepareWriteFailure() const = 0;
     // The chart shot whose file changed, after ePrepareShotChanged.
     virtual QString prepareChangedShot() const = 0;
+    // The errno of that failure; 0 when none is known.
+    virtual int prepareWriteError() const = 0;
     // Destination folder of the profile, ending in a separator; empty when there is none.
     virtual QString profileBasePath() const = 0;
     virtual QString profileName() const = 0;

@@ -248,6 +248,8 @@ QString ox_Job::changedChartShot() const
     return QString();
 }
 
+int ox_Job::prepareWriteError() const { return m_prepareWriteError; }
+
 QString ox_Job::profileBasePath() const
 {
     if (makesDCPNow())
@@ -280,6 +282,7 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     const int rememberedTarget = m_currentTarget;
     bool numberedFlag = false;
     m_prepareWriteFailure = eWriteFailureOther;
+    m_prepareWriteError = 0;
     profileFileName = prepareProfileName(m_profileName, m_profileExtension, 0, false, numberedFlag);
     // Name and extension become file names; an empty name would give hidden files.
     if (!platform::isValidFileName(m_profileName) || !platform::isValidFileName(m_profileExtension))
@@ -319,8 +322,13 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
     QString measurementPath;
     if (!definitions)
         return finish(ePrepareWriteFailed);
+    errno = 0;
     if (!makeRefAndPixNames(profileFileName, referencePath, measurementPath)) {
+        // A process folder whose lock could not be written: a write failure like any other.
+        m_prepareWriteError = errno;
         m_prepareWriteFailure = workFolderFailure();
+        if (m_prepareWriteFailure == eWriteFailureOther)
+            m_prepareWriteFailure = inputFileFailure(m_prepareWriteError);
         return finish(ePrepareWriteFailed);
     }
     std::memset(definitions.get(), 0, sizeof *definitions);
@@ -360,8 +368,10 @@ int ox_Job::prepare(QString& profileFileName, bool xyz, int deltaEFormula, csCon
                                                       patchCount, referenceSetsPos, measurementSetsPos, observer,
                                                       illuminant, illuminantFilePath, badData, neutralize, gammaLut,
                                                       gammaCurve, gamma, scale, !allSpectral);
-        if (!written)
-            m_prepareWriteFailure = inputFileFailure(errno);
+        if (!written) {
+            m_prepareWriteError = errno;
+            m_prepareWriteFailure = inputFileFailure(m_prepareWriteError);
+        }
         if (badData)
             return finish(written ? ePrepareBadData : ePrepareWriteFailed);
         if (!written)

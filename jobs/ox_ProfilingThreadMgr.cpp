@@ -1,7 +1,5 @@
 #include "ox_ProfilingThreadMgr.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include <QCoreApplication>
@@ -32,11 +30,7 @@ void removeIfThere(const QString& path)
         QFile::remove(path);
 }
 
-bool existsOrIsLink(const QString& path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Whether path names a file directly in folder.
 bool isInFolder(const QString& path, const QString& folder)
@@ -99,6 +93,8 @@ bool ox_ProfilingThreadMgr::threadIsRunning() const
     return m_thread.isRunning() || m_endPending;
 }
 
+QString ox_ProfilingThreadMgr::requestedProfilePath() const { return m_requestedProfile; }
+
 void ox_ProfilingThreadMgr::threadAbort()
 {
     if (m_thread.isRunning())
@@ -109,8 +105,14 @@ bool ox_ProfilingThreadMgr::threadStart()
 {
     if (threadIsRunning())
         return false;
-    for (RunFiles& files : m_runFiles)
-        files.profileExistedAtStart = existsOrIsLink(files.profile);
+    // The writers replace a profile only while what stood there now is still there.
+    for (RunFiles& files : m_runFiles) {
+        files.written.clear();
+        if (files.profile.isEmpty())
+            continue;
+        files.atStart = platform::pathStateAt(nativePath(files.profile));
+        platform::guardPath(nativePath(files.profile), files.atStart);
+    }
     m_endPending = true;
     m_thread.start(QThread::InheritPriority);
     return true;
@@ -197,9 +199,35 @@ void ox_ProfilingThreadMgr::cleanupRun(bool aborted)
         }
         // A new profile written by the aborted run is not its result; one that
         // replaced an older profile stays, since the older one is gone.
-        if (aborted && !files.profileExistedAtStart && m_thread.profileWritten(int(i)))
-            QFile::remove(files.profile);
+        const bool replaced = files.written == files.profile && files.atStart.present;
+        if (aborted && !files.written.isEmpty() && !replaced && m_thread.profileWritten(int(i)))
+            QFile::remove(files.written);
     }
+}
+
+void ox_ProfilingThreadMgr::releaseGuards()
+{
+    for (RunFiles& files : m_runFiles) {
+        if (files.profile.isEmpty())
+            continue;
+        // A writer that does not commit through the guard wrote the path itself.
+        const std::string written = platform::releasePathGuard(nativePath(files.profile));
+        files.written = written.empty() ? files.profile : QFile::decodeName(QByteArray::fromStdString(written));
+    }
+}
+
+void ox_ProfilingThreadMgr::emitDone(const QString& path)
+{
+    m_requestedProfile = m_runFiles.empty() ? QString() : QDir::fromNativeSeparators(m_runFiles.front().profile);
+    emit signalProfileCreationDone(path);
+    m_requestedProfile.clear();
+}
+
+QString ox_ProfilingThreadMgr::firstProfileWritten(const QString& reported) const
+{
+    if (m_runFiles.empty() || m_runFiles.front().written.isEmpty())
+        return reported;
+    return QDir::fromNativeSeparators(m_runFiles.front().written);
 }
 
 bool ox_ProfilingThreadMgr::allProfilesWritten() const
@@ -225,25 +253,26 @@ void ox_ProfilingThreadMgr::customEvent(QEvent* event)
         // The thread posts its end event last: wait for it to finish, so
         // that a new run may be prepared as soon as the end is reported.
         m_thread.wait();
+        releaseGuards();
         cleanup(done->path());
         cleanupRun(false);
         m_endPending = false;
         if (done->code() != 0)
             emit signalProfileCreationError(done->code());
         else
-            emit signalProfileCreationDone(done->path());
+            emitDone(done->path().isEmpty() ? done->path() : firstProfileWritten(done->path()));
         break;
     }
     case kMyAbortEventType: {
         m_thread.wait();
+        releaseGuards();
         // A cancel that came after the engine put every profile in place is
         // too late: the run is done and its profiles are the result.
         if (allProfilesWritten()) {
-            const QString path = QDir::fromNativeSeparators(m_runFiles.front().profile);
-            cleanup(path);
+            cleanup(m_runFiles.front().profile);
             cleanupRun(false);
             m_endPending = false;
-            emit signalProfileCreationDone(path);
+            emitDone(firstProfileWritten(QDir::fromNativeSeparators(m_runFiles.front().profile)));
             break;
         }
         cleanupRun(true);

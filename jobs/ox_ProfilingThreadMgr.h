@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "MyThread.h"
+#include "PlatformFiles.h"
 #include "ox_ProfilingThreadMgrIF.h"
 
 class QEvent;
@@ -25,6 +26,7 @@ public:
 
     bool threadIsRunning() const override;
     void threadAbort() override;
+    QString requestedProfilePath() const override;
 
     // Starts the stored runs with the caller's priority; false while a run is going.
     bool threadStart();
@@ -58,8 +60,10 @@ private:
         QString reference;
         QString measurement;
         QString profile;
-        // Something (a file or a link) stood at the profile's path at the start.
-        bool profileExistedAtStart = false;
+        // What stood at the profile's path at the start (a file, a link, nothing).
+        platform::PathState atStart;
+        // The file the run made: the profile's path, or a free name beside it.
+        QString written;
     };
 
     ox_ProfilingThreadMgr();
@@ -72,11 +76,19 @@ private:
     // they lie in the work folder; after an abort also a profile the engine
     // reported written where there was none.
     void cleanupRun(bool aborted);
+    // Ends the guard of every run's profile path and notes the file it made.
+    void releaseGuards();
+    // The file run 0 made; reported when no run is stored.
+    QString firstProfileWritten(const QString& reported) const;
+    // signalProfileCreationDone, with requestedProfilePath set meanwhile.
+    void emitDone(const QString& path);
 
     MyThread m_thread;
     std::vector<RunFiles> m_runFiles;
     // Set by a successful start, cleared when the run's end event is handled.
     bool m_endPending;
+    // Set while the done signal is emitted.
+    QString m_requestedProfile;
 
     static ox_ProfilingThreadMgr* sInstance;
     static QMutex sMutexInstance;

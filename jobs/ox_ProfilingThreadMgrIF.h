@@ -23,6 +23,11 @@ public:
     virtual bool threadIsRunning() const = 0;
     // Asks a running run to stop; nothing when idle.
     virtual void threadAbort() = 0;
+    // While signalProfileCreationDone is emitted: the profile path the run
+    // was to write (empty otherwise). The path reported done differs when
+    // something else was put there during the run: that is kept, and the new
+    // profile beside it.
+    virtual QString requestedProfilePath() const = 0;
 
 signals:
     // 0.0 to 1.0 in steps of 0.01.

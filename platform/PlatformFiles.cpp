@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,10 +35,19 @@ bool isNumber(const std::string& s)
     return true;
 }
 
-// The last failed atomic write: its path and errno.
-std::mutex sFailureMutex;
-std::string sFailedPath;
-int sFailedErrno = 0;
+// Failed atomic writes by path (errno), and guarded paths with what stood
+// there and the file their writes made; both under sWritesMutex.
+std::mutex sWritesMutex;
+std::map<std::string, int> sFailures;
+// Failures kept at most; the oldest names go first.
+const size_t kMaxKeptFailures = 64;
+struct Guard {
+    PathState state;
+    std::string written;
+};
+std::map<std::string, Guard> sGuards;
+// Free names tried beside a guarded path: " (2)" to " (kMaxBesideNumber)".
+const int kMaxBesideNumber = 99;
 
 // Bytes asked of read() at a time.
 const size_t kReadChunk = size_t(1) << 16;
@@ -212,6 +223,164 @@ bool isAtomicTempName(const std::string& name, std::string* path, long* pid)
     return true;
 }
 
+bool PathState::operator==(const PathState& other) const
+{
+    return present == other.present && kind == other.kind && device == other.device && inode == other.inode
+        && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+PathState pathStateAt(const std::string& path)
+{
+    PathState state;
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return state;
+    const int64_t perSecond = 1000000000;
+    state.present = true;
+    state.kind = unsigned(st.st_mode & S_IFMT);
+    state.device = uint64_t(st.st_dev);
+    state.inode = uint64_t(st.st_ino);
+    state.size = int64_t(st.st_size);
+    state.modifiedNs = int64_t(st.st_mtim.tv_sec) * perSecond + st.st_mtim.tv_nsec;
+    state.changedNs = int64_t(st.st_ctim.tv_sec) * perSecond + st.st_ctim.tv_nsec;
+    return state;
+}
+
+std::string besideName(const std::string& path, int n)
+{
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = path.size();
+    return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+}
+
+void guardPath(const std::string& path, const PathState& state)
+{
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    sGuards[path] = Guard{state, std::string()};
+    sFailures.erase(path);
+}
+
+std::string releasePathGuard(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    const auto it = sGuards.find(path);
+    if (it == sGuards.end())
+        return std::string();
+    const std::string written = it->second.written;
+    sGuards.erase(it);
+    return written;
+}
+
+std::string guardedWrittenPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    const auto it = sGuards.find(path);
+    return it == sGuards.end() || it->second.written.empty() ? path : it->second.written;
+}
+
+void recordAtomicWriteError(const std::string& path, int err)
+{
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    if (err == 0) {
+        sFailures.erase(path);
+        return;
+    }
+    if (sFailures.size() >= kMaxKeptFailures && sFailures.find(path) == sFailures.end())
+        sFailures.erase(sFailures.begin());
+    sFailures[path] = err;
+}
+
+namespace {
+
+// Renames from onto to only when nothing stands at to: 0, or the errno
+// (EEXIST when something does). Where the file system cannot rename so, a
+// hard link does it; without those, what stands at to is looked at first.
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
+        return errno;
+    if (pathStateAt(to).present)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The rename of a finished temporary file onto path: 0 with the file made in
+// written, or the errno. A guarded path is replaced only while what stood
+// there at the guard is still there (or nothing is); otherwise the file goes
+// to the first free name beside it.
+int commitRename(const std::string& tmp, const std::string& path, std::string* written)
+{
+    PathState expected;
+    bool guarded = false;
+    {
+        std::lock_guard<std::mutex> lock(sWritesMutex);
+        const auto it = sGuards.find(path);
+        if (it != sGuards.end()) {
+            guarded = true;
+            expected = it->second.state;
+        }
+    }
+    *written = path;
+    if (!guarded)
+        return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    const PathState now = pathStateAt(path);
+    if (!now.present) {
+        const int err = renameNoReplace(tmp, path);
+        if (err != EEXIST)
+            return err;
+    } else if (now == expected) {
+        return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    for (int n = 2; n <= kMaxBesideNumber; ++n) {
+        *written = besideName(path, n);
+        const int err = renameNoReplace(tmp, *written);
+        if (err != EEXIST)
+            return err;
+    }
+    return EEXIST;
+}
+
+} // namespace
+
+bool finishAtomicWrite(int fd, const std::string& tmp, const std::string& path, int err, std::string* error)
+{
+    std::string what = "cannot write " + tmp;
+    if (err == 0 && ::fsync(fd) != 0) {
+        err = errno;
+        what = "cannot finish " + tmp;
+    }
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+        what = "cannot close " + tmp;
+    }
+    std::string written;
+    if (err == 0) {
+        err = commitRename(tmp, path, &written);
+        what = "cannot rename onto " + path;
+    }
+    if (err != 0)
+        ::unlink(tmp.c_str());
+    recordAtomicWriteError(path, err);
+    if (err != 0)
+        return fail(error, what, err);
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    const auto it = sGuards.find(path);
+    if (it != sGuards.end())
+        it->second.written = written;
+    return true;
+}
+
 namespace {
 
 bool writeAtomic(const std::string& path, const void* data, size_t size, std::string* error)
@@ -234,61 +403,39 @@ bool writeAtomic(const std::string& path, const void* data, size_t size, std::st
 
     const char* p = static_cast<const char*>(data);
     size_t left = size;
+    int err = 0;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail(error, "cannot write " + tmp, err);
+            err = n < 0 ? errno : EIO;
+            break;
         }
         p += n;
         left -= size_t(n);
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot finish " + tmp, err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot close " + tmp, err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(error, "cannot rename onto " + path, err);
-    }
-    return true;
+    return finishAtomicWrite(fd, tmp, path, err, error);
 }
 
 } // namespace
 
 bool writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
 {
-    const bool written = writeAtomic(path, data, size, error);
-    const int err = written ? 0 : errno;
-    std::lock_guard<std::mutex> lock(sFailureMutex);
-    if (!written) {
-        sFailedPath = path;
-        sFailedErrno = err;
-    } else if (sFailedPath == path) {
-        sFailedPath.clear();
-        sFailedErrno = 0;
-    }
-    if (!written)
-        errno = err;
-    return written;
+    if (writeAtomic(path, data, size, error))
+        return true;
+    // Failures before the temporary file was written are kept too.
+    const int err = errno;
+    recordAtomicWriteError(path, err);
+    errno = err;
+    return false;
 }
 
 int lastAtomicWriteError(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(sFailureMutex);
-    return sFailedPath == path ? sFailedErrno : 0;
+    std::lock_guard<std::mutex> lock(sWritesMutex);
+    const auto it = sFailures.find(path);
+    return it == sFailures.end() ? 0 : it->second;
 }
 
 } // namespace platform

@@ -64,6 +64,45 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size, std
 // its errno (ENOSPC for a full disk), or 0 when it succeeded or none was made.
 int lastAtomicWriteError(const std::string& path);
 
+// The end of every atomic write: syncs and closes fd (the finished temporary
+// file tmp), then renames tmp onto path; err (not 0) is an earlier failure of
+// the write. Any failure removes tmp, leaves path untouched and returns false
+// with errno set; the outcome is kept for lastAtomicWriteError. A guarded
+// path (below) is checked right before the rename.
+bool finishAtomicWrite(int fd, const std::string& tmp, const std::string& path, int err, std::string* error = nullptr);
+// Keeps err as the outcome of a write of path that ended before its rename.
+void recordAtomicWriteError(const std::string& path, int err);
+
+// What stands at a path, without following a link at its end.
+struct PathState {
+    bool present = false;
+    unsigned kind = 0; // the file-type bits of st_mode
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const PathState& other) const;
+    bool operator!=(const PathState& other) const { return !(*this == other); }
+};
+PathState pathStateAt(const std::string& path);
+
+// From now on an atomic write's rename onto path takes place only while what
+// stands there is still state; when it changed (another program wrote it, a
+// link was made), the new file is kept beside it under a free name (see
+// besideName) and the file at path is left as it is. Clears the path's last
+// write error.
+void guardPath(const std::string& path, const PathState& state);
+// Ends the guard of path; returns the file the guarded writes really made
+// (path, or the name beside it), empty when none was made.
+std::string releasePathGuard(const std::string& path);
+// The file a guarded write of path made so far: the name beside it where the
+// write went there, else path; for reading the new file back by its name.
+std::string guardedWrittenPath(const std::string& path);
+// "<stem> (n)<extension>" in the folder of path, the extension being the
+// part of the file name from its last dot (none for a name without one).
+std::string besideName(const std::string& path, int n);
+
 // The temporary file an atomic write of path uses: <path>.tmp<pid>.<n>.
 std::string atomicTempName(const std::string& path, unsigned n);
 // Whether name has the form of atomicTempName's result (any pid and n);

@@ -171,16 +171,39 @@ bool processAlive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPER
 
 // Takes the lock of a process folder: the open lock file, or -1 when
 // another process holds it or it cannot be made (a link is never followed).
-int lockProcessFolder(const std::string& folder)
+// *err gets 0 for a lock held elsewhere, else the errno of the failure: a
+// lock file that cannot be written (a full disk) is no lock of another copy.
+int lockProcessFolder(const std::string& folder, int* err)
 {
+    *err = 0;
     const std::string path = folder + kLockSuffix;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // A link or a folder at the name is passed over like a held lock.
+        *err = errno == ELOOP || errno == EISDIR ? 0 : errno;
         return -1;
+    }
     struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
     const std::string text = std::to_string(long(getpid())) + " " + processStart(long(getpid())) + "\n";
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || ::ftruncate(fd, 0) != 0 || ::write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+    size_t done = 0;
+    if (::ftruncate(fd, 0) != 0)
+        *err = errno;
+    while (*err == 0 && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            *err = n < 0 ? errno : EIO;
+        else
+            done += size_t(n);
+    }
+    if (*err != 0) {
+        // Held by this process alone: the unfinished lock file goes.
+        ::unlink(path.c_str());
         ::close(fd);
         return -1;
     }
@@ -488,7 +511,13 @@ bool prepareProcessWorkFolder(std::string* path, std::string* error)
         if (folder.size() + std::strlen(kLockSuffix) >= sizeof sProcessFolder)
             return fail(error, folder + " is too long");
         // A folder whose lock another process holds is that process's.
-        const int held = lockProcessFolder(folder);
+        int err = 0;
+        const int held = lockProcessFolder(folder, &err);
+        if (held < 0 && err != 0) {
+            fail(error, folder + kLockSuffix + ": " + std::strerror(err));
+            errno = err;
+            return false;
+        }
         if (held < 0)
             continue;
         if (!preparePrivateFolder(folder, error)) {

@@ -273,9 +273,15 @@ void CppImageWidget::reportWriteFailure(int failure, const QString& profileFileN
                                                 "again.")
                                                  .arg(work, profileFileName));
         break;
-    default:
-        OstrelSingleton.alertCritical(title, tr("Failed to write files for profile '%1'.").arg(profileFileName));
+    default: {
+        // A read-only, refused or failing disk of the process folder or its files, by its errno.
+        const int err = m_job ? m_job->prepareWriteError() : 0;
+        QString message = tr("Failed to write files for profile '%1'.").arg(profileFileName);
+        if (err == EROFS || err == EACCES || err == EPERM || err == EIO)
+            message += QLatin1Char(' ') + writeFailureText(work, err);
+        OstrelSingleton.alertCritical(title, message);
         break;
+    }
     }
 }
 
@@ -306,6 +312,15 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
     OstrelSingleton.setCreatedProfile(path);
     OstrelSingleton.makeCompareProfilesList();
     m_shotPaths.clear();
+    // Another file or a link put at the profile's name during the run was
+    // kept: the profile went beside it, and every alert says so.
+    const QString requested = ox_ProfilingThreadMgrIF::instance()->requestedProfilePath();
+    QString aside;
+    if (!requested.isEmpty() && requested != path)
+        aside = QLatin1Char('\n') +
+                tr("While the profile was made, another file or a link was put at \"%1\". It was kept as it is, "
+                   "and the new profile was written beside it as \"%2\".")
+                    .arg(requested, QFileInfo(path).fileName());
     // A profile whose mean misses the chart's colours by more than the overall average's
     // threshold, or that tints a neutral patch beyond the neutral threshold, is no
     // success; it is kept all the same. Each threshold is named by its label in the preferences.
@@ -323,7 +338,8 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
                "%3 in the preferences (\"%4\"). Check that the grid sits on the chart's patches and that the "
                "reference is the chart's, then start profiling again.")
                 .arg(path, ox_shownAbove(all.average(), overall), ox_shownThreshold(overall),
-                     QCoreApplication::translate("ox_PreferencesDialog", "Overall ∆E Average: red starting from")));
+                     QCoreApplication::translate("ox_PreferencesDialog", "Overall ∆E Average: red starting from")) +
+                aside);
         return;
     }
     if (m_worstNeutral.deltaE > neutralRed) {
@@ -334,7 +350,8 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
                "on the chart's patches, then start profiling again.")
                 .arg(path, m_worstNeutral.name, ox_shownAbove(m_worstNeutral.deltaE, neutralRed),
                      ox_shownThreshold(neutralRed),
-                     QCoreApplication::translate("ox_PreferencesDialog", "∆E in Neutral Patches: red starting from")));
+                     QCoreApplication::translate("ox_PreferencesDialog", "∆E in Neutral Patches: red starting from")) +
+                aside);
         return;
     }
     // What was made, and where it went (the desktop may not be able to show the folder).
@@ -346,30 +363,26 @@ void CppImageWidget::catchProfileCreationDone(const QString& profile)
         made = tr("Your ICC input profile is ready.");
     else
         made = tr("Enjoy your Digital Camera Profile in Adobe® ACR and Lightroom");
-    OstrelSingleton.alertInformation(tr("SUCCESS!"), made + QLatin1Char('\n') + tr("Written to %1").arg(path));
+    OstrelSingleton.alertInformation(tr("SUCCESS!"),
+                                     made + QLatin1Char('\n') + tr("Written to %1").arg(path) + aside);
 }
 
 void CppImageWidget::catchProfileCreationError(int code)
 {
+    const QString path = m_job ? m_job->profileBasePath() + m_job->profileName() + QLatin1Char('.') +
+                                     m_job->profileExtension()
+                               : QString();
+    // A profile that could not be written, by either writer, is said by its cause.
+    const int err = path.isEmpty() ? 0 : platform::lastAtomicWriteError(QFile::encodeName(path).toStdString());
     QString message;
-    if (code == kErrorProfileNotWritten || code == kErrorBufferNotWritten) {
-        const QString path = m_job ? m_job->profileBasePath() + m_job->profileName() + QLatin1Char('.') +
-                                         m_job->profileExtension()
-                                   : QString();
-        message = code == kErrorProfileNotWritten ? tr("Could not write profile '%1'").arg(path)
-                                                  : tr("Could not write buffer '%1'").arg(path);
-        // The profile's file was not finished for lack of room: an earlier one stays whole.
-        const int err = code == kErrorBufferNotWritten && !path.isEmpty()
-                            ? platform::lastAtomicWriteError(QFile::encodeName(path).toStdString())
-                            : 0;
-        if (err == ENOSPC || err == EDQUOT || err == EFBIG) {
-            message = tr("The disk is full: the profile '%1' was not written.").arg(path);
-            if (QFileInfo(path).isFile())
-                message += QLatin1Char(' ') + tr("The profile written there before was kept as it was.");
-        }
-    } else {
+    if (err != 0)
+        message = writeFailureText(path, err);
+    else if (code == kErrorProfileNotWritten)
+        message = tr("Could not write profile '%1'").arg(path);
+    else if (code == kErrorBufferNotWritten)
+        message = tr("Could not write buffer '%1'").arg(path);
+    else
         message = tr("Profile creation returned an error code %1").arg(code);
-    }
     OstrelSingleton.alertCritical(tr("An error occurred"), message);
 }
 

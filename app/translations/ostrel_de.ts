@@ -543,12 +543,8 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Der Datenträger des Arbeitsordners „%1“ ist voll, daher konnten die Dateien für das Profil „%2“ nicht geschrieben werden. Schaffen Sie Platz auf diesem Datenträger und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
-        <source>The disk is full: the profile &apos;%1&apos; was not written.</source>
-        <translation>Der Datenträger ist voll: Das Profil „%1“ wurde nicht geschrieben.</translation>
-    </message>
-    <message>
-        <source>The profile written there before was kept as it was.</source>
-        <translation>Das zuvor dort geschriebene Profil blieb unverändert erhalten.</translation>
+        <source>While the profile was made, another file or a link was put at &quot;%1&quot;. It was kept as it is, and the new profile was written beside it as &quot;%2&quot;.</source>
+        <translation>Während das Profil erstellt wurde, wurde unter „%1“ eine andere Datei oder eine Verknüpfung abgelegt. Sie blieb unverändert, und das neue Profil wurde daneben als „%2“ gespeichert.</translation>
     </message>
     <message>
         <source>Job too large for a DNG profile</source>
@@ -1026,8 +1022,36 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Das Set „%1“ lässt sich nicht lesen: Seine Datei ist keine Set-Datei, oder sie ist viel zu groß oder zu tief verschachtelt. Die Einstellungen des Jobs bleiben, wie sie waren.</translation>
     </message>
     <message>
-        <source>The settings could not be written to &quot;%1&quot;: you have no permission to change that file or its folder. The change lasts until the program ends.</source>
-        <translation>Die Einstellungen ließen sich nicht in „%1“ schreiben: Sie haben keine Berechtigung, diese Datei oder ihren Ordner zu ändern. Die Änderung gilt nur, bis das Programm endet.</translation>
+        <source>The settings could not be written. %1 The change lasts until the program ends.</source>
+        <translation>Die Einstellungen ließen sich nicht schreiben. %1 Die Änderung gilt nur, bis das Programm endet.</translation>
+    </message>
+    <message>
+        <source>The disk is full: &quot;%1&quot; could not be written.</source>
+        <translation>Der Datenträger ist voll: „%1“ ließ sich nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>The disk of &quot;%1&quot; can only be read, so it could not be written.</source>
+        <translation>Der Datenträger von „%1“ lässt sich nur lesen, daher ließ sich die Datei nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>You have no permission to write &quot;%1&quot; or its folder.</source>
+        <translation>Sie haben keine Berechtigung, „%1“ oder seinen Ordner zu schreiben.</translation>
+    </message>
+    <message>
+        <source>The disk reported an error while &quot;%1&quot; was written; it may be damaged or have been removed.</source>
+        <translation>Der Datenträger meldete beim Schreiben von „%1“ einen Fehler; vielleicht ist er beschädigt oder wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is too long for its disk.</source>
+        <translation>Der Name „%1“ ist für seinen Datenträger zu lang.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written (%2).</source>
+        <translation>„%1“ ließ sich nicht schreiben (%2).</translation>
+    </message>
+    <message>
+        <source>The file written there before was kept as it was.</source>
+        <translation>Die dort zuvor gespeicherte Datei blieb unverändert.</translation>
     </message>
     <message>
         <source>Profile Type</source>

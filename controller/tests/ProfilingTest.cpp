@@ -13,8 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +47,14 @@
 #include <lcms2.h>
 
 #include "ChartShot.h"
+#include "ColorSync_Utils.h"
+#include "Config.h"
 #include "CppImageWidget.h"
 #include "FileSizeLimit.h"
 #include "NoPermissionOverride.h"
 #include "OstrelQt.h"
 #include "PatchGridIF.h"
+#include "PlatformFiles.h"
 #include "PlatformPaths.h"
 #include "TestNumbers.h"
 #include "TestTools.h"
@@ -55,10 +62,12 @@
 #include "WorkbenchTestSupport.h"
 #include "csContext.h"
 #include "csSpectrum.h"
+#include "kvlr_ColorCurve.h"
 #include "kvlr_ColorProfileDCPIF.h"
 #include "ox_Application.h"
 #include "ox_ImagePatchGridWidget.h"
 #include "ox_Job.h"
+#include "ox_ProfilingThreadMgr.h"
 #include "ox_ProfilingThreadMgrIF.h"
 #include "ox_Settings.h"
 #include "ox_ShownNumber.h"
@@ -79,6 +88,69 @@ const NoSessionBus kNoSessionBus;
 const int kRunTimeoutMs = 180000;
 // Bytes a file may hold for a run whose input files fit and whose profile does not.
 const rlim_t kProfileFolderFullLimit = 5000;
+
+// The real engine, with something put at the profile's path by the test at
+// the engine's first progress report, while it computes.
+std::function<void()> sIntrusion;
+void (*sForwardProgress)(int, int) = nullptr;
+
+void intrudingProgress(int completed, int total)
+{
+    if (sIntrusion) {
+        const std::function<void()> intrusion = std::move(sIntrusion);
+        sIntrusion = nullptr;
+        intrusion();
+    }
+    sForwardProgress(completed, total);
+}
+
+int intrudedMakeProfile(const char* reference, const char* measurement, const char* profile, bool o1, bool o2,
+                        bool o3, bool o4, bool o5, bool o6, bool o7, int formula, const char* camera,
+                        const csSpectrum* illuminant, MAKE_PROFILE_PREFS* prefs, const transferFunction* transfer,
+                        void (*progress)(int, int), int (*abort)(), TARGET_DEFINITIONS* targets,
+                        EXPERT_SETTINGS* expert, const char* work, const char* copyright, const char* imageInfo,
+                        const char* jobData)
+{
+    sForwardProgress = progress;
+    return makeProfile(reference, measurement, profile, o1, o2, o3, o4, o5, o6, o7, formula, camera, illuminant,
+                       prefs, transfer, intrudingProgress, abort, targets, expert, work, copyright, imageInfo,
+                       jobData);
+}
+
+// A disk made for one row in a child process of its own mount namespace:
+// the folder as it is, a small tmpfs filled up but for the earlier file, or
+// a read-only view of the folder.
+enum class Disk { Own, Full, ReadOnly };
+// The child's result when the disk cannot be made (no right to mount).
+const int kNoDisk = 77;
+
+bool makeDisk(Disk disk, const QString& folder, const QString& earlierPath, const QByteArray& earlier)
+{
+    if (disk == Disk::Own)
+        return true;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray at = QFile::encodeName(folder);
+    if (disk == Disk::ReadOnly)
+        return ::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    QFile earlierFile(earlierPath);
+    if (!earlierPath.isEmpty() &&
+        (!earlierFile.open(QIODevice::WriteOnly) || earlierFile.write(earlier) != earlier.size() ||
+         !earlierFile.flush()))
+        return false;
+    earlierFile.close();
+    const int filler = ::open((at + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (filler < 0)
+        return false;
+    static const char block[4096] = {};
+    while (::write(filler, block, sizeof block) > 0) {
+    }
+    ::close(filler);
+    return true;
+}
 
 QString alert(const char* kind, const char* part)
 {
@@ -261,6 +333,23 @@ protected:
         item->setAction(QStringLiteral("startProfiling"));
         if (failed.wait(kRunTimeoutMs))
             QCoreApplication::processEvents();
+    }
+
+    // The shot dropped again in Capture One mode (ICC profiles, with a film
+    // curve of the camera) or not (DCP): the kind of profile follows the mode
+    // the shot was loaded in.
+    void dropShotFor(bool captureOne)
+    {
+        if (captureOne && !job()->hasFilmCurve(job()->cameraName())) {
+            kvlr_ColorCurve curve;
+            curve.setType(QStringLiteral("n"));
+            curve.setRanges(0.0, 1.0, 0.0, 1.0, 0);
+            for (int i = 0; i <= 4; ++i)
+                curve.addPoint(i / 4.0, std::pow(i / 4.0, 0.8), 0);
+            ASSERT_TRUE(job()->writeFilmCurve(curve, QString()));
+        }
+        job()->setC1InsteadOfDCP(captureOne);
+        dropShot();
     }
 
     ox_Job* job() const { return OstrelSingleton.currentJobPtr(); }
@@ -1454,67 +1543,229 @@ TEST_F(Profiling, ProfileThatIsALinkIsNotReplaced)
     EXPECT_EQ(fileBytes(kept), QByteArray("mine"));
 }
 
+// A link made at the profile's name while the engine computes, or another
+// copy's profile written there meanwhile, stays as it is: the new profile is
+// kept beside it under a free name, and the alert names that file and why.
+TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesideIt)
+{
+    start();
+    dropShot();
+    ox_Settings::instance()->setOverallDeltaEThreshold(1000.0);
+    ox_Settings::instance()->setNeutralDeltaEThreshold(1000.0);
+    ox_ProfilingThreadMgr::instance()->setMakeProfileFunction(&intrudedMakeProfile);
+    const QString mine = wbtest::root() + QStringLiteral("/kept profiles/mine");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mine).absolutePath()));
+    ASSERT_TRUE(wbtest::writeFile(mine, "mine"));
+    const QByteArray other("another copy's profile");
+    struct Case
+    {
+        const char* name;
+        bool captureOne;
+        bool link;
+    };
+    const Case cases[] = {
+        { "DCP, a link", false, true },
+        { "DCP, another copy's profile", false, false },
+        { "ICC, a link", true, true },
+        { "ICC, another copy's profile", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The kind of profile follows the mode the shot was loaded in.
+        dropShotFor(c.captureOne);
+        const QString extension = c.captureOne ? QStringLiteral(".icc") : QStringLiteral(".dcp");
+        const QString folder = job()->profileBasePath();
+        const QString profile = folder + fullProfileName() + extension;
+        const QString beside = folder + fullProfileName() + QStringLiteral(" (2)") + extension;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::remove(profile);
+        QFile::remove(beside);
+        bool intruded = false;
+        sIntrusion = [&]() {
+            intruded = c.link ? QFile::link(mine, profile)
+                              : platform::writeFileAtomic(QFile::encodeName(profile).toStdString(), other.constData(),
+                                                          size_t(other.size()));
+        };
+        runProfiling();
+        ASSERT_TRUE(intruded);
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(profile).isSymLink());
+            EXPECT_EQ(QFileInfo(profile).symLinkTarget(), mine);
+            EXPECT_EQ(fileBytes(mine), QByteArray("mine"));
+        } else {
+            EXPECT_EQ(fileBytes(profile), other);
+        }
+        const QByteArray made = fileBytes(beside);
+        EXPECT_GT(made.size(), 128);
+        if (c.captureOne)
+            EXPECT_EQ(made.mid(36, 4), QByteArray("acsp"));
+        else
+            EXPECT_EQ(made.left(4), QByteArray("IIRC"));
+        EXPECT_EQ(OstrelSingleton.createdProfilePath, beside);
+        EXPECT_EQ(alert("Information", "Title"), QStringLiteral("SUCCESS!"));
+        const QString message = alert("Information", "Message");
+        EXPECT_TRUE(message.endsWith(
+            QStringLiteral("\nWritten to %1\nWhile the profile was made, another file or a link was put at \"%2\". It "
+                           "was kept as it is, and the new profile was written beside it as \"%3\".")
+                .arg(beside, profile, QFileInfo(beside).fileName())))
+            << qPrintable(message);
+        if (!c.captureOne) {
+            EXPECT_TRUE(comparisonList().contains(fullProfileName() + QStringLiteral(" (2)")))
+                << qPrintable(comparisonList().join(QLatin1Char('|')));
+        }
+    }
+    sIntrusion = nullptr;
+    ox_ProfilingThreadMgr::instance()->setMakeProfileFunction(&makeProfile);
+}
+
 // Files that cannot be written are said by their cause and name: a profile
 // name too long for a file name, a work folder of another user or on a full
-// disk, a full profile folder (the earlier profile kept), a settings file
-// that may not be changed. Full disks are files that may not grow.
+// disk (its input files, or the lock of this process's folder), a profile
+// folder of either writer on a full disk, a read-only disk or without
+// permission (the earlier profile kept), a settings file that may not be
+// changed or lies on a read-only disk. Full disks are files that may not
+// grow, or small full tmpfs and read-only mounts in a child of its own mount
+// namespace where this user may mount.
 TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
 {
     start();
     dropShot();
     const QString work = wbtest::root() + QStringLiteral("/run/tmpostrel");
+    const QString fullRun = wbtest::root() + QStringLiteral("/run full");
     const QString name = job()->profileName();
-    const QString profile = kvlr_ColorProfileDCPIF::dcpProfileBasePath() + name + QStringLiteral(".dcp");
+    const QString dcpFolder = kvlr_ColorProfileDCPIF::dcpProfileBasePath();
+    const QString profile = dcpFolder + name + QStringLiteral(".dcp");
+    // The kind of profile follows the mode the shot was loaded in.
+    const auto profileKind = [&](bool icc) {
+        dropShotFor(icc);
+        return job()->profileExtension() == (icc ? QLatin1String("icc") : QLatin1String("dcp"));
+    };
+    job()->setC1InsteadOfDCP(true);
+    const QString iccFolder = job()->profileBasePath();
+    job()->setC1InsteadOfDCP(false);
+    const QString iccProfile = iccFolder + name + QStringLiteral(".icc");
     const QByteArray earlier("an earlier profile");
-    const QString settingsFolder = QFileInfo(ox_Settings::instance()->fileName()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(dcpFolder));
+    ASSERT_TRUE(QDir().mkpath(iccFolder));
+    const QString settingsFile = ox_Settings::instance()->fileName();
+    const QString settingsFolder = QFileInfo(settingsFile).absolutePath();
     const QString longName(240, QLatin1Char('x'));
     const QString messageFile = wbtest::root() + QStringLiteral("/message.txt");
+    const bool root = ::geteuid() == 0;
     struct Case
     {
         const char* name;
         std::function<bool()> setUp; // false: the cause cannot be made here
         rlim_t fileSizeLimit;        // 0: none
+        Disk disk;                   // made in a child for the row
+        QString diskFolder;
         std::function<void()> act;
         const char* alertKind;
         QString expected;
+        QString earlierPath; // a file that must stay as it was
         std::function<void()> tearDown;
     };
     const auto startRun = [this]() { item->startProfiling(); };
     const auto nothing = []() {};
+    const auto always = []() { return true; };
+    const auto run = [this]() { runUntilError(); };
+    // The earlier profile written, for a DCP or an ICC run.
+    const auto withEarlier = [&](const QString& path) {
+        return [&, path]() { return profileKind(path == iccProfile) && wbtest::writeFile(path, earlier); };
+    };
+    const auto asRootOnly = [&](const QString& path) {
+        return [&, path]() { return root && withEarlier(path)(); };
+    };
+    // A folder that may be read only: root too is held to it while the run is made.
+    const auto readOnlyFolder = [&](const QString& folder, const QString& path) {
+        return [&, folder, path]() {
+            return withEarlier(path)() &&
+                   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        };
+    };
+    const auto writableAgain = [](const QString& folder) {
+        return [folder]() {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
+    };
+    const auto withoutOverride = [](const std::function<void()>& act) {
+        return [act]() {
+            const testsupport::NoPermissionOverride asEveryUser;
+            act();
+        };
+    };
+    const QString full = QStringLiteral("The disk is full: \"%1\" could not be written. The file written there before "
+                                        "was kept as it was.");
+    const QString readOnly = QStringLiteral("The disk of \"%1\" can only be read, so it could not be written. The file "
+                                            "written there before was kept as it was.");
+    const QString refused = QStringLiteral("You have no permission to write \"%1\" or its folder. The file written "
+                                           "there before was kept as it was.");
+    // The settings file written once, so that there is an earlier one to keep.
+    const auto settingsWritten = [&]() {
+        const bool shown = ox_Settings::instance()->showIntro();
+        OstrelSingleton.setEnabledIntro(!shown);
+        OstrelSingleton.setEnabledIntro(shown);
+        return QFileInfo(settingsFile).isFile();
+    };
+    const auto changeSettings = []() { OstrelSingleton.setEnabledIntro(!ox_Settings::instance()->showIntro()); };
     const Case cases[] = {
         { "profile name too long",
           [&]() {
               OstrelSingleton.setProfileName(longName, 3);
               return true;
           },
-          0, startRun, "Critical",
+          0, Disk::Own, QString(), startRun, "Critical",
           QStringLiteral("The profile name '%1.dcp' is too long to be a file name, so its files cannot be written. "
                          "Shorten the profile name, then try again.")
               .arg(longName),
-          [&]() { OstrelSingleton.setProfileName(name, 3); } },
+          QString(), [&]() { OstrelSingleton.setProfileName(name, 3); } },
         { "work folder of another user",
-          [&]() { return ::geteuid() == 0 && ::chown(QFile::encodeName(work).constData(), 12345, 12345) == 0; }, 0,
-          startRun, "Critical",
+          [&]() { return root && ::chown(QFile::encodeName(work).constData(), 12345, 12345) == 0; }, 0, Disk::Own,
+          QString(), startRun, "Critical",
           QStringLiteral("The work folder \"%1\" belongs to another user of this computer, so the files for profile "
                          "'%2.dcp' cannot be written there. Have that folder removed by its owner or an "
                          "administrator, then try again.")
               .arg(work, name),
-          [&]() { (void)::chown(QFile::encodeName(work).constData(), ::geteuid(), ::getegid()); } },
-        { "work folder on a full disk", []() { return true; }, 64, startRun, "Critical",
+          QString(), [&]() { (void)::chown(QFile::encodeName(work).constData(), ::geteuid(), ::getegid()); } },
+        { "work folder on a full disk", always, 64, Disk::Own, QString(), startRun, "Critical",
           QStringLiteral("The disk of the work folder \"%1\" is full, so the files for profile '%2.dcp' could not be "
                          "written. Make room on that disk, then try again.")
               .arg(work, name),
-          nothing },
-        { "profile folder on a full disk",
-          [&]() { return wbtest::writeFile(profile, earlier); }, kProfileFolderFullLimit,
-          [this]() { runUntilError(); }, "Critical",
-          QStringLiteral("The disk is full: the profile '%1' was not written. The profile written there before was "
-                         "kept as it was.")
-              .arg(profile),
-          nothing },
+          QString(), nothing },
+        // A fresh work folder: the lock of this process's folder is the first file written there.
+        { "work folder too full for the lock of its process folder",
+          [&]() { return QDir().mkpath(fullRun); }, 1, Disk::Own, QString(),
+          [&]() {
+              setenv("XDG_RUNTIME_DIR", QFile::encodeName(fullRun).constData(), 1);
+              Config* config = Config::instance();
+              config->setPaths(QString(), QFileInfo(config->referencePath()).path(), config->copyRightStr());
+              item->startProfiling();
+          },
+          "Critical",
+          QStringLiteral("The disk of the work folder \"%1\" is full, so the files for profile '%2.dcp' could not be "
+                         "written. Make room on that disk, then try again.")
+              .arg(fullRun + QStringLiteral("/tmpostrel"), name),
+          QString(), nothing },
+        { "DCP: profile folder on a full disk", withEarlier(profile), kProfileFolderFullLimit, Disk::Own, QString(),
+          run, "Critical", full.arg(profile), profile, nothing },
+        { "ICC: profile folder on a full disk", withEarlier(iccProfile), kProfileFolderFullLimit, Disk::Own,
+          QString(), run, "Critical", full.arg(iccProfile), iccProfile, nothing },
+        { "DCP: profile folder on a full tmpfs", [&]() { return root && profileKind(false); }, 0, Disk::Full,
+          dcpFolder, run, "Critical", full.arg(profile), profile, nothing },
+        { "ICC: profile folder on a full tmpfs", [&]() { return root && profileKind(true); }, 0, Disk::Full,
+          iccFolder, run, "Critical", full.arg(iccProfile), iccProfile, nothing },
+        { "DCP: profile folder on a read-only disk", asRootOnly(profile), 0, Disk::ReadOnly, dcpFolder, run,
+          "Critical", readOnly.arg(profile), profile, nothing },
+        { "ICC: profile folder on a read-only disk", asRootOnly(iccProfile), 0, Disk::ReadOnly, iccFolder, run,
+          "Critical", readOnly.arg(iccProfile), iccProfile, nothing },
+        { "DCP: profile folder without permission", readOnlyFolder(dcpFolder, profile), 0, Disk::Own, QString(),
+          withoutOverride(run), "Critical", refused.arg(profile), profile, writableAgain(dcpFolder) },
+        { "ICC: profile folder without permission", readOnlyFolder(iccFolder, iccProfile), 0, Disk::Own, QString(),
+          withoutOverride(run), "Critical", refused.arg(iccProfile), iccProfile, writableAgain(iccFolder) },
         { "settings file that may not be changed",
           [&]() {
-              if (!QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+              if (!settingsWritten() ||
+                  !QFile::setPermissions(settingsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
                   return false;
               // A user who writes into a read-only folder all the same cannot be refused.
               const testsupport::NoPermissionOverride asEveryUser;
@@ -1524,19 +1775,18 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
               probe.remove();
               return false;
           },
-          0,
-          []() {
-              const testsupport::NoPermissionOverride asEveryUser;
-              OstrelSingleton.setEnabledIntro(!ox_Settings::instance()->showIntro());
-          },
-          "Warning",
-          QStringLiteral("The settings could not be written to \"%1\": you have no permission to change that file or "
-                         "its folder. The change lasts until the program ends.")
-              .arg(ox_Settings::instance()->fileName()),
-          [&]() {
-              QFile::setPermissions(settingsFolder,
-                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-          } },
+          0, Disk::Own, QString(), withoutOverride(changeSettings), "Warning",
+          QStringLiteral("The settings could not be written. You have no permission to write \"%1\" or its folder. "
+                         "The file written there before was kept as it was. The change lasts until the program ends.")
+              .arg(settingsFile),
+          QString(), writableAgain(settingsFolder) },
+        { "settings file on a read-only disk", [&]() { return root && settingsWritten(); }, 0, Disk::ReadOnly,
+          settingsFolder, changeSettings, "Warning",
+          QStringLiteral("The settings could not be written. The disk of \"%1\" can only be read, so it could not be "
+                         "written. The file written there before was kept as it was. The change lasts until the "
+                         "program ends.")
+              .arg(settingsFile),
+          QString(), nothing },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1546,34 +1796,55 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
             c.tearDown();
             continue;
         }
+        // What the row's act showed, and whether the earlier file stayed.
+        const auto told = [&]() {
+            QString message = alert(c.alertKind, "Message");
+            if (!c.earlierPath.isEmpty() && fileBytes(c.earlierPath) != earlier)
+                message += QStringLiteral(" [the earlier file was changed]");
+            return message;
+        };
         QString message;
-        if (c.fileSizeLimit == 0) {
+        if (c.fileSizeLimit == 0 && c.disk == Disk::Own) {
             c.act();
-            message = alert(c.alertKind, "Message");
+            message = told();
         } else {
             QFile::remove(messageFile);
-            const int result = testsupport::runWithFileSizeLimit(c.fileSizeLimit, [&]() {
+            const int result = testsupport::runInChildProcess([&]() {
+                if (!makeDisk(c.disk, c.diskFolder, c.earlierPath, earlier))
+                    return kNoDisk;
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit;
+                if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return testsupport::kNoFileSizeLimit;
+                if (c.fileSizeLimit != 0) {
+                    limit.rlim_cur = c.fileSizeLimit;
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        return testsupport::kNoFileSizeLimit;
+                }
                 c.act();
                 // Back at full size to say what was shown.
-                struct rlimit limit;
                 if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
                     limit.rlim_cur = limit.rlim_max;
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 }
-                return wbtest::writeFile(messageFile, alert(c.alertKind, "Message").toUtf8()) ? 0 : 1;
+                return wbtest::writeFile(messageFile, told().toUtf8()) ? 0 : 1;
             });
+            if (result == kNoDisk) {
+                std::printf("[ SKIPPED  ] %s: no such disk can be mounted here\n", c.name);
+                c.tearDown();
+                continue;
+            }
             EXPECT_EQ(result, 0);
-            QFile file(messageFile);
-            if (file.open(QIODevice::ReadOnly))
-                message = QString::fromUtf8(file.readAll());
+            message = QString::fromUtf8(fileBytes(messageFile));
         }
         c.tearDown();
         EXPECT_EQ(message, c.expected);
         EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     }
-    QFile kept(profile);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), earlier);
+    EXPECT_EQ(fileBytes(profile), earlier);
+    EXPECT_EQ(fileBytes(iccProfile), earlier);
+    // A lock that could not be written is no lock of another copy: no pile of run-<pid>-<n> files.
+    EXPECT_EQ(QDir(fullRun + QStringLiteral("/tmpostrel")).entryList({ QStringLiteral("run-*") }), QStringList());
 }
 
 TEST_F(Profiling, ResultSignalsGiveAlertsAndProgressTexts)

@@ -11,6 +11,7 @@
 #include "ColorConversions.h"
 #include "ColorSync_Utils.h"
 #include "DeltaE.h"
+#include "PlatformFiles.h"
 #include "PlatformLocale.h"
 #include "ProfileFolders.h"
 #include "RGBConversions.h"
@@ -203,6 +204,8 @@ int CheckICC_ScanProfile(const char* profile, CollectData* measurement, CollectD
         path = std::string(folder) + profile;
         std::free(folder);
     }
+    // The written profile, where it went beside its name.
+    path = platform::guardedWrittenPath(path);
 
     CMProfileRef ref = nullptr;
     int st = CS_OpenProfilePath(path.c_str(), &ref);

@@ -14,6 +14,7 @@
 #include "CreateScanProfile.h"
 #include "Curves.h"
 #include "ICC_CameraProfile.h"
+#include "PlatformFiles.h"
 #include "ProfileFolders.h"
 #include "QuickProfile.h"
 
@@ -125,17 +126,18 @@ short WriteTemplateProfile(PROF_STRUCTURE& record, const SCAN_PROFILE* sp)
     return result;
 }
 
-// The profile's path: as given with a "/", else in the camera-profile folder.
+// The profile's path: as given with a "/", else in the camera-profile folder;
+// the name beside it where the written profile went there.
 bool ProfileFilePath(const char* profilePath, std::string* path)
 {
     if (std::strchr(profilePath, '/')) {
-        *path = profilePath;
+        *path = platform::guardedWrittenPath(profilePath);
         return true;
     }
     char* folder = getProfilePath(kCameraFolder);
     if (!folder)
         return false;
-    *path = std::string(folder) + profilePath;
+    *path = platform::guardedWrittenPath(std::string(folder) + profilePath);
     std::free(folder);
     return true;
 }

@@ -276,10 +276,11 @@ short mWriteDNGProfile(const PROF_STRUCTURE* profile, const char* path, const ch
         return kDCPCannotCreate;
     const size_t slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
-    if (slash != std::string::npos && !makeFolders(folder))
+    // A folder that cannot take the file is said by its cause, as a failed write is.
+    if ((slash != std::string::npos && !makeFolders(folder)) || access(folder.c_str(), W_OK) != 0) {
+        platform::recordAtomicWriteError(destination, errno);
         return kDCPCannotCreate;
-    if (access(folder.c_str(), W_OK) != 0)
-        return kDCPCannotCreate;
+    }
 
     const bool two = second && options->twoIlluminants;
     float forward[9], cm1[9], cm2[9], tone[kDCPCurvePoints], inverse[kDCPCurvePoints];

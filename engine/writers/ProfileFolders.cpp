@@ -38,6 +38,8 @@ struct ProfileFileCookie {
     bool failed;
     std::string tempPath;
     std::string targetPath;
+    // The errno of a failed write; 0 for a file discarded by its writer.
+    int writeError;
 };
 
 std::mutex sOpenFilesMutex;
@@ -90,6 +92,7 @@ ssize_t cookieWrite(void* cookie, const char* data, size_t size)
             continue;
         if (n <= 0) {
             c->failed = true;
+            c->writeError = n < 0 ? errno : EIO;
             return -1;
         }
         data += n;
@@ -98,17 +101,19 @@ ssize_t cookieWrite(void* cookie, const char* data, size_t size)
     return ssize_t(size);
 }
 
-// Closing commits: sync, close and rename, or remove the temporary file.
+// Closing commits as every atomic write does, or removes the temporary file
+// of a discarded profile.
 int cookieClose(void* cookie)
 {
     ProfileFileCookie* c = static_cast<ProfileFileCookie*>(cookie);
     forgetCookie(c);
-    bool ok = !c->failed && ::fsync(c->fd) == 0;
-    ok = ::close(c->fd) == 0 && ok;
-    if (ok && std::rename(c->tempPath.c_str(), c->targetPath.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    bool ok = false;
+    if (c->failed && c->writeError == 0) {
+        ::close(c->fd);
         ::unlink(c->tempPath.c_str());
+    } else {
+        ok = platform::finishAtomicWrite(c->fd, c->tempPath, c->targetPath, c->writeError);
+    }
     delete c;
     return ok ? 0 : -1;
 }
@@ -254,12 +259,14 @@ int Create_ICC_File(
         temp = platform::atomicTempName(target, sTempCounter.fetch_add(1));
         // The mode is filtered by the umask like that of any new file.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            platform::recordAtomicWriteError(target, errno);
             return 1;
+        }
     }
     if (fd < 0)
         return 1;
-    ProfileFileCookie* cookie = new (std::nothrow) ProfileFileCookie {fd, false, temp, target};
+    ProfileFileCookie* cookie = new (std::nothrow) ProfileFileCookie {fd, false, temp, target, 0};
     cookie_io_functions_t io = {nullptr, cookieWrite, nullptr, cookieClose};
     FILE* f = cookie ? ::fopencookie(cookie, "wb", io) : nullptr;
     if (!f) {

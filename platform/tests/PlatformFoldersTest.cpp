@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <dirent.h>
@@ -303,6 +304,62 @@ TEST_F(platform_Folders, AtomicWriteReplacesOrLeavesTheOldFile)
     while (const struct dirent* entry = readdir(dir))
         EXPECT_FALSE(platform::isAtomicTempName(entry->d_name)) << entry->d_name;
     closedir(dir);
+}
+
+// A guarded path is replaced only while what stood there at the guard is
+// still there or nothing is; anything else there stays, and the file goes to
+// the first free "<name> (n)<extension>" beside it.
+TEST_F(platform_Folders, AtomicWriteOntoAGuardedPathKeepsWhatWasPutThere)
+{
+    const std::string file = mRoot + "/Cam Studio.dcp";
+    const auto text = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string s;
+        std::getline(in, s);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before; // what stood at the guard
+        std::function<void()> during; // what another program did meanwhile
+        std::string written;
+        std::string atPath;
+    };
+    const std::string other = mRoot + "/other.txt";
+    writeText(other, "other");
+    const Case cases[] = {
+        { "nothing, nothing", [] {}, [] {}, file, "new" },
+        { "a file, left alone", [&] { writeText(file, "old"); }, [] {}, file, "new" },
+        { "nothing, a file written", [] {}, [&] { writeText(file, "theirs"); }, mRoot + "/Cam Studio (2).dcp",
+          "theirs" },
+        { "a file, replaced", [&] { writeText(file, "old"); },
+          [&] { ASSERT_TRUE(platform::writeFileAtomic(file, "theirs", 6)); }, mRoot + "/Cam Studio (2).dcp",
+          "theirs" },
+        { "nothing, a link made", [] {}, [&] { ASSERT_EQ(symlink(other.c_str(), file.c_str()), 0); },
+          mRoot + "/Cam Studio (2).dcp", "other" },
+        { "a file, removed", [&] { writeText(file, "old"); }, [&] { ASSERT_EQ(unlink(file.c_str()), 0); }, file,
+          "new" },
+        { "nothing, a file written, (2) taken", [&] { writeText(mRoot + "/Cam Studio (2).dcp", "two"); },
+          [&] { writeText(file, "theirs"); }, mRoot + "/Cam Studio (3).dcp", "theirs" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : { "/Cam Studio.dcp", "/Cam Studio (2).dcp", "/Cam Studio (3).dcp" })
+            unlink((mRoot + name).c_str());
+        c.before();
+        platform::guardPath(file, platform::pathStateAt(file));
+        c.during();
+        EXPECT_TRUE(platform::writeFileAtomic(file, "new", 3));
+        EXPECT_EQ(platform::releasePathGuard(file), c.written);
+        EXPECT_EQ(text(c.written), "new");
+        EXPECT_EQ(text(file), c.atPath);
+    }
+    // Unguarded, the path is replaced as before.
+    EXPECT_TRUE(platform::writeFileAtomic(file, "plain", 5));
+    EXPECT_EQ(text(file), "plain");
+    EXPECT_EQ(platform::releasePathGuard(file), "");
+    EXPECT_EQ(platform::besideName("/a.b/name", 2), "/a.b/name (2)");
+    EXPECT_EQ(platform::besideName("/f/.hidden", 4), "/f/.hidden (4)");
 }
 
 // At start, the process folders of processes that are gone and old temporary
