@@ -124,6 +124,22 @@ FILE* openRegularFileStream(const char* path, uint64_t maxBytes, int* result)
     return file;
 }
 
+namespace {
+
+FileStamp stampOfStat(const struct stat& st)
+{
+    const int64_t second = 1000000000;
+    FileStamp stamp;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.inode = uint64_t(st.st_ino);
+    stamp.bytes = int64_t(st.st_size);
+    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * second + st.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
 bool isSameVersion(const FileStamp& a, const FileStamp& b)
 {
     return a.isValid() && b.isValid() && a.device == b.device && a.inode == b.inode && a.bytes == b.bytes &&
@@ -132,17 +148,10 @@ bool isSameVersion(const FileStamp& a, const FileStamp& b)
 
 FileStamp fileStampOf(int fd)
 {
-    FileStamp stamp;
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 0)
-        return stamp;
-    const int64_t second = 1000000000;
-    stamp.device = uint64_t(st.st_dev);
-    stamp.inode = uint64_t(st.st_ino);
-    stamp.bytes = int64_t(st.st_size);
-    stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * second + st.st_mtim.tv_nsec;
-    stamp.changedNs = int64_t(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec;
-    return stamp;
+        return FileStamp();
+    return stampOfStat(st);
 }
 
 int readFileStamp(const char* path, uint64_t maxBytes, FileStamp* stamp)
@@ -225,8 +234,9 @@ bool isAtomicTempName(const std::string& name, std::string* path, long* pid)
 
 bool PathState::operator==(const PathState& other) const
 {
-    return present == other.present && kind == other.kind && device == other.device && inode == other.inode
-        && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return present == other.present && kind == other.kind && stamp.device == other.stamp.device
+        && stamp.inode == other.stamp.inode && stamp.bytes == other.stamp.bytes
+        && stamp.modifiedNs == other.stamp.modifiedNs && stamp.changedNs == other.stamp.changedNs;
 }
 
 PathState pathStateAt(const std::string& path)
@@ -235,14 +245,9 @@ PathState pathStateAt(const std::string& path)
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return state;
-    const int64_t perSecond = 1000000000;
     state.present = true;
     state.kind = unsigned(st.st_mode & S_IFMT);
-    state.device = uint64_t(st.st_dev);
-    state.inode = uint64_t(st.st_ino);
-    state.size = int64_t(st.st_size);
-    state.modifiedNs = int64_t(st.st_mtim.tv_sec) * perSecond + st.st_mtim.tv_nsec;
-    state.changedNs = int64_t(st.st_ctim.tv_sec) * perSecond + st.st_ctim.tv_nsec;
+    state.stamp = stampOfStat(st);
     return state;
 }
 

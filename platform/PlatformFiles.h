@@ -77,11 +77,7 @@ void recordAtomicWriteError(const std::string& path, int err);
 struct PathState {
     bool present = false;
     unsigned kind = 0; // the file-type bits of st_mode
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
+    FileStamp stamp;   // of the entry itself (a link's own)
     bool operator==(const PathState& other) const;
     bool operator!=(const PathState& other) const { return !(*this == other); }
 };

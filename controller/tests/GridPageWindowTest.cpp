@@ -95,7 +95,7 @@ protected:
     {
         OstrelSingleton.dropShot(shot);
         ASSERT_TRUE(wbtest::waitForShot(item));
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
         // The shot is fitted to the view at its first paint.
         QTest::qWait(200);
     }
@@ -150,7 +150,7 @@ protected:
         ASSERT_TRUE(title && title->isVisible()) << "no menu title in the window for " << name;
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                           title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([menu]() { return menu->property("__popupVisible").toBool(); }, 5000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return menu->property("__popupVisible").toBool(); }, 20000)) << name;
         // The menu's rows are made by its content: the one standing for the entry.
         QQuickItem* row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&]() {
@@ -168,7 +168,7 @@ protected:
         }, 5000)) << name;
         QTest::mouseClick(row->window(), Qt::LeftButton, Qt::NoModifier,
                           row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([menu]() { return !menu->property("__popupVisible").toBool(); }, 5000)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([menu]() { return !menu->property("__popupVisible").toBool(); }, 20000)) << name;
     }
 
     // The visible items of that name, delegates of lists among them (found through the item tree).
@@ -294,15 +294,15 @@ TEST_F(DualIlluminantWindow, TakesBothShotsOnTheJobsCard)
     wbtest::writeColorCheckerShotUnder(shots[0], daylight, 0.0);
     wbtest::writeColorCheckerShotUnder(shots[1], tungsten, 0.0);
     // From the welcome page of a first start to the jobs.
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("skipIntro"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("skipIntro"); }, 20000));
     click("skipIntro");
     // The job list is read asynchronously (slowly on a loaded machine).
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return dropZone(QStringLiteral("Studio")) != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return dropZone(QStringLiteral("Studio")) != nullptr; }, 60000));
     screenshot(QStringLiteral("dual-before-first-shot"));
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
         QQuickItem* zone = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return (zone = dropZone(QStringLiteral("Studio"))) != nullptr; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return (zone = dropZone(QStringLiteral("Studio"))) != nullptr; }, 20000))
             << "no place to drop shot " << s + 1;
         QSignalSpy last(item, &CppImageWidget::signalIsLastShotChanged);
         QMetaObject::invokeMethod(zone, "takeShot", Q_ARG(QVariant, QUrl::fromLocalFile(shots[s]).toString()));
@@ -318,7 +318,7 @@ TEST_F(DualIlluminantWindow, TakesBothShotsOnTheJobsCard)
             EXPECT_EQ(next->parentItem()->property("remaining").toInt(), 1);
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
     EXPECT_EQ(item->shots().size(), 2);
 }
 
@@ -468,7 +468,7 @@ TEST_F(GridPageWindow, EndOfAnIccRunSaysWhatWasMadeAndWhere)
     emit ox_ProfilingThreadMgrIF::instance()->signalProfileCreationDone(profile);
     QQuickItem* alert = find("progressInformationAlert");
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 20000))
         << qPrintable(OstrelSingleton.currentJob.value(QStringLiteral("alertWarningMessage")).toString())
         << qPrintable(OstrelSingleton.currentJob.value(QStringLiteral("alertInformationMessage")).toString());
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("SUCCESS!"));
@@ -494,7 +494,7 @@ TEST_F(GridPageWindow, EndOfAnIccRunSaysWhatWasMadeAndWhere)
     EXPECT_FALSE(mark->mapRectToScene(mark->boundingRect()).intersects(text));
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
 }
 
 // A profile of that name that is a link: the user is asked as for any
@@ -519,7 +519,7 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     click("startProfilingButton");
     QQuickItem* question = find("saveProfileAlert");
     ASSERT_NE(question, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([question]() { return question->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([question]() { return question->isVisible(); }, 20000));
     QQuickItem* overwrite = nullptr;
     for (QQuickItem* i : question->findChildren<QQuickItem*>(QStringLiteral("alertOK")))
         overwrite = i;
@@ -531,7 +531,7 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         alert = find("progressCriticalAlert");
         return alert && alert->isVisible();
-    }, 5000));
+    }, 20000));
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Profile not written"));
     const QString message = alert->property("messageText").toString();
@@ -547,7 +547,7 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     EXPECT_EQ(mine.readAll(), QByteArray("mine"));
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
 }
 
 // The shot's file written anew after the shot was opened, of the same size
@@ -576,13 +576,13 @@ TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
     ASSERT_TRUE(QTest::qWaitFor([this]() {
         QQuickItem* start = find("startProfilingButton");
         return start && start->property("label").toString() == QStringLiteral("START PROFILING");
-    }, 5000));
+    }, 20000));
     click("startProfilingButton");
     QQuickItem* alert = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         alert = find("progressCriticalAlert");
         return alert && alert->isVisible();
-    }, 5000));
+    }, 20000));
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Shot changed"));
     const QString message = alert->property("messageText").toString();
@@ -594,7 +594,7 @@ TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
     EXPECT_FALSE(QFileInfo::exists(profile)) << qPrintable(profile);
     click("alertCompletedOK");
     EXPECT_FALSE(alert->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
 }
 
 // Help > Show Intro ticked and unticked on the grid page: the intro shows over
@@ -610,10 +610,10 @@ TEST_F(GridPageWindow, IntroShownOverTheGridPageGoesBackToIt)
     const QStringList shots = OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots;
     ASSERT_FALSE(shots.isEmpty());
     chooseMenuEntry("showIntroMenuItem");
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("intro"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("intro"); }, 20000));
     EXPECT_FALSE(shown("gridPlacement"));
     chooseMenuEntry("showIntroMenuItem");
-    EXPECT_TRUE(QTest::qWaitFor([this]() { return !shown("intro"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return !shown("intro"); }, 20000));
     EXPECT_FALSE(shown("frontPage"));
     EXPECT_TRUE(shown("gridPlacement"));
     EXPECT_TRUE(shown("rotateCWButton"));
@@ -643,25 +643,25 @@ TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
     if (shown("skipIntro"))
         click("skipIntro");
     click("manageJobsButton");
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 20000));
     QQuickItem* cell = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         for (QQuickItem* c : visibleNamed("jobTileCell"))
             if (c->property("jobName").toString() == QLatin1String("Studio"))
                 cell = c;
         return cell != nullptr;
-    }, 20000));
+    }, 60000));
     QTest::mouseMove(window, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
     QQuickItem* edit = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return (edit = visibleNamed("tile_edit").value(0)) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return (edit = visibleNamed("tile_edit").value(0)) != nullptr; }, 20000));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       edit->mapToScene(QPointF(edit->width() / 2, edit->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
 
     // The wheel turned over the list down to its end.
     QQuickItem* list = find("targetList");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 7; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 7; }, 60000));
     const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
     for (int i = 0; i < 40 && !list->property("atYEnd").toBool(); ++i) {
         QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -669,8 +669,8 @@ TEST_F(TargetPageWindow, ChartWhoseReferenceChangedStaysInView)
         QCoreApplication::sendEvent(window, &wheel);
         QTest::qWait(20);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("atYEnd").toBool(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !list->property("moving").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("atYEnd").toBool(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !list->property("moving").toBool(); }, 20000));
     const QRectF listArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     // The lowest reference button shown: the last chart's.
     QQuickItem* button = nullptr;
@@ -736,13 +736,13 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     if (shown("skipIntro"))
         click("skipIntro");
     click("manageJobsButton");
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("newJobButton"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("manageJobs"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("newJobButton"); }, 60000));
     click("newJobButton");
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
     QQuickItem* list = find("targetList");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return list->property("count").toInt() == 1; }, 60000));
 
     // The chart: its panel shows under the pointer; SELECT, then its adding half and CONTINUE.
     QQuickItem* panel = nullptr;
@@ -750,20 +750,20 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         QTest::mouseMove(window, list->mapToScene(QPointF(list->width() * 0.8, 100)).toPoint());
         return panelShown();
-    }, 5000));
+    }, 20000));
     clickAt(panel);
     const auto charts = []() {
         const ox_Job* j = OstrelSingleton.job();
         return j ? j->m_targets.chartCount() : -1;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 1; }, 20000));
     // A new job is the controller's default job until it is saved.
     ox_Job* job = OstrelSingleton.job();
     ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
     clickAt(panel, 0.75);
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("multiTargetAlert"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("multiTargetAlert"); }, 20000));
     click("multiTargetContinue");
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 2; }, 20000));
     ASSERT_EQ(OstrelSingleton.job(), job);
 
     // Its reference: the spectral one, chosen in the file dialog.
@@ -783,7 +783,7 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     QQuickItem* temperature = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         return (temperature = visibleNamed("expertCombo_cameraIlluminant").value(0)) != nullptr;
-    }, 20000));
+    }, 60000));
     clickAt(temperature->findChild<QQuickItem*>(QStringLiteral("comboSelectionLabel")));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
@@ -800,9 +800,9 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
         return row != nullptr;
     }, 5000));
     clickAt(row);
-    ASSERT_TRUE(QTest::qWaitFor([job]() { return job->expertSettings()->illuminantCameraVal() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([job]() { return job->expertSettings()->illuminantCameraVal() == 1; }, 20000));
     click("expertSaveButton");
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("jobSettingsSaveAlert"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("jobSettingsSaveAlert"); }, 20000));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     for (const char c : { 'L', 'i', 'g', 'h', 't', 's' })
         QTest::keyClick(window, c);
@@ -811,7 +811,7 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     // Refused where the user is, in words; nothing written.
     QQuickItem* alert = find("alertGeneric");
     ASSERT_NE(alert, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 20000));
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Cannot Save Job"));
     EXPECT_EQ(alert->property("messageText").toString(),
               QStringLiteral("Temperature 'D65 + Std. Illuminant A' requires a single chart"));

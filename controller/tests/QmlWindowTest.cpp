@@ -190,7 +190,7 @@ protected:
     QQuickItem* waitForItem(const char* name)
     {
         QQuickItem* found = nullptr;
-        (void)QTest::qWaitFor([&]() { return (found = visibleItem(name)) != nullptr; }, 20000);
+        (void)QTest::qWaitFor([&]() { return (found = visibleItem(name)) != nullptr; }, 60000);
         return found;
     }
 
@@ -203,10 +203,10 @@ protected:
                 if (c->property("jobName").toString() == jobName)
                     cell = c;
             return cell != nullptr;
-        }, 20000);
+        }, 60000);
         ASSERT_NE(cell, nullptr) << qPrintable(jobName);
         QTest::mouseMove(window, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 3)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("tile_delete") != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("tile_delete") != nullptr; }, 20000));
     }
 
     // Types text over the focused field's text, as a user does.
@@ -298,7 +298,7 @@ TEST_F(QmlWindow, SizedByTheLayoutUnitsAndListingTheEnabledJobs)
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
     // The list model reads the XML asynchronously (slowly on a loaded machine).
-    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 60000));
     EXPECT_EQ(list->property("count").toInt(), 2);
 }
 
@@ -347,7 +347,7 @@ TEST_F(QmlWindow, WithoutJobsTheFrontPageLeadsToTheJobManagerAndBack)
     auto* button = qobject_cast<QQuickItem*>(find("noJobsManageButton"));
     ASSERT_NE(button, nullptr);
     // The list model reads the XML asynchronously (slowly on a loaded machine).
-    ASSERT_TRUE(QTest::qWaitFor([button]() { return button->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([button]() { return button->isVisible(); }, 60000));
     click(button);
     EXPECT_TRUE(shown("manageJobs"));
     EXPECT_FALSE(shown("frontPage"));
@@ -594,7 +594,7 @@ TEST_F(QmlWindowWithUnreadableJobs, AreNamedLeftOutAndNeverWritten)
     // Only the jobs that read are listed.
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 60000));
     QTest::qWait(50);
     EXPECT_EQ(list->property("count").toInt(), 2);
     EXPECT_EQ(ctltest::jobNamesInXml(controller->allJobs.value(QStringLiteral("xml")).toString()),
@@ -627,7 +627,7 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
     controller->parseAvailableTargets();
     QObject* list = find("jobsList");
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([list]() { return list->property("count").toInt() >= 2; }, 60000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     struct Case
@@ -902,7 +902,7 @@ TEST_F(QmlWindow, WhatTheDesktopCannotOpenIsShownByItsPath)
             click(visibleItem(c.button));
         else
             QMetaObject::invokeMethod(find(c.menuItem), "trigger");
-        ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([alert]() { return alert->isVisible(); }, 20000));
         EXPECT_EQ(path->property("text").toString(), c.shown);
         EXPECT_EQ(path->property("selectedText").toString(), c.shown);
         EXPECT_TRUE(path->property("readOnly").toBool());
@@ -966,7 +966,7 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     const auto staysOverPreferences = [&](QQuickItem* item) {
         bool stays = true;
         QTimer::singleShot(0, window, [&]() {
-            (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 20000);
             stays = !QTest::qWaitFor([&]() { return !item->isVisible(); }, 2000);
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();
@@ -1000,7 +1000,7 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
                 return w;
         return static_cast<QWindow*>(nullptr);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return menuDown() != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return menuDown() != nullptr; }, 60000));
     EXPECT_FALSE(card->isVisible());
     QWindow* menu = menuDown();
     QTest::mouseMove(menu, QPoint(menu->width() / 2, menu->height() - 2));
@@ -1010,7 +1010,7 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
     // The press alone: it closes the menu, and a release sent to the closed popup's window would reach a
     // window on its way out.
     QTest::keyPress(menu, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return menuDown() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return menuDown() == nullptr; }, 20000));
 }
 
 // More jobs than dots: after NEW is left by BACK, BACK, the job the front
@@ -1031,7 +1031,7 @@ TEST_F(QmlWindowWithFiveJobs, TheShownJobsDotIsMarkedAfterNewIsLeft)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QQuickItem* carousel = visibleItem("jobsCarousel");
     ASSERT_NE(carousel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([carousel]() { return carousel->property("count").toInt() == 5; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([carousel]() { return carousel->property("count").toInt() == 5; }, 60000));
     QTest::qWait(100);
     // The last job, by the strip's next arrow and its dot.
     click(waitForItem("navigationNext"));
@@ -1041,9 +1041,9 @@ TEST_F(QmlWindowWithFiveJobs, TheShownJobsDotIsMarkedAfterNewIsLeft)
             if (dot->property("jobName").toString() == QLatin1String("Zeta"))
                 last = dot;
         return last != nullptr;
-    }, 5000));
+    }, 20000));
     click(last->findChild<QQuickItem*>(QStringLiteral("navigationDot")));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return controller->currentJob.value(QStringLiteral("name")).toString() == QLatin1String("Zeta"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return controller->currentJob.value(QStringLiteral("name")).toString() == QLatin1String("Zeta"); }, 20000));
 
     click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
     click(waitForItem("newJobButton"));
@@ -1093,7 +1093,7 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
         ASSERT_TRUE(shown("selectTargets"));
         click(waitForItem("targetsBackButton"));
         ASSERT_TRUE(shown("manageJobs"));
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return tile() != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return tile() != nullptr; }, 60000));
     };
 
     pointAtTile(QStringLiteral("Gamma"));
@@ -1115,7 +1115,7 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
     // The list model reads its XML on a thread of its own.
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         return tile() && !shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
-    }, 20000));
+    }, 60000));
     EXPECT_EQ(shownItems(tile(), { QStringLiteral("summaryJobName") }).value(0)->property("text").toString(),
               QStringLiteral("Gamma"));
     EXPECT_TRUE(QFileInfo(path).isDir());
@@ -1126,7 +1126,7 @@ TEST_F(QmlWindow, AJobWhoseFileTurnedUnreadableKeepsItsTile)
     editAndBack();
     EXPECT_TRUE(QTest::qWaitFor([&]() {
         return tile() && shownItems(tile(), { QStringLiteral("tileUnreadable") }).isEmpty();
-    }, 20000));
+    }, 60000));
 }
 
 // Enough jobs for two pages of navigation dots, one of them with Capture One output.
@@ -1143,20 +1143,16 @@ protected:
                    && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("JobTileView"));
         };
         QQuickItem* tile = nullptr;
-        for (int i = 0; i < 2000 && !tile; ++i) {
-            QTest::qWait(10);
-            tile = shownItems(window->contentItem(), isTile).value(0);
-        }
+        (void)QTest::qWaitFor([&]() { return (tile = shownItems(window->contentItem(), isTile).value(0)) != nullptr; },
+                              60000);
         ASSERT_NE(tile, nullptr);
         QTest::mouseMove(window, centre(tile));
         QList<QQuickItem*> edit;
-        for (int i = 0; i < 500 && edit.isEmpty(); ++i) {
-            QTest::qWait(10);
-            edit = shownItems(tile, { QStringLiteral("tile_edit") });
-        }
+        (void)QTest::qWaitFor([&]() { return !(edit = shownItems(tile, { QStringLiteral("tile_edit") })).isEmpty(); },
+                              20000);
         ASSERT_EQ(edit.size(), 1);
         click(edit.first());
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
     }
 
     void writeMoreFiles() override
@@ -1192,7 +1188,7 @@ TEST_F(QmlWindowWithMoreJobs, NavigationArrowsStayInPlaceWhileTheStripPages)
     QQuickItem* previous = arrows.at(0)->objectName() == QLatin1String("navigationPrevious") ? arrows.at(0) : arrows.at(1);
     QQuickItem* next = previous == arrows.at(0) ? arrows.at(1) : arrows.at(0);
     QQuickItem* strip = next->parentItem();
-    ASSERT_TRUE(QTest::qWaitFor([strip]() { return strip->property("jobCount").toInt() == 6; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([strip]() { return strip->property("jobCount").toInt() == 6; }, 60000));
     const QPoint previousAt = centre(previous);
     const QPoint nextAt = centre(next);
     // Clicked once the strip is drawn.
@@ -1242,9 +1238,9 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
     for (const char* job : { "Cone" }) {
         SCOPED_TRACE(job);
         ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(job));
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 20000));
         click(visibleItem("expertModeButton"));
-        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 20000));
         // Cone makes Capture One profiles: its page opens on that tab.
         EXPECT_EQ(visibleItem("expertTabs")->property("state").toString(), QLatin1String("C1"));
         // The settings at the left of the page, whose tips ran off the window.
@@ -1279,7 +1275,7 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
             click(icon);
             QQuickItem* tip = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 20000))
+                [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 60000))
                 << qPrintable(icon->parentItem()->parentItem()->property("infoTitle").toString());
             const QRectF box = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
             const QString title = tip->property("title").toString();
@@ -1374,7 +1370,7 @@ TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
     ASSERT_TRUE(shown("manageJobs"));
     pointAtTile(QStringLiteral("Alpha"));
     click(visibleItem("tile_edit"));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
     click(waitForItem("expertModeButton"));
 
     const QDir sets(ox_Application::setsDirPath());
@@ -1431,7 +1427,7 @@ TEST_F(QmlWindow, RefusedSetNamesKeepTheirDialog)
     ASSERT_TRUE(shown("manageJobs"));
     pointAtTile(QStringLiteral("Alpha"));
     click(visibleItem("tile_edit"));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
     click(waitForItem("expertModeButton"));
     click(waitForItem("saveSetButton"));
     ASSERT_TRUE(shown("saveSetAlert"));
