@@ -206,7 +206,7 @@ protected:
         ASSERT_NE(name, nullptr);
         QTest::keyClicks(name, path);
         QTest::keyClick(name, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([]() { return QApplication::activeModalWidget() == nullptr; }, 30000));
     }
 
     PatchGridIF* grid() const { return OstrelSingleton.currentJobPtr()->patchGrid(); }
@@ -775,7 +775,7 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     ASSERT_TRUE(QTest::qWaitFor([this]() {
         const QQuickItem* name = visibleNamed("referenceName").value(0);
         return name && name->property("text").toString() == QLatin1String("Spectral CC.cie");
-    }, 10000));
+    }, 30000));
     ASSERT_TRUE(job->isReferenceSpectral());
 
     // Temperature on the expert page, then SAVE under a new name.

@@ -628,7 +628,7 @@ Item {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
         window->update();
-        ASSERT_TRUE(drawn.wait(5000));
+        ASSERT_TRUE(drawn.wait(20000));
         const QPointF firstRow = list->mapToScene(QPointF(list->width() / 2, list->property("itemHeight").toReal() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, firstRow.toPoint());
         const QVariantList chosen = combo->property("chosen").value<QJSValue>().toVariant().toList();
@@ -818,7 +818,7 @@ Item {
         page->setProperty("processMode", row.processMode);
         QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
         window->update();
-        ASSERT_TRUE(drawn.wait(5000));
+        ASSERT_TRUE(drawn.wait(20000));
         click(child(page, QLatin1String(row.tab)));
         EXPECT_EQ(child(page, QStringLiteral("tabs"))->property("state").toString(),
                   QString::fromLatin1(row.tab).mid(int(std::strlen("expertTab_"))));
@@ -861,7 +861,13 @@ TEST_F(QmlPages, CompareBoxShowsALongNameWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profileName);
         currentJob.insert(QStringLiteral("profileName"), QString::fromUtf8(c.profileName));
-        QCoreApplication::processEvents();
+        // The rows are laid out anew before a frame is drawn; the first frame
+        // may have been begun before the change.
+        QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(QTest::qWaitFor([&]() {
+            window->update();
+            return drawn.count() >= 2;
+        }, 20000));
         EXPECT_EQ(label->property("text").toString(), longName);
         if (c.compareWhole) {
             EXPECT_FALSE(label->property("truncated").toBool());

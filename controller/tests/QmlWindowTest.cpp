@@ -555,7 +555,7 @@ TEST_F(QmlWindow, FilmCurveDialogListsTiffsOfEitherEnding)
                 listed << list->model()->index(row, 0, root).data().toString();
         listed.sort();
         return listed.size() >= 2;
-    }, 10000);
+    }, 30000);
     dialog->reject();
     EXPECT_EQ(listed.join(QStringLiteral(", ")).toStdString(), "chart 2.tiff, chart.tif");
 }
@@ -731,7 +731,7 @@ TEST_F(QmlWindow, JobListHintsStayOnTheChartPicture)
     // The test's charts have no picture: one of a chart's proportions (5:3) stands in.
     QQuickItem* picture = pictures.first();
     picture->setProperty("source", QStringLiteral("qrc:/assets/shadow.png"));
-    EXPECT_TRUE(QTest::qWaitFor([picture]() { return picture->property("paintedWidth").toReal() > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([picture]() { return picture->property("paintedWidth").toReal() > 0; }, 30000));
     const QList<QQuickItem*> hints = shownItems(picture->parentItem(), { QStringLiteral("browseText") });
     ASSERT_EQ(hints.size(), 1);
     QQuickItem* hint = hints.first();

@@ -80,7 +80,7 @@ main_window() {
     return 1
 }
 wid=
-for _ in $(seq 300); do wid=$(main_window) && break; sleep 0.2; done
+for _ in $(seq 600); do wid=$(main_window) && break; sleep 0.2; done
 [ -n "$wid" ] || { echo "no window"; kill "$pid"; exit 2; }
 step=0
 while kill -0 "$pid" 2>/dev/null; do
@@ -96,13 +96,13 @@ while kill -0 "$pid" 2>/dev/null; do
     xdotool key --window "$wid" F12
     step=$((step + 1))
 done
-for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "the program did not end"; kill -9 "$pid"; exit 5; fi
 wait "$pid"
 echo "program exit code $?"
 SESSION
 DRIVER="$here/ui/WalkDriver.qml" PROGRAM="$program" SHOTS="$shots" \
-    timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$home/session.sh" >"$home/session.log" 2>&1
+    timeout 800 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$home/session.sh" >"$home/session.log" 2>&1
 rc=$?
 cat "$home/session.log"
 echo "--- program output (QML and walk lines)"

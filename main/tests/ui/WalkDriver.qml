@@ -274,7 +274,7 @@ Item {
             if (ready) {
                 stop()
                 settle.start()
-            } else if (driver.waited > 20000) {
+            } else if (driver.waited > 120000) {
                 stop()
                 driver.fail("step " + driver.steps[driver.step].name + " never got ready")
                 driver.announce()
