@@ -43,7 +43,7 @@ int heldEngine(const char*, const char*, const char*, bool, bool, bool, bool, bo
 }
 
 // When the user cancels at the engine's last moment.
-enum CancelMoment { kCancelBeforeWrite, kCancelAfterWrite, kCancelWhileAnotherWrites };
+enum CancelMoment { kCancelBeforeWrite, kCancelAfterWrite, kCancelWhileAnotherWrites, kNoCancel };
 std::atomic<int> gCancelMoment{kCancelBeforeWrite};
 
 // Cancelled by the user at the engine's last moment: before or after it put
@@ -56,7 +56,7 @@ int cancelledEngine(const char*, const char*, const char* profile, bool, bool, b
 {
     ++gCalls;
     const QString path = QFile::decodeName(profile);
-    if (gCancelMoment != kCancelAfterWrite) {
+    if (gCancelMoment != kCancelAfterWrite && gCancelMoment != kNoCancel) {
         if (gCancelMoment == kCancelWhileAnotherWrites && !jobtest::writeFile(path, "foreign"))
             return 1001;
         MyThread::sActiveThread->abort();
@@ -65,7 +65,8 @@ int cancelledEngine(const char*, const char*, const char* profile, bool, bool, b
     const QString written = path + QStringLiteral(".part");
     if (!jobtest::writeFile(written, "new") || std::rename(QFile::encodeName(written).constData(), profile) != 0)
         return 1001;
-    MyThread::sActiveThread->abort();
+    if (gCancelMoment != kNoCancel)
+        MyThread::sActiveThread->abort();
     return 0;
 }
 
@@ -304,6 +305,24 @@ TEST_F(ProfilingThreadMgr, RunStartedAgainOwnsOnlyWhatItWrote)
     EXPECT_EQ(profiletest::waitForRun(20000).end, profiletest::kAborted);
     EXPECT_EQ(jobtest::readFile(profile), QByteArray("new"));
     QFile::remove(profile);
+
+    // Two profiles made, then the same two started again and cancelled after
+    // the first: the second, never made this time, is not taken as written.
+    const QString second = jobtest::root() + QStringLiteral("/Again 2.icc");
+    QFile::remove(second);
+    ASSERT_TRUE(manager->threadSetNumberOfJobs(2));
+    ASSERT_TRUE(fill(profile, 0));
+    ASSERT_TRUE(fill(second, 1));
+    gCancelMoment = kNoCancel;
+    ASSERT_TRUE(manager->threadStart());
+    ASSERT_EQ(profiletest::waitForRun(20000).end, profiletest::kDone);
+    gCancelMoment = kCancelAfterWrite;
+    gCalls = 0;
+    ASSERT_TRUE(manager->threadStart());
+    EXPECT_EQ(profiletest::waitForRun(20000).end, profiletest::kAborted);
+    EXPECT_EQ(gCalls, 1);
+    QFile::remove(profile);
+    QFile::remove(second);
 }
 
 // Two profiles, cancelled right after the first was put in place: the second
