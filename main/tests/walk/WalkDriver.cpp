@@ -229,8 +229,9 @@ private:
     void renderShot();
     void writeFilmCurve();
     void dropShot();
-    // The job card may not be made yet on a loaded machine: a few more tries.
-    void dropFile(const QString& path, int triesLeft = 50);
+    // The job card may not be made yet on a loaded machine: tried every 200 ms
+    // for as long as a page may take.
+    void dropFile(const QString& path, int triesLeft = kPageTimeoutMs / 200);
     void checkProfile();
 
     QString m_job;
