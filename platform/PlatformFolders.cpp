@@ -318,7 +318,10 @@ bool isProfileTempName(const std::string& name, long* pid)
     return false;
 }
 
-int removeProfileTempFiles(const std::string& folder, time_t startedAt)
+// Removes the regular files of this user in folder whose name matches and
+// that stale(name, stat) calls stale; returns how many went.
+template <typename Matches, typename Stale>
+int removeOwnFiles(const std::string& folder, Matches matches, Stale stale)
 {
     if (folder.empty())
         return 0;
@@ -329,19 +332,26 @@ int removeProfileTempFiles(const std::string& folder, time_t startedAt)
     int removed = 0;
     struct stat st;
     while (const struct dirent* entry = ::readdir(dir)) {
-        long pid = 0;
-        if (!isProfileTempName(entry->d_name, &pid))
-            continue;
-        // The writer may still be at work: its pid runs, or the file is recent
-        // (a copy of the program in another PID namespace).
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != geteuid() || st.st_mtime >= startedAt || pid <= 0 || processAlive(pid))
+        if (!matches(entry->d_name) || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || !stale(entry->d_name, st))
             continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
     }
     ::closedir(dir);
     return removed;
+}
+
+int removeProfileTempFiles(const std::string& folder, time_t startedAt)
+{
+    return removeOwnFiles(
+        folder, [](const char* name) { return isProfileTempName(name, nullptr); },
+        [startedAt](const char* name, const struct stat& st) {
+            // The writer may still be at work: its pid runs, or the file is recent
+            // (a copy of the program in another PID namespace).
+            long pid = 0;
+            return isProfileTempName(name, &pid) && st.st_mtime < startedAt && pid > 0 && !processAlive(pid);
+        });
 }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -369,27 +379,16 @@ bool isSaveTempName(const std::string& name, const std::string& suffix)
 
 int removeSaveTempFiles(const std::string& folder, const std::vector<std::string>& suffixes, time_t savedBefore)
 {
-    if (folder.empty())
-        return 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
-    struct stat st;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        bool ours = false;
-        for (const std::string& suffix : suffixes)
-            ours = ours || isSaveTempName(entry->d_name, suffix);
+    return removeOwnFiles(
+        folder,
+        [&suffixes](const char* name) {
+            for (const std::string& suffix : suffixes)
+                if (isSaveTempName(name, suffix))
+                    return true;
+            return false;
+        },
         // Such a name carries no pid: only a file left far longer than any save takes is stale.
-        if (!ours || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != geteuid() || st.st_mtime >= savedBefore)
-            continue;
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+        [savedBefore](const char*, const struct stat& st) { return st.st_mtime < savedBefore; });
 }
 
 std::string homeFolder()
