@@ -209,6 +209,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("tile_delete") != nullptr; }, 20000));
     }
 
+    // MANAGE JOBS, the edit button of Alpha's tile, then EXPERT MODE.
+    void openExpertPageOfAlpha()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
+        ASSERT_TRUE(shown("manageJobs"));
+        pointAtTile(QStringLiteral("Alpha"));
+        click(visibleItem("tile_edit"));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
+        click(waitForItem("expertModeButton"));
+    }
+
     // Types text over the focused field's text, as a user does.
     void typeOver(const QString& text)
     {
@@ -1364,14 +1377,7 @@ TEST_F(QmlWindow, CompareProfileNamesShowWholeOrInATip)
 // OVERWRITE replaces it.
 TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
-    ASSERT_TRUE(shown("manageJobs"));
-    pointAtTile(QStringLiteral("Alpha"));
-    click(visibleItem("tile_edit"));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
-    click(waitForItem("expertModeButton"));
+    ASSERT_NO_FATAL_FAILURE(openExpertPageOfAlpha());
 
     const QDir sets(ox_Application::setsDirPath());
     const auto bytes = [&sets](const char* name) {
@@ -1421,14 +1427,7 @@ TEST_F(QmlWindow, DuplicateSetAsksBeforeReplacingASet)
 // mended, when saving a set as when duplicating one.
 TEST_F(QmlWindow, RefusedSetNamesKeepTheirDialog)
 {
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    click(qobject_cast<QQuickItem*>(find("manageJobsButton")));
-    ASSERT_TRUE(shown("manageJobs"));
-    pointAtTile(QStringLiteral("Alpha"));
-    click(visibleItem("tile_edit"));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("selectTargets"); }, 20000));
-    click(waitForItem("expertModeButton"));
+    ASSERT_NO_FATAL_FAILURE(openExpertPageOfAlpha());
     click(waitForItem("saveSetButton"));
     ASSERT_TRUE(shown("saveSetAlert"));
     typeOver(QStringLiteral("Studio"));
