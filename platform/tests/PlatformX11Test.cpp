@@ -1,5 +1,6 @@
 #include "PlatformDisplayProfile.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +36,23 @@ public:
     {
         const int first = 100 + int(getpid() % 400) * 2;
         for (int attempt = 0; attempt < 8 && mDisplay.empty(); ++attempt) {
-            if (start(first + attempt) && waitUntilReady())
+            const auto begun = std::chrono::steady_clock::now();
+            const bool started = start(first + attempt);
+            const bool ready = started && waitUntilReady();
+            const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - begun).count());
+            mTries += ":" + std::to_string(first + attempt) + (started ? (ready ? " ready" : " not connectable")
+                                                                       : " not started") +
+                      " after " + std::to_string(ms) + " ms; ";
+            if (ready)
                 break;
             stop();
         }
     }
     ~XServer() { stop(); }
     const std::string& display() const { return mDisplay; }
+    // What each display tried gave, for a failure's message.
+    const std::string& tries() const { return mTries; }
 
 private:
     // Xvfb writes the display number to the pipe once it accepts connections,
@@ -63,10 +74,15 @@ private:
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        char buf[32] = {};
-        const ssize_t n = mPid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+        // The number and its line end come in two writes: the pipe stays open
+        // until the line is whole, or the server's second write fails and it
+        // exits.
+        std::string said;
+        char c = 0;
+        while (mPid > 0 && said.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n')
+            said += c;
         close(fds[0]);
-        if (n <= 0 || std::atoi(buf) != number)
+        if (c != '\n' || std::atoi(said.c_str()) != number)
             return false;
         mDisplay = display;
         return true;
@@ -82,22 +98,29 @@ private:
         mDisplay.clear();
     }
 
-    // Wait (bounded) until a client can connect.
-    bool waitUntilReady() const
+    // Wait until a client can connect: a server that said it is ready is
+    // given a minute, as on a machine whose cores are all busy, unless it ends.
+    bool waitUntilReady()
     {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
             xcb_connection_t* c = xcb_connect(mDisplay.c_str(), nullptr);
             const bool ok = !xcb_connection_has_error(c);
             xcb_disconnect(c);
             if (ok)
                 return true;
+            if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
+                mPid = -1;
+                return false;
+            }
             usleep(25000);
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 
     pid_t mPid = -1;
     std::string mDisplay;
+    std::string mTries;
 };
 
 void setRootProperty(const char* name, const QByteArray& bytes)
@@ -131,7 +154,7 @@ TEST(platform_X11, DisplayProfileComesFromTheRootWindow)
 {
     ASSERT_EQ(access("/usr/bin/Xvfb", X_OK), 0) << "Xvfb is missing: install the Debian package xvfb";
     XServer server;
-    ASSERT_FALSE(server.display().empty()) << "no Xvfb server accepted connections";
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb server accepted connections: " << server.tries();
     qputenv("DISPLAY", server.display().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
     int argc = 1;
