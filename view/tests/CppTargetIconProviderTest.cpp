@@ -125,7 +125,8 @@ TEST_F(TargetIcons, IconsAreMadeOncePerPictureFileAndTime)
 
 // The window's pages asking for the icon of a chart picture on a folder whose
 // server stopped answering: the page is made at once, another job's icon
-// still comes while that read waits, and the engine goes at once (as at Quit).
+// asked for while that read waits still comes, and the engine goes at once
+// (as at Quit).
 TEST_F(TargetIcons, PictureThatHangsHoldsNeitherTheWindowNorOtherIcons)
 {
     const QString templates = ox_Application::templatesDirPath() + QLatin1Char('/');
@@ -147,7 +148,7 @@ TEST_F(TargetIcons, PictureThatHangsHoldsNeitherTheWindowNorOtherIcons)
         component.setData("import QtQuick 2.0\n"
                           "Item {\n"
                           "  property Image far: Image { asynchronous: true; source: \"image://targets/Hung.0\" }\n"
-                          "  property Image near: Image { asynchronous: true; source: \"image://targets/Studio.0\" }\n"
+                          "  property Image near: Image { asynchronous: true }\n"
                           "}\n",
                           QUrl());
         std::unique_ptr<QObject> page(component.create());
@@ -166,6 +167,7 @@ TEST_F(TargetIcons, PictureThatHangsHoldsNeitherTheWindowNorOtherIcons)
             reading = mount.waitForRead(50);
         }
         ASSERT_TRUE(reading);
+        near->setProperty("source", QStringLiteral("image://targets/Studio.0"));
         QSignalSpy status(near, SIGNAL(statusChanged(QQuickImageBase::Status)));
         while (near->property("status").toInt() == 2 /* Loading */)
             ASSERT_TRUE(status.wait(kWaitMs));
