@@ -40,8 +40,19 @@ const char kPictureScheme[] = "image://chartpictures/";
 // Long side of the picture embedded in the job file.
 const int kEmbeddedPictureSide = 400;
 const int kEmbeddedPictureQuality = 50;
-// Chart pictures read at once (each up to kMaxPicturePixels decoded).
+// Chart pictures read at once for the window (each up to kMaxPicturePixels
+// decoded), and for job files apart, so that a save never waits behind a page
+// full of pictures.
 const int kPictureThreads = 4;
+const int kEmbedThreads = 2;
+
+// Never destroyed, so that no exit waits for a read that does not return.
+QThreadPool* newPictureThreads(int count)
+{
+    QThreadPool* threads = new QThreadPool;
+    threads->setMaxThreadCount(count);
+    return threads;
+}
 // Reference data with this many fields or more is spectral.
 const int kSpectralFieldCount = 20;
 const char kFieldCountKeyword[] = "NUMBER_OF_FIELDS";
@@ -267,7 +278,7 @@ QHash<QString, std::shared_ptr<PendingPicture>>& pendingPictures()
 }
 
 // embeddedPicture of the chart picture given relative to the templates
-// folder, read on a picture thread; late when it is not there within
+// folder, read on a thread of its own; late when it is not there within
 // kEmbedWaitMs, or an earlier read of it was late and has not ended.
 QString embeddedPictureInTime(const QString& relative, bool& late)
 {
@@ -280,7 +291,8 @@ QString embeddedPictureInTime(const QString& relative, bool& late)
     if (!pending) {
         pending = std::make_shared<PendingPicture>();
         pendingPictures().insert(key, pending);
-        ox_targetInfo::pictureThreads().start(QRunnable::create([pending, key, relative]() {
+        static QThreadPool* embedThreads = newPictureThreads(kEmbedThreads);
+        embedThreads->start(QRunnable::create([pending, key, relative]() {
             const QString picture = embeddedPicture(ox_targetInfo::picturePathInTemplates(relative));
             QMutexLocker done(&pendingMutex());
             pending->picture = picture;
@@ -400,11 +412,7 @@ QImage ox_targetInfo::readPictureFile(const QString& path)
 
 QThreadPool& ox_targetInfo::pictureThreads()
 {
-    static QThreadPool* pool = [] {
-        QThreadPool* threads = new QThreadPool;
-        threads->setMaxThreadCount(kPictureThreads);
-        return threads;
-    }();
+    static QThreadPool* pool = newPictureThreads(kPictureThreads);
     return *pool;
 }
 

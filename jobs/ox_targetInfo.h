@@ -75,7 +75,7 @@ public:
     QString makeUIXMLString(bool wrap, bool current, int index, bool tint) const;
     QString makeUIXMLString4Shots(int currentShot) const;
     // The targetdescription block of the job file; with full, the reference
-    // data and the chart picture too. The picture is read on a picture thread
+    // data and the chart picture too. The picture is read on another thread
     // and waited for at most kEmbedWaitMs; one that does not come in time
     // (and, until it has come, every later one of the same file at once)
     // gives targetImageData instead.
