@@ -550,17 +550,20 @@ QPixmap ox_Job::targetImage(int n) const
     const ox_targetInfo* info = m_targets.at(index);
     if (!info)
         return QPixmap();
+    return QPixmap::fromImage(targetPicture(info->targetImageFilePath(true), info->targetImageData));
+}
+
+QImage ox_Job::targetPicture(const QString& path, const QString& storedPicture)
+{
     // Both the file and the picture stored in the job are decoded only within the pixel limit.
     QImage picture;
-    const QString path = info->targetImageFilePath(true);
     if (!path.isEmpty())
         picture = ox_targetInfo::readPictureFile(path);
-    if (picture.isNull() && !info->targetImageData.isEmpty())
-        picture = ox_targetInfo::decodePicture(QByteArray::fromBase64(info->targetImageData.toLatin1()));
-    QPixmap pixmap = QPixmap::fromImage(picture);
-    if (pixmap.isNull())
-        pixmap.load(QStringLiteral(":/images/missing-target.png"));
-    return pixmap;
+    if (picture.isNull() && !storedPicture.isEmpty())
+        picture = ox_targetInfo::decodePicture(QByteArray::fromBase64(storedPicture.toLatin1()));
+    if (picture.isNull())
+        picture.load(QStringLiteral(":/images/missing-target.png"));
+    return picture;
 }
 
 void ox_Job::initFromFirstTargetInfo()

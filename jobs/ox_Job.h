@@ -51,6 +51,10 @@ public:
     const kvlr_Spline1* gammaCurve() const override;
     TargetMetaData targetMetaData() const override;
     QPixmap targetImage(int n) const override;
+    // A target's picture as targetImage gives it, from the picture's path in
+    // the templates folder (may be empty) and the stored Base64 picture; for
+    // any thread.
+    static QImage targetPicture(const QString& path, const QString& storedPicture);
     void readFromXML(const QString& path) override;
     QString makeUIXMLString() const override;
     QString makeExportXMLString() const override;

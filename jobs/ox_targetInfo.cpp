@@ -1,5 +1,7 @@
 #include "ox_targetInfo.h"
 
+#include <memory>
+
 #include <QBuffer>
 #include <QCache>
 #include <QDateTime>
@@ -8,11 +10,17 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include "PlatformFileNames.h"
 #include "PlatformPicture.h"
@@ -32,6 +40,19 @@ const char kPictureScheme[] = "image://chartpictures/";
 // Long side of the picture embedded in the job file.
 const int kEmbeddedPictureSide = 400;
 const int kEmbeddedPictureQuality = 50;
+// Chart pictures read at once for the window (each up to kMaxPicturePixels
+// decoded), and for job files apart, so that a save never waits behind a page
+// full of pictures.
+const int kPictureThreads = 4;
+const int kEmbedThreads = 2;
+
+// Never destroyed, so that no exit waits for a read that does not return.
+QThreadPool* newPictureThreads(int count)
+{
+    QThreadPool* threads = new QThreadPool;
+    threads->setMaxThreadCount(count);
+    return threads;
+}
 // Reference data with this many fields or more is spectral.
 const int kSpectralFieldCount = 20;
 const char kFieldCountKeyword[] = "NUMBER_OF_FIELDS";
@@ -178,16 +199,17 @@ QString element(const char* indent, const char* tag, int value)
 // which seldom change.
 const int kPictureCacheKilobytes = 32 * 1024;
 
+// Never destroyed: a picture read may end during the exit.
 QMutex& pictureCacheMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static QMutex* mutex = new QMutex;
+    return *mutex;
 }
 
 QCache<QString, QString>& pictureCache()
 {
-    static QCache<QString, QString> cache(kPictureCacheKilobytes);
-    return cache;
+    static auto* cache = new QCache<QString, QString>(kPictureCacheKilobytes);
+    return *cache;
 }
 
 QString makeEmbeddedPicture(const QString& path);
@@ -228,6 +250,69 @@ QString makeEmbeddedPicture(const QString& path)
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", kEmbeddedPictureQuality))
         return QString();
     return QString::fromLatin1(png.toBase64());
+}
+
+
+// A chart picture being read for a job file. The writer that asked waits
+// for it a while; one that did not come in time is not waited for again
+// until its read has ended.
+struct PendingPicture
+{
+    QWaitCondition ended;
+    bool done = false;
+    bool late = false;
+    QString picture;
+};
+
+// Never destroyed, as the reads that use them.
+QMutex& pendingMutex()
+{
+    static QMutex* mutex = new QMutex;
+    return *mutex;
+}
+
+QHash<QString, std::shared_ptr<PendingPicture>>& pendingPictures()
+{
+    static auto* pending = new QHash<QString, std::shared_ptr<PendingPicture>>;
+    return *pending;
+}
+
+// embeddedPicture of the chart picture given relative to the templates
+// folder, read on a thread of its own; late when it is not there within
+// kEmbedWaitMs, or an earlier read of it was late and has not ended.
+QString embeddedPictureInTime(const QString& relative, bool& late)
+{
+    late = false;
+    if (relative.isEmpty())
+        return QString();
+    const QString key = ox_Application::templatesDirPath() + QLatin1Char('/') + relative;
+    QMutexLocker lock(&pendingMutex());
+    std::shared_ptr<PendingPicture> pending = pendingPictures().value(key);
+    if (!pending) {
+        pending = std::make_shared<PendingPicture>();
+        pendingPictures().insert(key, pending);
+        static QThreadPool* embedThreads = newPictureThreads(kEmbedThreads);
+        embedThreads->start(QRunnable::create([pending, key, relative]() {
+            const QString picture = embeddedPicture(ox_targetInfo::picturePathInTemplates(relative));
+            QMutexLocker done(&pendingMutex());
+            pending->picture = picture;
+            pending->done = true;
+            pendingPictures().remove(key);
+            pending->ended.wakeAll();
+        }));
+    } else if (pending->late) {
+        late = true;
+        return QString();
+    }
+    const QDeadlineTimer deadline(ox_targetInfo::kEmbedWaitMs);
+    while (!pending->done && pending->ended.wait(&pendingMutex(), deadline)) {
+    }
+    if (!pending->done) {
+        pending->late = true;
+        late = true;
+        return QString();
+    }
+    return pending->picture;
 }
 
 } // namespace
@@ -323,6 +408,12 @@ QImage ox_targetInfo::readPictureFile(const QString& path)
     if (platform::readRegularFile(path, kMaxPictureFileSize, &bytes) != platform::ReadFileOk)
         return QImage();
     return decodePicture(bytes);
+}
+
+QThreadPool& ox_targetInfo::pictureThreads()
+{
+    static QThreadPool* pool = newPictureThreads(kPictureThreads);
+    return *pool;
 }
 
 QString ox_targetInfo::targetImageFilePath(bool full) const
@@ -534,8 +625,13 @@ QString ox_targetInfo::makeExportXMLString(bool full) const
     if (istransmissive)
         xml += QLatin1String("\t\t\t\t<istransmissive>true</istransmissive>\n");
     if (full) {
-        const QString path = targetImageFilePath(true);
-        const QString picture = embeddedPicture(path);
+        bool late = false;
+        QString picture = embeddedPictureInTime(fullResFilePath, late);
+        if (late) {
+            qWarning().noquote() << "chart picture" << fullResFilePath << "not read in time; the stored one is kept";
+            // As read from the file: the closing tag's indentation taken off, escaped again.
+            picture = ox_escapeXml(targetImageData.trimmed());
+        }
         if (picture.isEmpty())
             qCDebug(lcTrace).noquote() << "UNABLE TO LOAD IMAGE:" << ox_Application::templatesDirPath() + QLatin1Char('/') + fullResFilePath;
         else

@@ -7,6 +7,7 @@
 class QByteArray;
 class QDomElement;
 class QImage;
+class QThreadPool;
 
 // One target (colour chart) of a job or of the available templates: names,
 // picture, reference data, layout, definition, multiplicity and shots.
@@ -33,6 +34,11 @@ public:
     static QImage decodePicture(const QByteArray& bytes);
     // The same for a regular file of at most kMaxPictureFileSize.
     static QImage readPictureFile(const QString& path);
+    // Threads for reading chart pictures, never destroyed: no exit waits
+    // for a read that does not return (a network folder gone silent).
+    static QThreadPool& pictureThreads();
+    // How long writing a job waits for each chart picture to be read.
+    static const int kEmbedWaitMs = 8000;
 
     // With full: the chart picture's path in the templates folder, empty when
     // it is no regular file there or is too large; without: fullResFilePath.
@@ -69,7 +75,10 @@ public:
     QString makeUIXMLString(bool wrap, bool current, int index, bool tint) const;
     QString makeUIXMLString4Shots(int currentShot) const;
     // The targetdescription block of the job file; with full, the reference
-    // data and the chart picture too.
+    // data and the chart picture too. The picture is read on another thread
+    // and waited for at most kEmbedWaitMs; one that does not come in time
+    // (and, until it has come, every later one of the same file at once)
+    // gives targetImageData instead.
     QString makeExportXMLString(bool full) const;
 
     // Copies everything but shots, selected and isClone.

@@ -13,10 +13,10 @@ class QQuickImageResponse;
 // <path> inside the templates folder. A path that leads out of the folder, a
 // file that is no regular file or too large, and a picture that is no PNG,
 // JPEG or BMP within ox_targetInfo::kMaxPicturePixels give the placeholder
-// picture instead; none of them is decoded. Pictures are read on threads of
-// the provider's own that nobody waits for, so a read that never returns (a
-// network folder whose server went away) holds neither the window nor its
-// end. The QML engine owns the provider.
+// picture instead; none of them is decoded. Pictures are read on
+// ox_targetInfo::pictureThreads(), which nobody waits for, so a read that
+// never returns (a network folder whose server went away) holds neither the
+// window nor its end. The QML engine owns the provider.
 class CppChartPictureProvider : public QQuickAsyncImageProvider
 {
 public:

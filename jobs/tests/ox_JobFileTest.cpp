@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundedProbe.h"
+#include "HungMount.h"
 #include "JobTestSupport.h"
 #include "PeakMemory.h"
 #include "PictureBomb.h"
@@ -337,6 +340,45 @@ TEST_F(JobFile, JobDataWithoutPictures)
     EXPECT_EQ(job.jobDataXml(true), lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(job.jobDataXml(true).endsWith(QStringLiteral("</Job>\n")));
     EXPECT_EQ(job.jobDataXml(false), saved);
+}
+
+// A job whose chart picture lies on a folder whose server stopped answering
+// is saved within a bound with the picture it holds; the next save (and the
+// modified check, which writes the job too) does not wait for that read again.
+TEST_F(JobFile, JobIsSavedWithItsStoredPictureWhileThePictureFileHangs)
+{
+    testsupport::HungMount mount(
+        QFile::encodeName(ox_Application::templatesDirPath() + QStringLiteral("/Targets/hung")).toStdString(),
+        "chart.png", 4096, 120);
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+    QImage small(30, 20, QImage::Format_RGB32);
+    small.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    const QString stored = QString::fromLatin1(png.toBase64());
+    QString block = targetBlock(QStringLiteral("Far"), QString(), true);
+    block.replace(QStringLiteral("Targets/cc &amp; co.png"), QStringLiteral("Targets/hung/chart.png"));
+    block.replace(QStringLiteral("\t\t</targetdescription>"),
+                  QStringLiteral("\t\t\t<targetimage>") + stored + QStringLiteral("\t\t\t</targetimage>\n\t\t</targetdescription>"));
+    ox_Job job{ QString(), QString() };
+    job.readFromXML(write(QStringLiteral("Far.xml"), jobText(QStringLiteral("far"), QString(), block)));
+    ASSERT_EQ(job.m_targets.size(), 1);
+
+    const QString saved = folder + QStringLiteral("/saved.xml");
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(job.saveToFile(saved));
+        EXPECT_LT(timer.elapsed(), save == 0 ? 30000 : ox_targetInfo::kEmbedWaitMs / 2);
+        ox_Job back{ QString(), QString() };
+        back.readFromXML(saved);
+        ASSERT_EQ(back.m_targets.size(), 1);
+        EXPECT_EQ(back.m_targets.at(0)->targetImageData.trimmed(), stored);
+        EXPECT_EQ(jobtest::readFile(saved).count("</targetimage>"), 1);
+    }
 }
 
 // Chart pictures from the templates folder and those stored in a job are
