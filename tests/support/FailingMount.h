@@ -127,7 +127,7 @@ private:
         reply(fd, header.unique, 0, out, used);
     }
 
-    void answer(int fd, const fuse_in_header& header, const char* body, size_t) override
+    bool answer(int fd, const fuse_in_header& header, const char* body, size_t) override
     {
         static const char zeros[128 * 1024] = {};
         switch (header.opcode) {
@@ -175,14 +175,6 @@ private:
             entry(&out.entry, n);
             out.open.fh = 1;
             reply(fd, header.unique, 0, &out.entry, sizeof out.entry, &out.open, sizeof out.open);
-            break;
-        }
-        case FUSE_OPEN:
-        case FUSE_OPENDIR: {
-            fuse_open_out out;
-            std::memset(&out, 0, sizeof out);
-            out.fh = 1;
-            reply(fd, header.unique, 0, &out, sizeof out);
             break;
         }
         case FUSE_READ: {
@@ -260,17 +252,10 @@ private:
             reply(fd, header.unique, 0, &out, sizeof out);
             break;
         }
-        case FUSE_FLUSH:
-        case FUSE_RELEASE:
-        case FUSE_RELEASEDIR:
-        case FUSE_FSYNCDIR:
-        case FUSE_ACCESS:
-            reply(fd, header.unique, 0);
-            break;
         default:
-            reply(fd, header.unique, ENOSYS);
-            break;
+            return false;
         }
+        return true;
     }
 
     std::string m_bytes;

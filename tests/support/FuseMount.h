@@ -104,9 +104,11 @@ protected:
         m_told = told[0];
     }
 
-    // Answers one request (in the server). Requests that take no answer and
-    // the start of the session are answered before.
-    virtual void answer(int fd, const fuse_in_header& header, const char* body, size_t length) = 0;
+    // Answers one request (in the server), or returns false to leave it to
+    // the common answers: opens and closes succeed, anything else is not
+    // known (ENOSYS). The start of the session is answered before, and
+    // requests that take no answer get none.
+    virtual bool answer(int fd, const fuse_in_header& header, const char* body, size_t length) = 0;
 
     // In the server: tells the test once (waitForTold).
     void tell()
@@ -145,6 +147,30 @@ protected:
     }
 
 private:
+    static void answerCommon(int fd, const fuse_in_header& header)
+    {
+        switch (header.opcode) {
+        case FUSE_OPEN:
+        case FUSE_OPENDIR: {
+            fuse_open_out out;
+            std::memset(&out, 0, sizeof out);
+            out.fh = 1;
+            reply(fd, header.unique, 0, &out, sizeof out);
+            break;
+        }
+        case FUSE_FLUSH:
+        case FUSE_RELEASE:
+        case FUSE_RELEASEDIR:
+        case FUSE_FSYNCDIR:
+        case FUSE_ACCESS:
+            reply(fd, header.unique, 0);
+            break;
+        default:
+            reply(fd, header.unique, ENOSYS);
+            break;
+        }
+    }
+
     void serve(int fd)
     {
         static char in[FUSE_MIN_READ_BUFFER + 1024 * 1024];
@@ -182,7 +208,8 @@ private:
             case FUSE_INTERRUPT:
                 break; // no answer expected
             default:
-                answer(fd, header, body, length);
+                if (!answer(fd, header, body, length))
+                    answerCommon(fd, header);
                 break;
             }
         }

@@ -34,13 +34,13 @@ private:
     static const uint64_t kRoot = FUSE_ROOT_ID;
     static const uint64_t kFile = 2;
 
-    void answer(int fd, const fuse_in_header& header, const char* body, size_t) override
+    bool answer(int fd, const fuse_in_header& header, const char* body, size_t) override
     {
         switch (header.opcode) {
         case FUSE_LOOKUP: {
             if (header.nodeid != kRoot || m_fileName != body) {
                 reply(fd, header.unique, ENOENT);
-                break;
+                return true;
             }
             fuse_entry_out out;
             std::memset(&out, 0, sizeof out);
@@ -49,7 +49,7 @@ private:
             out.attr_valid = 3600;
             fillAttr(&out.attr, kFile, false, m_size);
             reply(fd, header.unique, 0, &out, sizeof out);
-            break;
+            return true;
         }
         case FUSE_GETATTR: {
             fuse_attr_out out;
@@ -57,29 +57,14 @@ private:
             out.attr_valid = 3600;
             fillAttr(&out.attr, header.nodeid, header.nodeid == kRoot, header.nodeid == kRoot ? 0 : m_size);
             reply(fd, header.unique, 0, &out, sizeof out);
-            break;
-        }
-        case FUSE_OPEN:
-        case FUSE_OPENDIR: {
-            fuse_open_out out;
-            std::memset(&out, 0, sizeof out);
-            out.fh = 1;
-            reply(fd, header.unique, 0, &out, sizeof out);
-            break;
+            return true;
         }
         case FUSE_READ:
             // Never answered: the reader waits as on a server that went away.
             tell();
-            break;
-        case FUSE_FLUSH:
-        case FUSE_RELEASE:
-        case FUSE_RELEASEDIR:
-        case FUSE_ACCESS:
-            reply(fd, header.unique, 0);
-            break;
+            return true;
         default:
-            reply(fd, header.unique, ENOSYS);
-            break;
+            return false;
         }
     }
 
