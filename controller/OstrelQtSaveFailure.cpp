@@ -7,7 +7,7 @@
 
 #include "OstrelQt.h"
 
-QString saveFailureText(platform::SaveFailure failure, const QString& error)
+QString saveFailureText(const QString& path, platform::SaveFailure failure, const QString& error, int err)
 {
     switch (failure) {
     case platform::SaveFailure::Link:
@@ -16,9 +16,9 @@ QString saveFailureText(platform::SaveFailure failure, const QString& error)
     case platform::SaveFailure::NotAFile:
         return OstrelQt::tr("Something that is not a file stands under that name.");
     case platform::SaveFailure::DiskFull:
-        return OstrelQt::tr("The disk is full. The old file was kept as it was.");
+        return writeFailureText(path, ENOSPC);
     default:
-        return error;
+        return err != 0 ? writeFailureText(path, err) : error;
     }
 }
 

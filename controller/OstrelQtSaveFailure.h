@@ -5,9 +5,11 @@
 
 #include "PlatformSaveFile.h"
 
-// Why a file was not saved, in the user's words: the reason for a link, a
-// destination that is no file and a full disk; the system's text otherwise.
-QString saveFailureText(platform::SaveFailure failure, const QString& error);
+// Why the file at path was not saved, in the user's words: the reason for a
+// link and for a destination that is no file; a full disk, or a write that
+// failed with the errno err, by its cause (writeFailureText); the system's
+// text otherwise.
+QString saveFailureText(const QString& path, platform::SaveFailure failure, const QString& error, int err = 0);
 
 // Why the file at path was not written, by the errno of the failed write, in
 // the user's words and naming the file: a full disk (ENOSPC, EDQUOT, EFBIG),

@@ -388,12 +388,13 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
     const QString path = inPlace ? ownJobFilePath(m_currentJob, name) : jobFilePathFor(name);
     QString error;
     platform::SaveFailure failure = platform::SaveFailure::None;
+    int err = 0;
     bool written = false;
     if (inPlace) {
         m_currentJob->setC1InsteadOfDCP(isC1InsteadOfDCP);
         m_currentJob->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
         written = !path.isEmpty() &&
-                  platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error, &failure);
+                  platform::saveFileAtomically(path, jobFileBytes(*m_currentJob), &error, &failure, &err);
         if (written) {
             // Reading back makes new target entries; the shots loaded so far stay with their targets.
             const ox_jobTargets::ShotLists shots = m_currentJob->m_targets.shotLists();
@@ -423,7 +424,7 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
         created->initFromFirstTargetInfo();
         created->setC1InsteadOfDCP(isC1InsteadOfDCP);
         created->setTargetIlluminant(currentJob.value(QStringLiteral("illuminantCamera")).toString());
-        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*created), &error, &failure);
+        written = !path.isEmpty() && platform::saveFileAtomically(path, jobFileBytes(*created), &error, &failure, &err);
         if (written) {
             saveDisabledJobsList(false);
             rebuildJobsList();
@@ -438,7 +439,8 @@ bool OstrelQt::saveCurrentJob(bool isC1InsteadOfDCP)
     if (!written) {
         // Nothing changed: the job being edited keeps its name and stays current.
         alertWarning(tr("Save Job"),
-                     tr("The job file \"%1\" could not be written. %2").arg(path, saveFailureText(failure, error)));
+                     tr("The job file \"%1\" could not be written. %2")
+                         .arg(path, saveFailureText(path, failure, error, err)));
         return false;
     }
 
@@ -469,9 +471,10 @@ bool OstrelQt::saveCurrentJobAs(const QString& name, const QString& path, bool i
     j->setHumandReadableJobName(name);
     j->setC1InsteadOfDCP(isC1InsteadOfDCP);
     platform::SaveFailure failure = platform::SaveFailure::None;
-    if (path.isEmpty() || !platform::saveFileAtomically(path, jobFileBytes(*j), error, &failure)) {
+    int err = 0;
+    if (path.isEmpty() || !platform::saveFileAtomically(path, jobFileBytes(*j), error, &failure, &err)) {
         if (error)
-            *error = saveFailureText(failure, *error);
+            *error = saveFailureText(path, failure, *error, err);
         j->setJobID(oldID);
         j->setHumandReadableJobName(oldName);
         j->setC1InsteadOfDCP(oldC1);

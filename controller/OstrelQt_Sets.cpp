@@ -180,11 +180,12 @@ bool OstrelQt::writeSetFile(const QString& newName)
                          QStringLiteral("</Set>\n\n");
     QString error;
     platform::SaveFailure failure = platform::SaveFailure::None;
+    int err = 0;
     const bool written = QDir().mkpath(ox_Application::setsDirPath()) &&
-                         platform::saveFileAtomically(path, text.toUtf8(), &error, &failure);
+                         platform::saveFileAtomically(path, text.toUtf8(), &error, &failure, &err);
     if (!written)
-        alertCritical(tr("Save Set"),
-                      tr("The set file \"%1\" could not be written. %2").arg(path, saveFailureText(failure, error)));
+        alertCritical(tr("Save Set"), tr("The set file \"%1\" could not be written. %2")
+                                          .arg(path, saveFailureText(path, failure, error, err)));
     allSets.insert(QStringLiteral("list"), parseSets());
     return written;
 }

@@ -229,7 +229,7 @@ void CppImageWidget::reportPrepareResult(int code, const QString& profileFileNam
         OstrelSingleton.alertCritical(tr("Profile not written"),
                                       tr("The profile \"%1\" was not written. %2")
                                           .arg(destination + profileFileName,
-                                               saveFailureText(platform::SaveFailure::Link, QString())));
+                                               saveFailureText(QString(), platform::SaveFailure::Link, QString())));
         break;
     case ox_JobIF::ePrepareShotChanged:
         OstrelSingleton.alertCritical(

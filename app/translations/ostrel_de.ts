@@ -998,10 +998,6 @@ Curve: &apos;Linear Response&apos;</translation>
         <translation>Unter diesem Namen steht etwas, das keine Datei ist.</translation>
     </message>
     <message>
-        <source>The disk is full. The old file was kept as it was.</source>
-        <translation>Der Datenträger ist voll. Die bisherige Datei blieb unverändert.</translation>
-    </message>
-    <message>
         <source>Settings Not Saved</source>
         <translation>Einstellungen nicht gespeichert</translation>
     </message>

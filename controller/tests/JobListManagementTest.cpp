@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ControllerTestSupport.h"
+#include "FailingMount.h"
 #include "FileSizeLimit.h"
 #include "ManageTestSupport.h"
 #include "OstrelQt.h"
@@ -387,10 +388,75 @@ TEST_F(JobListManagement, SavesOnAFullDiskFailAndKeepTheOldFiles)
             const QString message = alertTitle(*c, k.alertKind).isEmpty()
                                         ? QString()
                                         : c->currentJob.value(QStringLiteral("alert%1Message").arg(QLatin1String(k.alertKind))).toString();
-            return (saved ? 1 : 0) | (message.contains(QStringLiteral("The disk is full.")) ? 0 : 2);
+            return (saved ? 1 : 0) | (message.contains(QStringLiteral("The disk is full: \"")) ? 0 : 2);
         });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(mgtest::snapshotTree(), before);
+    }
+}
+
+// A disk that reports an error (EIO) for every write, or for the sync of
+// what was written: the job saved in place and a set saved over its old
+// file fail with words that name the file, call it a disk error and say that
+// the old file was kept, and it stays as it was. The folder is a file system
+// of the test's own (FUSE), mounted by root in a child process.
+TEST_F(JobListManagement, SavesOnADiskErrorSayItAndKeepTheOldFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system of the test's own is mounted by root only";
+    auto c = start();
+    makeCurrent(*c, QStringLiteral("Alpha"));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("2"), false);
+    ASSERT_TRUE(c->saveSet(QStringLiteral("Studio")));
+    c->expertParamChanged(QStringLiteral("exposureOffset"), QStringLiteral("1"), false);
+    const QString messageFile = ctltest::root() + QStringLiteral("/message.txt");
+    const int kNoDisk = 77;
+    using Fault = testsupport::FailingMount::Fault;
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<bool(OstrelQt&)> save;
+        const char* alertKind;
+        const char* lead;
+    };
+    const Case cases[] = {
+        { "job in place", mgtest::jobPath(QStringLiteral("Alpha")),
+          [](OstrelQt& o) { return o.saveCurrentJob(false); }, "Warning", "The job file" },
+        { "set", mgtest::setPath(QStringLiteral("Studio")),
+          [](OstrelQt& o) { return o.saveSet(QStringLiteral("Studio")); }, "Critical", "The set file" },
+    };
+    for (const Case& k : cases) {
+        for (const Fault fault : { Fault::Write, Fault::Sync }) {
+            SCOPED_TRACE(std::string(k.name) + (fault == Fault::Write ? ", write fails" : ", sync fails"));
+            QFile::remove(messageFile);
+            const int result = testsupport::runInChildProcess([&] {
+                const QByteArray old = mgtest::readFile(k.path);
+                if (!testsupport::ownMountNamespace())
+                    return kNoDisk;
+                testsupport::FailingMount disk(QFile::encodeName(QFileInfo(k.path).path()).toStdString(),
+                                               QFile::encodeName(QFileInfo(k.path).fileName()).toStdString(),
+                                               old.toStdString(), fault);
+                if (!disk.ok())
+                    return kNoDisk;
+                const QString key = QStringLiteral("alert%1Message").arg(QLatin1String(k.alertKind));
+                c->currentJob.insert(key, QString());
+                const bool saved = k.save(*c);
+                QString told = c->currentJob.value(key).toString();
+                if (saved)
+                    told += QStringLiteral(" [saved]");
+                if (mgtest::readFile(k.path) != old)
+                    told += QStringLiteral(" [the old file was changed]");
+                return ctltest::writeFile(messageFile, told.toUtf8()) ? 0 : 1;
+            });
+            if (result == kNoDisk)
+                GTEST_SKIP() << "no FUSE file system can be mounted here (/dev/fuse)";
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(QString::fromUtf8(mgtest::readFile(messageFile)),
+                      QStringLiteral("%1 \"%2\" could not be written. The disk reported an error while \"%2\" was "
+                                     "written; it may be damaged or have been removed. The file written there "
+                                     "before was kept as it was.")
+                          .arg(QLatin1String(k.lead), k.path));
+        }
     }
 }
 

@@ -50,6 +50,7 @@
 #include "ColorSync_Utils.h"
 #include "Config.h"
 #include "CppImageWidget.h"
+#include "FailingMount.h"
 #include "FileSizeLimit.h"
 #include "NoPermissionOverride.h"
 #include "OstrelQt.h"
@@ -118,19 +119,35 @@ int intrudedMakeProfile(const char* reference, const char* measurement, const ch
 }
 
 // A disk made for one row in a child process of its own mount namespace:
-// the folder as it is, a small tmpfs filled up but for the earlier file, or
-// a read-only view of the folder.
-enum class Disk { Own, Full, ReadOnly };
+// the folder as it is, a small tmpfs filled up but for the earlier file, a
+// read-only view of the folder, or a folder whose disk fails (EIO) on every
+// write or every sync, holding the file at the earlier path as it stands.
+enum class Disk { Own, Full, ReadOnly, WriteFails, SyncFails };
 // The child's result when the disk cannot be made (no right to mount).
 const int kNoDisk = 77;
 
-bool makeDisk(Disk disk, const QString& folder, const QString& earlierPath, const QByteArray& earlier)
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeDisk(Disk disk, const QString& folder, const QString& earlierPath, const QByteArray& earlier,
+              std::unique_ptr<testsupport::FailingMount>* failing)
 {
     if (disk == Disk::Own)
         return true;
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!testsupport::ownMountNamespace())
         return false;
     const QByteArray at = QFile::encodeName(folder);
+    if (disk == Disk::WriteFails || disk == Disk::SyncFails) {
+        const QByteArray bytes = QFileInfo(earlierPath).isFile() ? fileBytes(earlierPath) : earlier;
+        *failing = std::make_unique<testsupport::FailingMount>(
+            at.toStdString(), QFile::encodeName(QFileInfo(earlierPath).fileName()).toStdString(),
+            bytes.toStdString(),
+            disk == Disk::WriteFails ? testsupport::FailingMount::Fault::Write : testsupport::FailingMount::Fault::Sync);
+        return (*failing)->ok();
+    }
     if (disk == Disk::ReadOnly)
         return ::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0 &&
                ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
@@ -156,12 +173,6 @@ QString alert(const char* kind, const char* part)
 {
     return OstrelSingleton.currentJob.value(QStringLiteral("alert%1%2").arg(QLatin1String(kind), QLatin1String(part)))
         .toString();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void clearAlerts()
@@ -1621,11 +1632,12 @@ TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesi
 // Files that cannot be written are said by their cause and name: a profile
 // name too long for a file name, a work folder of another user or on a full
 // disk (its input files, or the lock of this process's folder), a profile
-// folder of either writer on a full disk, a read-only disk or without
-// permission (the earlier profile kept), a settings file that may not be
-// changed or lies on a read-only disk. Full disks are files that may not
-// grow, or small full tmpfs and read-only mounts in a child of its own mount
-// namespace where this user may mount.
+// folder of either writer on a full disk, a read-only disk, a disk that
+// fails its writes or syncs (EIO) or without permission (the earlier profile
+// kept), a settings file that may not be changed or lies on a read-only
+// disk or one that fails its writes. Full disks are files that may not
+// grow, or small full tmpfs, read-only and failing (FUSE) mounts in a child
+// of its own mount namespace where this user may mount.
 TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
 {
     start();
@@ -1700,6 +1712,8 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
                                             "written there before was kept as it was.");
     const QString refused = QStringLiteral("You have no permission to write \"%1\" or its folder. The file written "
                                            "there before was kept as it was.");
+    const QString diskError = QStringLiteral("The disk reported an error while \"%1\" was written; it may be damaged "
+                                             "or have been removed. The file written there before was kept as it was.");
     // The settings file written once, so that there is an earlier one to keep.
     const auto settingsWritten = [&]() {
         const bool shown = ox_Settings::instance()->showIntro();
@@ -1762,6 +1776,14 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
           withoutOverride(run), "Critical", refused.arg(profile), profile, writableAgain(dcpFolder) },
         { "ICC: profile folder without permission", readOnlyFolder(iccFolder, iccProfile), 0, Disk::Own, QString(),
           withoutOverride(run), "Critical", refused.arg(iccProfile), iccProfile, writableAgain(iccFolder) },
+        { "DCP: profile folder on a disk that fails its writes", [&]() { return root && profileKind(false); }, 0,
+          Disk::WriteFails, dcpFolder, run, "Critical", diskError.arg(profile), profile, nothing },
+        { "DCP: profile folder on a disk that fails its syncs", [&]() { return root && profileKind(false); }, 0,
+          Disk::SyncFails, dcpFolder, run, "Critical", diskError.arg(profile), profile, nothing },
+        { "ICC: profile folder on a disk that fails its writes", [&]() { return root && profileKind(true); }, 0,
+          Disk::WriteFails, iccFolder, run, "Critical", diskError.arg(iccProfile), iccProfile, nothing },
+        { "ICC: profile folder on a disk that fails its syncs", [&]() { return root && profileKind(true); }, 0,
+          Disk::SyncFails, iccFolder, run, "Critical", diskError.arg(iccProfile), iccProfile, nothing },
         { "settings file that may not be changed",
           [&]() {
               if (!settingsWritten() ||
@@ -1787,6 +1809,11 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
                          "program ends.")
               .arg(settingsFile),
           QString(), nothing },
+        { "settings file on a disk that fails its writes", [&]() { return root && settingsWritten(); }, 0,
+          Disk::WriteFails, settingsFolder, changeSettings, "Warning",
+          QStringLiteral("The settings could not be written. %1 The change lasts until the program ends.")
+              .arg(diskError.arg(settingsFile)),
+          settingsFile, nothing },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1797,21 +1824,23 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
             continue;
         }
         // What the row's act showed, and whether the earlier file stayed.
-        const auto told = [&]() {
+        const auto told = [&](const QByteArray& kept) {
             QString message = alert(c.alertKind, "Message");
-            if (!c.earlierPath.isEmpty() && fileBytes(c.earlierPath) != earlier)
+            if (!c.earlierPath.isEmpty() && fileBytes(c.earlierPath) != kept)
                 message += QStringLiteral(" [the earlier file was changed]");
             return message;
         };
         QString message;
         if (c.fileSizeLimit == 0 && c.disk == Disk::Own) {
             c.act();
-            message = told();
+            message = told(earlier);
         } else {
             QFile::remove(messageFile);
             const int result = testsupport::runInChildProcess([&]() {
-                if (!makeDisk(c.disk, c.diskFolder, c.earlierPath, earlier))
+                std::unique_ptr<testsupport::FailingMount> failing;
+                if (!makeDisk(c.disk, c.diskFolder, c.earlierPath, earlier, &failing))
                     return kNoDisk;
+                const QByteArray kept = c.earlierPath.isEmpty() ? QByteArray() : fileBytes(c.earlierPath);
                 std::signal(SIGXFSZ, SIG_IGN);
                 struct rlimit limit;
                 if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
@@ -1827,7 +1856,7 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
                     limit.rlim_cur = limit.rlim_max;
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 }
-                return wbtest::writeFile(messageFile, told().toUtf8()) ? 0 : 1;
+                return wbtest::writeFile(messageFile, told(kept).toUtf8()) ? 0 : 1;
             });
             if (result == kNoDisk) {
                 std::printf("[ SKIPPED  ] %s: no such disk can be mounted here\n", c.name);

@@ -13,12 +13,15 @@ namespace platform {
 
 namespace {
 
-bool fail(QString* error, const QString& text, SaveFailure* failure, SaveFailure kind)
+bool fail(QString* error, const QString& text, SaveFailure* failure, SaveFailure kind, int* errorNumber = nullptr,
+          int err = 0)
 {
     if (error)
         *error = text;
     if (failure)
         *failure = kind;
+    if (errorNumber)
+        *errorNumber = err;
     return false;
 }
 
@@ -45,10 +48,12 @@ SaveFailure saveDestinationProblem(const QString& path)
 } // namespace
 
 bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer, QString* error,
-                        SaveFailure* failure)
+                        SaveFailure* failure, int* errorNumber)
 {
     if (failure)
         *failure = SaveFailure::None;
+    if (errorNumber)
+        *errorNumber = 0;
     // QSaveFile follows a link and writes where it points (even creating a
     // dangling link's target): a link is never written through.
     switch (saveDestinationProblem(path)) {
@@ -61,8 +66,12 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString(), failure, isNoRoom(errno) ? SaveFailure::DiskFull : SaveFailure::Other);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int err = errno;
+        return fail(error, file.errorString(), failure, isNoRoom(err) ? SaveFailure::DiskFull : SaveFailure::Other,
+                    errorNumber, err);
+    }
     errno = 0;
     if (!writer || !writer(file)) {
         // A short write may leave no error on the file: errno tells a full disk.
@@ -72,7 +81,7 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
         if (file.error() == QFileDevice::NoError)
             why = isNoRoom(err) ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("writing was refused");
         file.cancelWriting();
-        return fail(error, why, failure, kind);
+        return fail(error, why, failure, kind, errorNumber, err);
     }
     // commit() renames even when its own last flush fails: every buffered
     // byte is written and synced here first.
@@ -82,23 +91,27 @@ bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&
         const QString why = file.errorString();
         const SaveFailure kind = writeFailure(file, err);
         file.cancelWriting();
-        return fail(error, why, failure, kind);
+        return fail(error, why, failure, kind, errorNumber, err);
     }
     if (::fsync(file.handle()) != 0) {
         const int err = errno;
         const SaveFailure kind = writeFailure(file, err);
         file.cancelWriting();
-        return fail(error, QString::fromLocal8Bit(std::strerror(err)), failure, kind);
+        return fail(error, QString::fromLocal8Bit(std::strerror(err)), failure, kind, errorNumber, err);
     }
-    if (!file.commit())
-        return fail(error, file.errorString(), failure, SaveFailure::Other);
+    errno = 0;
+    if (!file.commit()) {
+        const int err = errno;
+        return fail(error, file.errorString(), failure, SaveFailure::Other, errorNumber, err);
+    }
     return true;
 }
 
-bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error, SaveFailure* failure)
+bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error, SaveFailure* failure,
+                        int* errorNumber)
 {
     return saveFileAtomically(
-        path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, error, failure);
+        path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, error, failure, errorNumber);
 }
 
 } // namespace platform

@@ -22,10 +22,11 @@ enum class SaveFailure {
 // folder, every byte written and synced, then renamed over path. A
 // destination that is a symbolic link or no regular file is refused. A
 // failure (writer false, a byte not written or synced, failed commit) leaves
-// the old file and no partial one; error gets why, failure its kind.
+// the old file and no partial one; error gets why, failure its kind and
+// errorNumber the errno of the failed call (0 when none tells).
 bool saveFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
-                        SaveFailure* failure = nullptr);
+                        SaveFailure* failure = nullptr, int* errorNumber = nullptr);
 bool saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& writer,
-                        QString* error = nullptr, SaveFailure* failure = nullptr);
+                        QString* error = nullptr, SaveFailure* failure = nullptr, int* errorNumber = nullptr);
 
 } // namespace platform

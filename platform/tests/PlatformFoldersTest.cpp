@@ -1,10 +1,14 @@
 #include "PlatformFolders.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FailingMount.h"
 #include "PlatformFiles.h"
 
 namespace {
@@ -304,6 +309,38 @@ TEST_F(platform_Folders, AtomicWriteReplacesOrLeavesTheOldFile)
     while (const struct dirent* entry = readdir(dir))
         EXPECT_FALSE(platform::isAtomicTempName(entry->d_name)) << entry->d_name;
     closedir(dir);
+}
+
+// On a disk that reports an error (EIO) for the written bytes, or only at
+// their sync, the atomic write fails with EIO, keeps the old file's bytes and
+// leaves no temporary file.
+TEST_F(platform_Folders, AtomicWriteOnADiskErrorKeepsTheOldFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file system of the test's own is mounted by root only";
+    using Fault = testsupport::FailingMount::Fault;
+    for (const Fault fault : { Fault::Write, Fault::Sync }) {
+        SCOPED_TRACE(fault == Fault::Write ? "write fails" : "sync fails");
+        testsupport::FailingMount disk(mRoot + "/disk", "Cam Studio.dcp", "the old profile", fault);
+        if (!disk.ok())
+            GTEST_SKIP() << "no FUSE file system can be mounted here (/dev/fuse)";
+        const std::string file = disk.folder() + "/Cam Studio.dcp";
+        std::string error;
+        errno = 0;
+        EXPECT_FALSE(platform::writeFileAtomic(file, "a new profile", 13, &error));
+        EXPECT_EQ(errno, EIO) << error;
+        EXPECT_EQ(platform::lastAtomicWriteError(file), EIO);
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old profile");
+        std::vector<std::string> names;
+        DIR* dir = opendir(disk.folder().c_str());
+        ASSERT_TRUE(dir);
+        while (const struct dirent* entry = readdir(dir))
+            names.push_back(entry->d_name);
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{ ".", "..", "Cam Studio.dcp" }));
+    }
 }
 
 // A guarded path is replaced only while what stood there at the guard is
