@@ -37,6 +37,7 @@ const char kOutputName[] = "memory output";
 // Raw files are read through the read gate up to this size.
 const uint64_t kMaxRawFileBytes = uint64_t(4) << 30;
 
+// One decode at a time, for its memory; never held while a file is read.
 std::mutex sDecodeMutex;
 
 struct CallbackSet
@@ -164,8 +165,9 @@ int readRawFile(const char* path, DecodeContext* context, FileBytes* out)
         return ENOENT;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > kMaxRawFileBytes) {
-        std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno ? errno : EFBIG));
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || st.st_size < 0 || uint64_t(st.st_size) > kMaxRawFileBytes) {
+        std::fprintf(stderr, "%s: %s\n", path, std::strerror(known ? EFBIG : errno));
         ::close(fd);
         return ENOENT;
     }
