@@ -13,6 +13,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <libraw/libraw.h>
 
@@ -36,6 +37,7 @@ const char kOutputName[] = "memory output";
 // Raw files are read through the read gate up to this size.
 const uint64_t kMaxRawFileBytes = uint64_t(4) << 30;
 
+// One decode at a time, for its memory; never held while a file is read.
 std::mutex sDecodeMutex;
 
 struct CallbackSet
@@ -135,66 +137,153 @@ int progressTrampoline(void* data, LibRaw_progress stage, int iteration, int exp
     return context->report(stageProgress(stage, iteration, expected)) ? 1 : 0;
 }
 
-// File stream that reports reading progress while the raw data is loaded.
-// A LibRaw stream over a file opened through the read gate: a FIFO or device
-// at the path is refused, never waited on.
-class GatedFileStream : public LibRaw_abstract_datastream
+// The bytes of a raw file, read before its decode.
+struct FileBytes
+{
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+};
+
+// Steps of the read: about this many for a file, none smaller or larger than these.
+const size_t kReadSteps = 64;
+const size_t kMinReadStep = size_t(64) << 10;
+const size_t kMaxReadStep = size_t(4) << 20;
+// Bytes looked at for one scanned value.
+const size_t kScanBytes = 32;
+
+// Reads the whole raw file through the read gate (a FIFO or device at the
+// path is refused, never waited on), reporting the loading progress and
+// polling the cancel query between steps. No lock is held: a read that hangs
+// (a network folder whose server went away) keeps no other decode waiting.
+// 0, or the code the decode ends with.
+int readRawFile(const char* path, DecodeContext* context, FileBytes* out)
+{
+    int fd = -1;
+    errno = 0;
+    if (platform::openRegularFile(path, kMaxRawFileBytes, &fd) != platform::ReadFileOk) {
+        std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno ? errno : ENOENT));
+        return ENOENT;
+    }
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || st.st_size < 0 || uint64_t(st.st_size) > kMaxRawFileBytes) {
+        std::fprintf(stderr, "%s: %s\n", path, std::strerror(known ? EFBIG : errno));
+        ::close(fd);
+        return ENOENT;
+    }
+    const size_t total = size_t(st.st_size);
+    FileBytes bytes;
+    bytes.data.reset(new (std::nothrow) unsigned char[total ? total : 1]);
+    if (!bytes.data) {
+        std::fprintf(stderr, "%s: Out of memory in %s\n", path, "dcraw_main()");
+        ::close(fd);
+        return ENOMEM;
+    }
+    const size_t step = std::min(kMaxReadStep, std::max(kMinReadStep, total / kReadSteps));
+    int rc = 0;
+    // The bytes seen at the open are read; a file that shrinks meanwhile ends early.
+    while (bytes.size < total) {
+        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, std::min(step, total - bytes.size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            std::fprintf(stderr, "%s: %s\n", path, LibRaw::strerror(LIBRAW_IO_ERROR));
+            rc = LIBRAW_IO_ERROR;
+            break;
+        }
+        if (got == 0)
+            break;
+        bytes.size += size_t(got);
+        if (context->report(kLoadEnd * static_cast<double>(bytes.size) / static_cast<double>(total))) {
+            rc = LIBRAW_CANCELLED_BY_CALLBACK;
+            break;
+        }
+    }
+    ::close(fd);
+    if (rc == 0)
+        *out = std::move(bytes);
+    return rc;
+}
+
+// A LibRaw stream over the bytes read before the decode. While the raw data
+// is unpacked it polls the cancel query now and then.
+class MemoryStream : public LibRaw_abstract_datastream
 {
 public:
-    explicit GatedFileStream(const char* path) : _path(path ? path : "")
+    MemoryStream(const char* path, FileBytes bytes, DecodeContext* context, LibRaw* decoder)
+        : _path(path), _bytes(std::move(bytes)), _context(context), _decoder(decoder)
     {
-        _file = platform::openRegularFileStream(_path.c_str(), kMaxRawFileBytes);
-        struct stat st;
-        if (_file && ::fstat(fileno(_file), &st) == 0)
-            _size = st.st_size;
     }
-    ~GatedFileStream() override
-    {
-        if (_file)
-            std::fclose(_file);
-    }
-    GatedFileStream(const GatedFileStream&) = delete;
-    GatedFileStream& operator=(const GatedFileStream&) = delete;
 
-    int valid() override { return _file ? 1 : 0; }
-    int read(void* ptr, size_t size, size_t nmemb) override { return int(std::fread(ptr, size, nmemb, _file)); }
-    int seek(INT64 offset, int whence) override { return ::fseeko(_file, off_t(offset), whence); }
-    INT64 tell() override { return ::ftello(_file); }
-    INT64 size() override { return _size; }
-    int get_char() override { return getc_unlocked(_file); }
-    char* gets(char* text, int size) override { return std::fgets(text, size, _file); }
-    int scanf_one(const char* format, void* value) override { return std::fscanf(_file, format, value); }
-    int eof() override { return std::feof(_file); }
+    int valid() override { return _bytes.data ? 1 : 0; }
+    // As fread: the bytes there are, the number of whole items returned.
+    int read(void* ptr, size_t size, size_t nmemb) override
+    {
+        if (_context->loadingRaw && ++_reads % 64 == 0 && _context->poll())
+            _decoder->setCancelFlag();
+        if (size == 0 || _pos >= _bytes.size)
+            return 0;
+        const size_t left = _bytes.size - _pos;
+        const size_t count = left / size < nmemb ? left : size * nmemb;
+        std::memcpy(ptr, _bytes.data.get() + _pos, count);
+        _pos += count;
+        return int(count / size);
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        INT64 base = 0;
+        if (whence == SEEK_CUR)
+            base = INT64(_pos);
+        else if (whence == SEEK_END)
+            base = INT64(_bytes.size);
+        else if (whence != SEEK_SET)
+            return -1;
+        const INT64 to = base + offset;
+        if (to < 0)
+            return -1;
+        _pos = to > INT64(_bytes.size) ? _bytes.size : size_t(to);
+        return 0;
+    }
+    INT64 tell() override { return INT64(_pos); }
+    INT64 size() override { return INT64(_bytes.size); }
+    int get_char() override { return _pos < _bytes.size ? _bytes.data[_pos++] : -1; }
+    // As fgets: up to size - 1 bytes, through the first line end.
+    char* gets(char* text, int size) override
+    {
+        if (size < 1 || _pos >= _bytes.size)
+            return nullptr;
+        int n = 0;
+        while (n < size - 1 && _pos < _bytes.size) {
+            const char c = char(_bytes.data[_pos++]);
+            text[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        text[n] = '\0';
+        return text;
+    }
+    // One value scanned from the next few bytes, as fscanf with a single conversion.
+    int scanf_one(const char* format, void* value) override
+    {
+        char word[kScanBytes + 1];
+        const size_t n = std::min(kScanBytes, _bytes.size - std::min(_pos, _bytes.size));
+        std::memcpy(word, _bytes.data.get() + _pos, n);
+        word[n] = '\0';
+        const std::string withCount = std::string(format) + "%n";
+        int used = 0;
+        const int result = std::sscanf(word, withCount.c_str(), value, &used);
+        if (result > 0)
+            _pos += size_t(used);
+        return result;
+    }
+    int eof() override { return _pos >= _bytes.size ? 1 : 0; }
     void* make_jas_stream() override { return nullptr; }
     const char* fname() override { return _path.c_str(); }
 
 private:
     std::string _path;
-    FILE* _file = nullptr;
-    INT64 _size = 0;
-};
-
-class ProgressStream : public GatedFileStream
-{
-public:
-    ProgressStream(const char* path, DecodeContext* context, LibRaw* decoder)
-        : GatedFileStream(path), _context(context), _decoder(decoder)
-    {
-    }
-
-    int read(void* ptr, size_t size, size_t nmemb) override
-    {
-        const int result = GatedFileStream::read(ptr, size, nmemb);
-        if (_context->loadingRaw && ++_reads % 64 == 0) {
-            const INT64 total = this->size();
-            const double fraction = total > 0 ? static_cast<double>(tell()) / static_cast<double>(total) : 0.0;
-            if (_context->report(kLoadEnd * (fraction < 1.0 ? fraction : 1.0)))
-                _decoder->setCancelFlag();
-        }
-        return result;
-    }
-
-private:
+    FileBytes _bytes;
+    size_t _pos = 0;
     DecodeContext* _context;
     LibRaw* _decoder;
     unsigned long _reads = 0;
@@ -378,24 +467,30 @@ void applyOptions(const Options& options, LibRaw* decoder)
             O.user_mul[c] = options.mul[c];
 }
 
-// Decodes one file; 0 on success.
+// Decodes one file; 0 on success. The file is read first; only the decode
+// from its bytes waits for and holds the decode lock.
 int decodeFile(const Options& options, const char* path, RawImage* outImage, ExifInfo* exif, int extentGoal)
 {
     DecodeContext context(tCallbacks);
+    FileBytes bytes;
+    int rc = readRawFile(path, &context, &bytes);
+    if (rc != 0)
+        return rc;
+
+    std::lock_guard<std::mutex> lock(sDecodeMutex);
+    if (context.poll())
+        return LIBRAW_CANCELLED_BY_CALLBACK;
     std::unique_ptr<ShotDecoder> decoder(new (std::nothrow) ShotDecoder(&context));
-    if (!decoder) {
+    std::unique_ptr<MemoryStream> stream(
+        decoder ? new (std::nothrow) MemoryStream(path, std::move(bytes), &context, decoder.get()) : nullptr);
+    if (!decoder || !stream) {
         std::fprintf(stderr, "%s: Out of memory in %s\n", path, "dcraw_main()");
         return ENOMEM;
-    }
-    std::unique_ptr<ProgressStream> stream(new (std::nothrow) ProgressStream(path, &context, decoder.get()));
-    if (!stream || !stream->valid()) {
-        std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno ? errno : ENOENT));
-        return ENOENT;
     }
     applyOptions(options, decoder.get());
     decoder->set_progress_handler(progressTrampoline, &context);
 
-    int rc = decoder->open_datastream(stream.get());
+    rc = decoder->open_datastream(stream.get());
     if (rc != LIBRAW_SUCCESS) {
         if (rc == LIBRAW_FILE_UNSUPPORTED)
             std::fprintf(stderr, "Cannot decode file %s\n", path);
@@ -465,7 +560,6 @@ int dcraw_main(int argc, char* argv[], RawImage* outImage, ExifInfo* exif, int e
         return 1;
     }
     int status = 0;
-    std::lock_guard<std::mutex> lock(sDecodeMutex);
     for (int i = firstFile; i < argc; ++i) {
         outImage->destroy();
         errno = 0;

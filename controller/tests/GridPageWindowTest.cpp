@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "CppImageWidget.h"
+#include "HungMount.h"
 #include "OstrelQt.h"
 #include "PatchGridIF.h"
 #include "PlatformPaths.h"
@@ -622,6 +624,29 @@ TEST_F(GridPageWindow, IntroShownOverTheGridPageGoesBackToIt)
     EXPECT_EQ(OstrelSingleton.currentJobPtr()->m_targets.at(0)->shots, shots);
     EXPECT_EQ(item->shots().size(), 1);
     screenshot(QStringLiteral("grid-after-intro"));
+}
+
+// Quit chosen in the window's menu while the job's shot hangs in a read (a
+// network folder whose server went away): the window and the jobs go within
+// a bound, long before the read would end.
+TEST_F(GridPageWindow, QuitWhileTheShotHangsInAReadEndsTheProgram)
+{
+    testsupport::HungMount mount((wbtest::root() + QStringLiteral("/hung")).toStdString(), "chart.dng", 1 << 20);
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+    if (shown("skipIntro"))
+        click("skipIntro");
+    OstrelSingleton.dropShot(QString::fromStdString(mount.filePath()));
+    ASSERT_TRUE(mount.waitForRead(60000));
+    QSignalSpy quitting(engine.get(), &QQmlEngine::quit);
+    chooseMenuEntry("quitMenuItem");
+    ASSERT_EQ(quitting.count(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    // What the program does once its event loop has ended.
+    engine.reset();
+    wbtest::shutdownController();
+    EXPECT_LT(timer.elapsed(), 60000);
 }
 
 class TargetPageWindow : public GridPageWindow

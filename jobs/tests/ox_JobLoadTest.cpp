@@ -157,6 +157,12 @@ protected:
         folder = jobtest::freshFolder(QStringLiteral("load"));
         curves = folder + QStringLiteral("/Film Curves");
         Config::instance()->setPaths(QDir::tempPath(), ox_Application::templatesDirPath(), QStringLiteral("(c)"));
+        newJob();
+    }
+
+    void newJob()
+    {
+        spies.reset();
         job.reset(new ox_Job(curves, QDir::tempPath()));
         job->setHumandReadableJobName(QStringLiteral("Studio"));
         job->m_targets.setTargetInfo(jobtest::colorCheckerTarget(QStringLiteral("ColorChecker 24 ")));
@@ -477,6 +483,8 @@ TEST_F(JobLoad, CaptureOneDropDecodesOnlyPlainPicturesWithinTheirSize)
 
 // Quitting ends the jobs: one whose shot lies on a folder whose server stopped
 // answering goes at once, its read left to end on its own.
+// A job going away does not wait for a shot whose read hangs, and that read
+// holds up no later load: the next job's raw shot loads.
 TEST_F(JobLoad, JobGoesWhileItsShotHangsInARead)
 {
     testsupport::HungMount mount((folder + QStringLiteral("/hung")).toStdString(), "chart.dng", 1 << 20);
@@ -489,6 +497,10 @@ TEST_F(JobLoad, JobGoesWhileItsShotHangsInARead)
     spies.reset();
     job.reset();
     EXPECT_LT(timer.elapsed(), 30000);
+
+    newJob();
+    ASSERT_TRUE(loadChart(QString::fromStdString(dngPath(folder, "next.dng"))));
+    EXPECT_EQ(job->rawChartImage()->width(), 600);
 }
 
 // A Capture One TIFF before any chart shot: the job has no camera name, so the camera differs.
