@@ -6,7 +6,6 @@
 // switches leave the tiles' pictures free.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -1270,7 +1269,9 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
           { "profileTypeCamera", "profileOptimization", "ICCIlluminant", "observer", "cameraIlluminant", "exposureOffset" },
           { "Profile Type", "Illuminant", "Temperature" } },
     };
-    const auto isCell = [](QQuickItem* i) { return i->objectName().startsWith(QLatin1String("expertCell_")); };
+    const QString cellPrefix = QStringLiteral("expertCell_");
+    const auto isCell = [&](QQuickItem* i) { return i->objectName().startsWith(cellPrefix); };
+    const auto setting = [&](QQuickItem* cell) { return cell->objectName().mid(cellPrefix.size()); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job);
         ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(c.job));
@@ -1280,8 +1281,7 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
         EXPECT_EQ(visibleItem("expertTabs")->property("state").toString(), QLatin1String(c.tab));
         // No setting of another tab, while the tab's list is read on a thread of its own.
         for (QQuickItem* cell : shownItems(window->contentItem(), isCell))
-            EXPECT_TRUE(c.settings.contains(cell->objectName().mid(int(std::strlen("expertCell_")))))
-                << qPrintable(cell->objectName());
+            EXPECT_TRUE(c.settings.contains(setting(cell))) << qPrintable(cell->objectName());
         const auto title = [](QQuickItem* icon) {
             QQuickItem* combo = icon->parentItem() ? icon->parentItem()->parentItem() : nullptr;
             return combo ? combo->property("infoTitle").toString() : QString();
@@ -1294,7 +1294,7 @@ TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
         (void)QTest::qWaitFor([&]() {
             cells.clear();
             for (QQuickItem* cell : shownItems(window->contentItem(), isCell))
-                cells << cell->objectName().mid(int(std::strlen("expertCell_")));
+                cells << setting(cell);
             cells.sort();
             return cells == settings;
         }, 60000);
