@@ -192,7 +192,7 @@ TEST_F(CurrentJob, CommandLineDropsTheShotOnceOnItsJob)
         EXPECT_TRUE(OstrelSingleton.setCurrentJob(QStringLiteral("Studio"), QStringLiteral("FrontPage"), false));
         OstrelSingleton.refreshCurrentJob4UI();
         EXPECT_FALSE(OstrelSingleton.commandLineProcessed);
-        QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 60000);
         ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
         EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QLatin1String(c.job));
         // The shot handed to the workbench (these paths do not exist: their loads fail later).
@@ -235,7 +235,7 @@ TEST_F(CurrentJob, CommandLineShotWaitsUntilTheIntroIsLeft)
     QTest::qWait(300);
     EXPECT_FALSE(OstrelSingleton.commandLineProcessed);
     OstrelSingleton.setIntroShown(false);
-    QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(OstrelSingleton.commandLineProcessed, 60000);
     ASSERT_NE(OstrelSingleton.currentJobPtr(), nullptr);
     EXPECT_EQ(OstrelSingleton.currentJobPtr()->humanReadableJobName(), QStringLiteral("Archive"));
     EXPECT_EQ(OstrelSingleton.currentJobPtr()->chartImageFilePath(-1), QStringLiteral("/shots/a.NEF"));

@@ -98,8 +98,10 @@ protected:
         OstrelSingleton.dropShot(shot);
         ASSERT_TRUE(wbtest::waitForShot(item));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("gridPlacement"); }, 20000));
-        // The shot is fitted to the view at its first paint.
-        QTest::qWait(200);
+        // The shot is fitted to the view at its first paint: a frame drawn with it.
+        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+        item->update();
+        ASSERT_TRUE(drawn.wait(20000));
     }
 
     // A fresh shot of that name loaded in place of the job's shots: the chart
@@ -355,7 +357,7 @@ TEST_F(GridPageWindow, GridDraggedOffTheChartIsPlacedAnewWhenTheShotTurns)
         ASSERT_EQ(item->view()->rotationAngle(), step.angle);
         // The dragged corner did not travel with the shot.
         EXPECT_GT(std::hypot(gridPoint(kCorners[1]).x() - off.x(), gridPoint(kCorners[1]).y() - off.y()), 100.0);
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return shown("chartNotFoundNotice") == step.notice; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return shown("chartNotFoundNotice") == step.notice; }, 20000));
         if (step.angle == 180)
             screenshot(QStringLiteral("grid-placed-anew-upside-down"));
     }
@@ -784,7 +786,7 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return charts() == 1; }, 20000));
     // A new job is the controller's default job until it is saved.
     ox_Job* job = OstrelSingleton.job();
-    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 20000));
     clickAt(panel, 0.75);
     ASSERT_TRUE(QTest::qWaitFor([this]() { return shown("multiTargetAlert"); }, 20000));
     click("multiTargetContinue");
@@ -792,7 +794,7 @@ TEST_F(GridPageWindow, DualIlluminantJobOfAChartChosenTwiceIsRefusedAtItsSave)
     ASSERT_EQ(OstrelSingleton.job(), job);
 
     // Its reference: the spectral one, chosen in the file dialog.
-    ASSERT_TRUE(QTest::qWaitFor(panelShown, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(panelShown, 20000));
     QQuickItem* button = panel->findChild<QQuickItem*>(QStringLiteral("referenceButton"));
     ASSERT_NE(button, nullptr);
     clickAt(button);

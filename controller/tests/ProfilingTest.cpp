@@ -1362,7 +1362,9 @@ TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
     ASSERT_TRUE(QDir().mkpath(folder));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    // Closes watched too: the queue merges an event equal to the one before
+    // it, so back-to-back opens would count as one.
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE), 0);
     QString profile;
     ASSERT_NO_FATAL_FAILURE(runProfiling(&profile));
     EXPECT_EQ(profile, folder + name);
@@ -1381,7 +1383,7 @@ TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
             break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
-            if (event->len && QFile::decodeName(event->name) == name)
+            if ((event->mask & IN_OPEN) && event->len && QFile::decodeName(event->name) == name)
                 ++opens;
             at += ssize_t(sizeof(struct inotify_event) + event->len);
         }

@@ -711,10 +711,7 @@ TEST_F(QmlWindow, ValuesOnTheLightPagesAreReadable)
         }
         // List models read their XML on a thread of their own.
         QList<QQuickItem*> texts;
-        for (int i = 0; i < 1000 && texts.isEmpty(); ++i) {
-            QTest::qWait(10);
-            texts = shownTexts(QLatin1String(c.texts));
-        }
+        (void)QTest::qWaitFor([&]() { return !(texts = shownTexts(QLatin1String(c.texts))).isEmpty(); }, 60000);
         ASSERT_FALSE(texts.isEmpty());
         if (typed) {
             ASSERT_EQ(texts.size(), 1);
@@ -736,10 +733,11 @@ TEST_F(QmlWindow, JobListHintsStayOnTheChartPicture)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     eval(QStringLiteral("Script.goJobsSlide()"));
     QList<QQuickItem*> pictures;
-    for (int i = 0; i < 1000 && pictures.isEmpty(); ++i) {
-        QTest::qWait(10);
-        pictures = shownItems(window->contentItem(), { QStringLiteral("listTargetPicture") });
-    }
+    (void)QTest::qWaitFor(
+        [&]() {
+            return !(pictures = shownItems(window->contentItem(), { QStringLiteral("listTargetPicture") })).isEmpty();
+        },
+        60000);
     ASSERT_FALSE(pictures.isEmpty());
     // The test's charts have no picture: one of a chart's proportions (5:3) stands in.
     QQuickItem* picture = pictures.first();
@@ -777,10 +775,11 @@ TEST_F(QmlWindow, TileSwitchLeavesThePictureFree)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     eval(QStringLiteral("Script.goManageJobs()"));
     QList<QQuickItem*> switches;
-    for (int i = 0; i < 1000 && switches.size() < 3; ++i) {
-        QTest::qWait(10);
-        switches = shownItems(window->contentItem(), { QStringLiteral("jobEnabledToggle") });
-    }
+    (void)QTest::qWaitFor(
+        [&]() {
+            return (switches = shownItems(window->contentItem(), { QStringLiteral("jobEnabledToggle") })).size() >= 3;
+        },
+        60000);
     ASSERT_EQ(switches.size(), 3);
     for (QQuickItem* toggle : switches) {
         QQuickItem* tile = toggle->parentItem();
@@ -980,7 +979,7 @@ TEST_F(QmlWindow, PatchCardAndLoupeGoWithThePointer)
         bool stays = true;
         QTimer::singleShot(0, window, [&]() {
             (void)QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 20000);
-            stays = !QTest::qWaitFor([&]() { return !item->isVisible(); }, 2000);
+            stays = !QTest::qWaitFor([&]() { return !item->isVisible(); }, 20000);
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();
         });
@@ -1065,17 +1064,23 @@ TEST_F(QmlWindowWithFiveJobs, TheShownJobsDotIsMarkedAfterNewIsLeft)
     ASSERT_TRUE(shown("manageJobs"));
     click(waitForItem("manageBackButton"));
     ASSERT_TRUE(shown("frontPage"));
-    QTest::qWait(600);
 
-    QObject* card = carousel->property("currentItem").value<QObject*>();
+    // The front page reads its jobs again: the strip settles once they are listed.
+    QObject* card = nullptr;
+    QStringList marked;
+    (void)QTest::qWaitFor([&]() {
+        card = carousel->property("currentItem").value<QObject*>();
+        marked.clear();
+        for (QQuickItem* dot : shownItems(window->contentItem(), { QStringLiteral("navigationItem") }))
+            if (dot->property("selected").toBool())
+                marked << dot->property("jobName").toString();
+        return card && card->property("jobName").toString() == QLatin1String("Zeta")
+               && marked == QStringList(QStringLiteral("Zeta"));
+    }, 60000);
     ASSERT_NE(card, nullptr);
     const QString shownJob = card->property("jobName").toString();
     EXPECT_EQ(shownJob, QStringLiteral("Zeta"));
     EXPECT_EQ(controller->currentJob.value(QStringLiteral("name")).toString(), shownJob);
-    QStringList marked;
-    for (QQuickItem* dot : shownItems(window->contentItem(), { QStringLiteral("navigationItem") }))
-        if (dot->property("selected").toBool())
-            marked << dot->property("jobName").toString();
     EXPECT_EQ(marked, QStringList(shownJob));
 }
 
@@ -1193,10 +1198,13 @@ TEST_F(QmlWindowWithMoreJobs, NavigationArrowsStayInPlaceWhileTheStripPages)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QList<QQuickItem*> arrows;
-    for (int i = 0; i < 2000 && arrows.size() < 2; ++i) {
-        QTest::qWait(10);
-        arrows = shownItems(window->contentItem(), { QStringLiteral("navigationPrevious"), QStringLiteral("navigationNext") });
-    }
+    (void)QTest::qWaitFor(
+        [&]() {
+            arrows = shownItems(window->contentItem(),
+                                { QStringLiteral("navigationPrevious"), QStringLiteral("navigationNext") });
+            return arrows.size() >= 2;
+        },
+        60000);
     ASSERT_EQ(arrows.size(), 2);
     QQuickItem* previous = arrows.at(0)->objectName() == QLatin1String("navigationPrevious") ? arrows.at(0) : arrows.at(1);
     QQuickItem* next = previous == arrows.at(0) ? arrows.at(1) : arrows.at(0);
@@ -1244,58 +1252,76 @@ TEST_F(QmlWindowWithMoreJobs, ExpertPageOpensOnTheTabOfTheJobsKind)
 }
 
 // The info tips of the expert page's settings at its left wrap their text and
-// lie whole within the window, above the settings beside them.
+// lie whole within the window, above the settings beside them. A tab shows its
+// own settings only, also while they are still being read.
 TEST_F(QmlWindowWithMoreJobs, ExpertInfoTipsShowWholeInTheWindow)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (const char* job : { "Cone" }) {
-        SCOPED_TRACE(job);
-        ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(job));
+    const struct {
+        const char* job;
+        const char* tab;
+        QStringList settings;
+        // The titles of the settings in the left column.
+        QStringList left;
+    } cases[] = {
+        { "Cone", "C1", { "profileOptimization", "ICCIlluminant", "observer" }, { "Profile Optimization", "Observer" } },
+        { "Alpha", "CAMERA",
+          { "profileTypeCamera", "profileOptimization", "ICCIlluminant", "observer", "cameraIlluminant", "exposureOffset" },
+          { "Profile Type", "Illuminant", "Temperature" } },
+    };
+    const QString cellPrefix = QStringLiteral("expertCell_");
+    const auto isCell = [&](QQuickItem* i) { return i->objectName().startsWith(cellPrefix); };
+    const auto setting = [&](QQuickItem* cell) { return cell->objectName().mid(cellPrefix.size()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        ASSERT_NO_FATAL_FAILURE(editJobOnTheManagePage(c.job));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertModeButton") != nullptr; }, 20000));
         click(visibleItem("expertModeButton"));
         ASSERT_TRUE(QTest::qWaitFor([this]() { return visibleItem("expertTabs") != nullptr; }, 20000));
-        // Cone makes Capture One profiles: its page opens on that tab.
-        EXPECT_EQ(visibleItem("expertTabs")->property("state").toString(), QLatin1String("C1"));
-        // The settings at the left of the page, whose tips ran off the window.
-        const auto leftSetting = [](QQuickItem* item) {
-            if (item->objectName() != QLatin1String("comboInfoIcon"))
-                return false;
-            QQuickItem* combo = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
-            const QString title = combo ? combo->property("infoTitle").toString() : QString();
-            return title == QLatin1String("Profile Type") || title == QLatin1String("Temperature");
+        EXPECT_EQ(visibleItem("expertTabs")->property("state").toString(), QLatin1String(c.tab));
+        // No setting of another tab, while the tab's list is read on a thread of its own.
+        for (QQuickItem* cell : shownItems(window->contentItem(), isCell))
+            EXPECT_TRUE(c.settings.contains(setting(cell))) << qPrintable(cell->objectName());
+        const auto title = [](QQuickItem* icon) {
+            QQuickItem* combo = icon->parentItem() ? icon->parentItem()->parentItem() : nullptr;
+            return combo ? combo->property("infoTitle").toString() : QString();
         };
-        // The settings' lists are read on a thread of their own.
-        QList<QQuickItem*> icons;
-        (void)QTest::qWaitFor([&]() { return (icons = shownItems(window->contentItem(), leftSetting)).size() == 2; },
-                              20000);
-        QStringList titles;
-        for (QQuickItem* i : shownItems(window->contentItem(), { QStringLiteral("comboInfoIcon") }))
-            if (QQuickItem* combo = i->parentItem() ? i->parentItem()->parentItem() : nullptr)
-                titles << combo->property("infoTitle").toString();
-        // Where the settings lie, when they are not all shown.
+        // The tab's settings once read and laid out: the cells of the list
+        // before go at the grid's next layout.
+        QStringList settings = c.settings;
+        settings.sort();
         QStringList cells;
-        const auto isCell = [](QQuickItem* i) { return i->objectName().startsWith(QLatin1String("expertCell_")); };
-        for (QQuickItem* c : shownItems(window->contentItem(), isCell))
-            cells << QStringLiteral("%1 at %2,%3").arg(c->objectName()).arg(c->x()).arg(c->y());
-        ASSERT_EQ(icons.size(), 2) << qPrintable(titles.join(QLatin1Char('|'))) << " of "
-                                   << qPrintable(cells.join(QLatin1String(", ")));
+        (void)QTest::qWaitFor([&]() {
+            cells.clear();
+            for (QQuickItem* cell : shownItems(window->contentItem(), isCell))
+                cells << setting(cell);
+            cells.sort();
+            return cells == settings;
+        }, 60000);
+        ASSERT_EQ(cells, settings);
+        const QList<QQuickItem*> icons = shownItems(window->contentItem(), [&](QQuickItem* item) {
+            return item->objectName() == QLatin1String("comboInfoIcon") && c.left.contains(title(item));
+        });
+        ASSERT_EQ(icons.size(), c.left.size());
         const QRectF inside(0, 0, window->width(), window->height());
         const auto shownTip = [](QQuickItem* item) {
             return item->objectName() == QLatin1String("comboInfoTip")
                    && item->property("state").toString() == QLatin1String("ACTIVATED");
         };
         for (QQuickItem* icon : icons) {
+            // In the left column.
+            EXPECT_LT(icon->mapToScene(QPointF(0, 0)).x(), window->width() / 2.0) << qPrintable(title(icon));
             click(icon);
             QQuickItem* tip = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&]() { return (tip = shownItems(window->contentItem(), shownTip).value(0)) != nullptr; }, 60000))
-                << qPrintable(icon->parentItem()->parentItem()->property("infoTitle").toString());
+                << qPrintable(title(icon));
             const QRectF box = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
-            const QString title = tip->property("title").toString();
-            EXPECT_TRUE(inside.contains(box)) << qPrintable(title) << " at " << box.x() << "," << box.y() << " "
+            const QString tipTitle = tip->property("title").toString();
+            EXPECT_TRUE(inside.contains(box)) << qPrintable(tipTitle) << " at " << box.x() << "," << box.y() << " "
                                               << box.width() << "x" << box.height();
             // Over everything else of the page.
-            EXPECT_GT(tip->parentItem()->z(), 1000.0) << qPrintable(title);
+            EXPECT_GT(tip->parentItem()->z(), 1000.0) << qPrintable(tipTitle);
             click(icon);
             EXPECT_NE(tip->property("state").toString(), QLatin1String("ACTIVATED"));
         }

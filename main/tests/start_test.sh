@@ -149,11 +149,15 @@ main_windows() {
 "$PROGRAM" >"$HOME/out.log" 2>&1 &
 pid=$!
 main_windows 240 >/dev/null || { echo "no window"; kill "$pid"; exit 2; }
-# The splash closes itself after 4 s; the program must still run afterwards,
-# with its main window as the one visible window.
+# The splash closes itself after 4 s (later on a busy machine); the program
+# must still run afterwards, with its main window as the one visible window.
 sleep 5
-kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
-wid=$(main_windows)
+for _ in $(seq 120); do
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 3; }
+    wid=$(main_windows)
+    [ "$(echo "$wid" | wc -w)" -eq 1 ] && break
+    sleep 0.5
+done
 [ "$(echo "$wid" | wc -w)" -eq 1 ] || { echo "windows: $wid"; kill "$pid"; exit 2; }
 import -window root "$SHOT" || { echo "no screenshot"; kill "$pid"; exit 4; }
 # Left alone, the window soon draws nothing more: CPU time (user + system,

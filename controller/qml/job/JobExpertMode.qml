@@ -12,6 +12,9 @@ Item {
     property bool processMode: false
     // Hears settingsChanged() after each value change (the set bar).
     property var setBar: null
+    // The query whose rows the list holds: a tab just chosen shows no rows
+    // until its own are read, never the rows of the tab before.
+    property string readQuery: ""
 
     readonly property string expertXml: {
         var xml = processMode ? currentJob.expertTrimmed : currentJob.expert
@@ -42,11 +45,16 @@ Item {
         XmlRole { name: "index"; query: "index/number()" }
         XmlRole { name: "locked"; query: "locked/string()" }
         XmlRole { name: "lockFixed"; query: "lockFixed/string()" }
+        onStatusChanged: {
+            if (status === XmlListModel.Ready)
+                view.readQuery = query
+        }
     }
 
     GridView {
         id: grid
         objectName: "expertGrid"
+        visible: expertModel.query === view.readQuery
         anchors { top: tabs.bottom; topMargin: props.u30; bottom: parent.bottom
                   horizontalCenter: parent.horizontalCenter }
         width: Math.max(cellWidth, Math.floor((view.width - props.u60) / cellWidth) * cellWidth)
