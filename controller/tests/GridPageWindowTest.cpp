@@ -142,6 +142,18 @@ protected:
                           i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
     }
 
+    // START clicked on the grid page, once more when its button reads
+    // START PROFILING after the expert step.
+    void startThroughTheExpertStep()
+    {
+        click("startProfilingButton");
+        ASSERT_TRUE(QTest::qWaitFor([this]() {
+            QQuickItem* start = find("startProfilingButton");
+            return start && start->property("label").toString() == QStringLiteral("START PROFILING");
+        }, 20000));
+        click("startProfilingButton");
+    }
+
     // The window's menu entry of that name chosen with the mouse: its menu's
     // title clicked in the menu bar, then the entry in the menu that opens.
     void chooseMenuEntry(const char* name)
@@ -517,10 +529,7 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     ASSERT_TRUE(wbtest::writeFile(kept, "mine"));
     ASSERT_TRUE(QFile::link(kept, profile));
 
-    // The expert step first, then the start itself.
-    click("startProfilingButton");
-    QTest::qWait(200);
-    click("startProfilingButton");
+    startThroughTheExpertStep();
     QQuickItem* question = find("saveProfileAlert");
     ASSERT_NE(question, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([question]() { return question->isVisible(); }, 20000));
@@ -575,13 +584,7 @@ TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
     ox_Job* job = OstrelSingleton.currentJobPtr();
     const QString profile = job->profileBasePath() + job->profileName() + QStringLiteral(".dcp");
 
-    // The expert step first, then the start itself.
-    click("startProfilingButton");
-    ASSERT_TRUE(QTest::qWaitFor([this]() {
-        QQuickItem* start = find("startProfilingButton");
-        return start && start->property("label").toString() == QStringLiteral("START PROFILING");
-    }, 20000));
-    click("startProfilingButton");
+    startThroughTheExpertStep();
     QQuickItem* alert = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&]() {
         alert = find("progressCriticalAlert");
