@@ -34,6 +34,8 @@ const char kLastJobID[] = "lastJobID";
 const char kPickerRadius[] = "pickerRadius";
 // The private copy of a linked settings file, in this process's work folder.
 const char kPrivateCopyName[] = "settings.conf";
+// Beside the settings file while it is saved: the earlier file.
+const char kEarlierSuffix[] = ".earlier";
 
 QString fixedKey(const QString& name) { return QLatin1Char('/') + name; }
 
@@ -183,13 +185,26 @@ void ox_Settings::reload()
     mSettings->sync();
 }
 
+// While the file is replaced, a second name holds the earlier one: a save
+// that fails after the replacement (a disk whose sync fails) puts it back.
 bool ox_Settings::syncChanges()
 {
     // A linked file's copy without a file of its own lives in memory only.
     if (mLinked && mSettings->fileName().isEmpty())
         return true;
+    const QByteArray file = QFile::encodeName(resolvedPath(mSettings->fileName()));
+    const QByteArray earlier = file + kEarlierSuffix;
+    ::unlink(earlier.constData());
+    const bool held = ::link(file.constData(), earlier.constData()) == 0;
     mSettings->sync();
-    return mSettings->status() == QSettings::NoError;
+    const bool ok = mSettings->status() == QSettings::NoError;
+    if (held) {
+        // Onto the same file a rename does nothing: the second name goes then.
+        if (!ok)
+            ::rename(earlier.constData(), file.constData());
+        ::unlink(earlier.constData());
+    }
+    return ok;
 }
 
 ox_Settings::~ox_Settings() { delete mSettings; }

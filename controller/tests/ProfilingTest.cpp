@@ -1637,7 +1637,7 @@ TEST_F(Profiling, WhatIsPutAtTheProfilesNameDuringARunStaysAndTheProfileGoesBesi
 // folder of either writer on a full disk, a read-only disk, a disk that
 // fails its writes or syncs (EIO) or without permission (the earlier profile
 // kept), a settings file that may not be changed or lies on a read-only
-// disk or one that fails its writes. Full disks are files that may not
+// disk or one that fails its writes or syncs. Full disks are files that may not
 // grow, or small full tmpfs, read-only and failing (FUSE) mounts in a child
 // of its own mount namespace where this user may mount.
 TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
@@ -1816,6 +1816,11 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
           QStringLiteral("The settings could not be written. %1 The change lasts until the program ends.")
               .arg(diskError.arg(settingsFile)),
           settingsFile, nothing },
+        { "settings file on a disk that fails its syncs", [&]() { return root && settingsWritten(); }, 0,
+          Disk::SyncFails, settingsFolder, changeSettings, "Warning",
+          QStringLiteral("The settings could not be written. %1 The change lasts until the program ends.")
+              .arg(diskError.arg(settingsFile)),
+          settingsFile, nothing },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1874,6 +1879,9 @@ TEST_F(Profiling, WriteFailuresNameTheirCauseAndFile)
     }
     EXPECT_EQ(fileBytes(profile), earlier);
     EXPECT_EQ(fileBytes(iccProfile), earlier);
+    // The name that holds the earlier settings while they are saved goes with the save.
+    EXPECT_EQ(QDir(settingsFolder).entryList({ QStringLiteral("*.earlier") }, QDir::Files | QDir::Hidden),
+              QStringList());
     // A lock that could not be written is no lock of another copy: no pile of run-<pid>-<n> files.
     EXPECT_EQ(QDir(fullRun + QStringLiteral("/tmpostrel")).entryList({ QStringLiteral("run-*") }), QStringList());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 // A FUSE folder on a disk that fails as a damaged one does: the file put in
-// it at the start can be read, files can be made, renamed and removed, but
-// every write of file data fails with EIO (Fault::Write), or the writes
-// succeed and every fsync fails with EIO (Fault::Sync). Files made there read
-// as zeros of their written size. Mounting needs root and /dev/fuse; ok()
-// says whether it is there.
+// it at the start can be read, files can be made, linked, renamed and
+// removed, but every write of file data fails with EIO (Fault::Write), or the
+// writes succeed and every fsync fails with EIO (Fault::Sync). Files made
+// there read as zeros of their written size. Mounting needs root and
+// /dev/fuse; ok() says whether it is there.
 
 #include <string>
 
@@ -210,6 +210,28 @@ private:
             fuse_write_out out;
             std::memset(&out, 0, sizeof out);
             out.size = in.size;
+            reply(fd, header.unique, 0, &out, sizeof out);
+            break;
+        }
+        case FUSE_LINK: {
+            // A second name: a node of its own with the same bytes.
+            fuse_link_in in;
+            std::memcpy(&in, body, sizeof in);
+            const char* name = body + sizeof in;
+            const Node* from = node(in.oldnodeid);
+            if (!from || header.nodeid != kRoot || named(header.nodeid, name)) {
+                reply(fd, header.unique, from ? EEXIST : ENOENT);
+                break;
+            }
+            if (m_count == kMaxNodes || std::strlen(name) >= sizeof m_nodes[0].name) {
+                reply(fd, header.unique, ENOSPC);
+                break;
+            }
+            Node& n = m_nodes[m_count++];
+            n = *from;
+            std::memcpy(n.name, name, std::strlen(name) + 1);
+            fuse_entry_out out;
+            entry(&out, n);
             reply(fd, header.unique, 0, &out, sizeof out);
             break;
         }
