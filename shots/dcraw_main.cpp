@@ -148,8 +148,6 @@ struct FileBytes
 const size_t kReadSteps = 64;
 const size_t kMinReadStep = size_t(64) << 10;
 const size_t kMaxReadStep = size_t(4) << 20;
-// Bytes looked at for one scanned value.
-const size_t kScanBytes = 32;
 
 // Reads the whole raw file through the read gate (a FIFO or device at the
 // path is refused, never waited on), reporting the loading progress and
@@ -205,85 +203,26 @@ int readRawFile(const char* path, DecodeContext* context, FileBytes* out)
     return rc;
 }
 
-// A LibRaw stream over the bytes read before the decode. While the raw data
-// is unpacked it polls the cancel query now and then.
-class MemoryStream : public LibRaw_abstract_datastream
+// LibRaw's own stream over the bytes read before the decode (they outlive
+// it), polling the cancel query now and then while the raw data is unpacked.
+class MemoryStream : public LibRaw_buffer_datastream
 {
 public:
-    MemoryStream(const char* path, FileBytes bytes, DecodeContext* context, LibRaw* decoder)
-        : _path(path), _bytes(std::move(bytes)), _context(context), _decoder(decoder)
+    MemoryStream(const char* path, const FileBytes& bytes, DecodeContext* context, LibRaw* decoder)
+        : LibRaw_buffer_datastream(bytes.data.get(), bytes.size), _path(path), _context(context), _decoder(decoder)
     {
     }
 
-    int valid() override { return _bytes.data ? 1 : 0; }
-    // As fread: the bytes there are, the number of whole items returned.
     int read(void* ptr, size_t size, size_t nmemb) override
     {
         if (_context->loadingRaw && ++_reads % 64 == 0 && _context->poll())
             _decoder->setCancelFlag();
-        if (size == 0 || _pos >= _bytes.size)
-            return 0;
-        const size_t left = _bytes.size - _pos;
-        const size_t count = left / size < nmemb ? left : size * nmemb;
-        std::memcpy(ptr, _bytes.data.get() + _pos, count);
-        _pos += count;
-        return int(count / size);
+        return LibRaw_buffer_datastream::read(ptr, size, nmemb);
     }
-    int seek(INT64 offset, int whence) override
-    {
-        INT64 base = 0;
-        if (whence == SEEK_CUR)
-            base = INT64(_pos);
-        else if (whence == SEEK_END)
-            base = INT64(_bytes.size);
-        else if (whence != SEEK_SET)
-            return -1;
-        const INT64 to = base + offset;
-        if (to < 0)
-            return -1;
-        _pos = to > INT64(_bytes.size) ? _bytes.size : size_t(to);
-        return 0;
-    }
-    INT64 tell() override { return INT64(_pos); }
-    INT64 size() override { return INT64(_bytes.size); }
-    int get_char() override { return _pos < _bytes.size ? _bytes.data[_pos++] : -1; }
-    // As fgets: up to size - 1 bytes, through the first line end.
-    char* gets(char* text, int size) override
-    {
-        if (size < 1 || _pos >= _bytes.size)
-            return nullptr;
-        int n = 0;
-        while (n < size - 1 && _pos < _bytes.size) {
-            const char c = char(_bytes.data[_pos++]);
-            text[n++] = c;
-            if (c == '\n')
-                break;
-        }
-        text[n] = '\0';
-        return text;
-    }
-    // One value scanned from the next few bytes, as fscanf with a single conversion.
-    int scanf_one(const char* format, void* value) override
-    {
-        char word[kScanBytes + 1];
-        const size_t n = std::min(kScanBytes, _bytes.size - std::min(_pos, _bytes.size));
-        std::memcpy(word, _bytes.data.get() + _pos, n);
-        word[n] = '\0';
-        const std::string withCount = std::string(format) + "%n";
-        int used = 0;
-        const int result = std::sscanf(word, withCount.c_str(), value, &used);
-        if (result > 0)
-            _pos += size_t(used);
-        return result;
-    }
-    int eof() override { return _pos >= _bytes.size ? 1 : 0; }
-    void* make_jas_stream() override { return nullptr; }
     const char* fname() override { return _path.c_str(); }
 
 private:
     std::string _path;
-    FileBytes _bytes;
-    size_t _pos = 0;
     DecodeContext* _context;
     LibRaw* _decoder;
     unsigned long _reads = 0;
@@ -482,7 +421,7 @@ int decodeFile(const Options& options, const char* path, RawImage* outImage, Exi
         return LIBRAW_CANCELLED_BY_CALLBACK;
     std::unique_ptr<ShotDecoder> decoder(new (std::nothrow) ShotDecoder(&context));
     std::unique_ptr<MemoryStream> stream(
-        decoder ? new (std::nothrow) MemoryStream(path, std::move(bytes), &context, decoder.get()) : nullptr);
+        decoder ? new (std::nothrow) MemoryStream(path, bytes, &context, decoder.get()) : nullptr);
     if (!decoder || !stream) {
         std::fprintf(stderr, "%s: Out of memory in %s\n", path, "dcraw_main()");
         return ENOMEM;
