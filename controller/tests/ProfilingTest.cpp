@@ -51,6 +51,7 @@
 #include "Config.h"
 #include "CppImageWidget.h"
 #include "FailingMount.h"
+#include "QueuedFileEvents.h"
 #include "FileSizeLimit.h"
 #include "NoPermissionOverride.h"
 #include "OstrelQt.h"
@@ -1376,18 +1377,9 @@ TEST_F(Profiling, NewProfileIsReadOnceForTheQualityView)
     }
 
     int opens = 0;
-    alignas(struct inotify_event) char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(watch, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
-            if ((event->mask & IN_OPEN) && event->len && QFile::decodeName(event->name) == name)
-                ++opens;
-            at += ssize_t(sizeof(struct inotify_event) + event->len);
-        }
-    }
+    for (const testsupport::FileEvent& event : testsupport::queuedFileEvents(watch))
+        if ((event.mask & IN_OPEN) && QFile::decodeName(event.name.c_str()) == name)
+            ++opens;
     ::close(watch);
     EXPECT_EQ(opens, 1);
     ASSERT_NE(item->currentStatistics(), nullptr);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "PlatformPaths.h"
+#include "QueuedFileEvents.h"
 #include "ReportTestSupport.h"
 #include "TestTools.h"
 #include "ox_Report.h"
@@ -413,18 +414,8 @@ TEST(Report, WorkFilesLieInTheProcessFolder)
 
     // The events queued while the report was written.
     QStringList madeInWork, madeInOwn;
-    alignas(struct inotify_event) char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(watch, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buf + at);
-            const QString name = event->len ? QFile::decodeName(event->name) : QString();
-            (event->wd == inWork ? madeInWork : madeInOwn) << name;
-            at += ssize_t(sizeof(struct inotify_event) + event->len);
-        }
-    }
+    for (const testsupport::FileEvent& event : testsupport::queuedFileEvents(watch))
+        (event.watch == inWork ? madeInWork : madeInOwn) << QFile::decodeName(event.name.c_str());
     ::close(watch);
     EXPECT_TRUE(madeInWork.filter(QStringLiteral("report-")).isEmpty()) << qPrintable(madeInWork.join(' '));
     EXPECT_EQ(madeInOwn.filter(QRegularExpression(QStringLiteral("^report-.*\\.html$"))).size(), 1)
