@@ -39,19 +39,8 @@ mkdir -p "$XDG_CONFIG_HOME/Korvelmark"
 # The messages read below are the English ones, whatever the desktop's language.
 printf '[General]\nshowIntro=false\nlanguage=en\n' >"$XDG_CONFIG_HOME/Korvelmark/OstrelRAW.conf"
 
-cat >"$home/session.sh" <<'SESSION'
+cat "$(dirname "$0")/main_windows.sh" - >"$home/session.sh" <<'SESSION'
 set -uo pipefail
-# main_windows [tries]: the program's visible main windows, looked for every
-# half second. xdotool's search fails when a window goes while it looks (the
-# splash closing): it is asked again.
-main_windows() {
-    local w
-    for _ in $(seq "${1:-20}"); do
-        w=$(xdotool search --onlyvisible --name '^OstrelRAW$' 2>/dev/null) && [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.5
-    done
-    return 1
-}
 # grid_drawn <screenshot>: the grid's corner handles (#35DB90) are on screen,
 # spread over a chart.
 grid_drawn() {
