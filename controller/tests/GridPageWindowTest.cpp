@@ -132,6 +132,11 @@ protected:
         QQuickItem* i = find(name);
         return i && i->isVisible();
     }
+    // The item of that name once it shows, waited for; null when it does not.
+    QQuickItem* shownWithin(const char* name, int milliseconds)
+    {
+        return QTest::qWaitFor([&]() { return shown(name); }, milliseconds) ? find(name) : nullptr;
+    }
 
     void click(const char* name)
     {
@@ -540,11 +545,8 @@ TEST_F(GridPageWindow, ProfileNameThatIsALinkIsNotReplaced)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       overwrite->mapToScene(QPointF(overwrite->width() / 2, overwrite->height() / 2)).toPoint());
 
-    QQuickItem* alert = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&]() {
-        alert = find("progressCriticalAlert");
-        return alert && alert->isVisible();
-    }, 20000));
+    QQuickItem* alert = shownWithin("progressCriticalAlert", 20000);
+    ASSERT_NE(alert, nullptr);
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Profile not written"));
     const QString message = alert->property("messageText").toString();
@@ -585,11 +587,8 @@ TEST_F(GridPageWindow, ShotChangedSinceItWasOpenedIsNotProfiled)
     const QString profile = job->profileBasePath() + job->profileName() + QStringLiteral(".dcp");
 
     startThroughTheExpertStep();
-    QQuickItem* alert = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&]() {
-        alert = find("progressCriticalAlert");
-        return alert && alert->isVisible();
-    }, 20000));
+    QQuickItem* alert = shownWithin("progressCriticalAlert", 20000);
+    ASSERT_NE(alert, nullptr);
     EXPECT_FALSE(ox_ProfilingThreadMgrIF::instance()->threadIsRunning());
     EXPECT_EQ(alert->property("titleText").toString(), QStringLiteral("Shot changed"));
     const QString message = alert->property("messageText").toString();
