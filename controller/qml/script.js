@@ -238,26 +238,26 @@ function alertInFilmCurveExtraction(errorText) {
 
 // ---------------------------------------------------------------- saving
 
+// The save stopped: a two-illuminant job lacks what requirement says.
+function refuseTwoIlluminantSave(requirement) {
+    alertGeneric.titleText = qsTr("Cannot Save Job")
+    alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' " + requirement
+    alertGeneric.visible = true
+    saveStopped()
+}
+
 // Saves the current job and continues with nextUI ("front", "manage", "new",
 // "profile"). checkExist: an existing, changed job (or any existing one with
 // assumeModified) is only saved after the user chose to overwrite it or gave
 // another name. targetObj: the workbench item that starts profiling.
 function saveCurrentJob(checkExist, assumeModified, nextUI, targetObj) {
     if (OstrelQt.isJobD65StdAWithoutSpectral(currentJob.name)) {
-        alertGeneric.titleText = qsTr("Cannot Save Job")
-        alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' "
-                + qsTr("requires spectral reference")
-        alertGeneric.visible = true
-        saveStopped()
+        refuseTwoIlluminantSave(qsTr("requires spectral reference"))
         return
     }
     // Two illuminants are made from one chart shot under each light.
     if (OstrelQt.isJobD65StdAWithSeveralCharts(currentJob.name)) {
-        alertGeneric.titleText = qsTr("Cannot Save Job")
-        alertGeneric.messageText = qsTr("Temperature") + " '" + qsTr("D65 + Std. Illuminant A") + "' "
-                + qsTr("requires a single chart")
-        alertGeneric.visible = true
-        saveStopped()
+        refuseTwoIlluminantSave(qsTr("requires a single chart"))
         return
     }
     var isC1 = currentJob.isC1InsteadOfDCP === true
